@@ -1,0 +1,1 @@
+int install_main(int, char**) { return 0; }

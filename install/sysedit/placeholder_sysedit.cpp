@@ -1,0 +1,2 @@
+// placeholder until this subsystem has code
+namespace { [[maybe_unused]] int placeholder_sysedit; }

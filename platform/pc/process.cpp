@@ -1,0 +1,88 @@
+// Process end, exit hooks and the program entry on the emulated PC.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "platform/pc/machine.h"
+#include "platform/process.h"
+
+namespace {
+constexpr int kMaxHooks = 64;
+void (*g_hooks[kMaxHooks])();
+int g_hookCount = 0;
+}  // namespace
+
+[[noreturn]] void end_process(int status) { throw pc::ProcessExit{status}; }
+
+int register_exit_hook(void (*hook)()) {
+  if (g_hookCount >= kMaxHooks) return -1;
+  g_hooks[g_hookCount++] = hook;
+  return 0;
+}
+
+void write_stdout(const char* text) {
+  std::fputs(text, stdout);
+  std::fflush(stdout);
+}
+
+namespace pc {
+void run_exit_hooks() {
+  // A hook may itself end the process; each runs once.
+  while (g_hookCount > 0) {
+    void (*hook)() = g_hooks[--g_hookCount];
+    try {
+      hook();
+    } catch (const ProcessExit&) {
+    }
+  }
+}
+}  // namespace pc
+
+static std::string self_path(const char* argv0) {
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n > 0) {
+    buf[n] = 0;
+    return buf;
+  }
+  return argv0 ? argv0 : "";
+}
+
+int platform_main(int argc, char** argv, int (*dos_main)(int argc, char** argv)) {
+  pc::Description d;
+  const char* spec = std::getenv("DOSPC");
+  if (spec && *spec) {
+    std::string err = pc::deserialize(spec, d);
+    if (!err.empty()) {
+      std::fprintf(stderr, "%s\n", err.c_str());
+      return 2;
+    }
+    if (d.hostProgram.empty()) d.hostProgram = self_path(argv[0]);
+  } else {
+    d = pc::default_description(self_path(argv[0]));
+  }
+
+  int status = 0;
+  bool reboot = false;
+  {
+    pc::Machine machine(d);
+    pc::set_current(&machine);
+    std::vector<std::string> args;
+    args.push_back(d.program);
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    std::vector<char*> dosArgv;
+    for (auto& a : args) dosArgv.push_back(a.data());
+    dosArgv.push_back(nullptr);
+    try {
+      status = dos_main(int(args.size()), dosArgv.data());
+    } catch (const pc::ProcessExit& e) {
+      status = e.status;
+      reboot = e.reboot;
+    }
+    pc::run_exit_hooks();
+    pc::program_ended(machine, status, reboot);
+    pc::set_current(nullptr);
+  }
+  return status;
+}

@@ -1,0 +1,5 @@
+#include "platform/pc/vga/vga_card.h"
+#include "platform/pc/machine.h"
+namespace pc {
+void init_vga(Machine&) {}
+}

@@ -1,0 +1,7 @@
+#include "platform/pc/video/video_state.h"
+#include "platform/pc/machine.h"
+namespace pc {
+void init_video(Machine& m) { m.video = std::make_unique<VideoState>(); }
+void shutdown_video(Machine&) {}
+void program_ended(Machine&, int, bool) {}
+}
