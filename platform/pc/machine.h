@@ -100,6 +100,19 @@ void init_vga(Machine& m);
 void shutdown_keyboard(Machine& m);
 void shutdown_video(Machine& m);
 
+// Calls between parts of the PC.
+// Video (video/): clears the text screen as the command interpreter's cls
+// does (blanks in attribute 07h, cursor home).
+void video_cls(Machine& m);
+// Drives (dos/): the disk changer of a floppy drive. Each writes "disk L N"
+// to the trace (N from 1; 0 for an ejected drive).
+void disk_swap(Machine& m, char letter);           // next disk of the set
+void disk_eject(Machine& m, char letter);
+void disk_insert(Machine& m, char letter, int n);  // disk n, from 1
+// The SVGA card (vga/): answers the vendor and VESA video BIOS functions;
+// false when the call is not the card's (the standard video BIOS handles it).
+bool vga_bios(Machine& m, Regs& regs);
+
 // Final snapshot and display shut-down when the program ends ("exit S" or
 // "reboot").
 void program_ended(Machine& m, int status, bool reboot);

@@ -3,3 +3,6 @@
 namespace pc {
 void init_vga(Machine&) {}
 }
+namespace pc {
+bool vga_bios(Machine&, Regs&) { return false; }
+}
