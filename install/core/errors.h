@@ -1,0 +1,13 @@
+// The exits of install: script errors, fatal errors and the user's quit.
+// None of them returns.
+#pragma once
+
+// "Script error, line %d:\n" with the current line number and line.
+[[noreturn]] void script_error();
+// Shows or prints the message, restores the screen, exit status 1.
+[[noreturn]] void fatal_exit(const char* message);
+// The quiet exit after a quit, Abort or an exit message: status 1.
+[[noreturn]] void quit_program();
+// Prints "\n\nOUT OF MEMORY!\n\n" on standard output and ends with status 1,
+// without touching the screen (list appends).
+[[noreturn]] void out_of_memory_exit();

@@ -1,0 +1,16 @@
+// The script lexer. All operations work on a line held in a writable
+// buffer; a position is a pointer into it, or nullptr when absent.
+#pragma once
+#include <cstddef>
+
+bool is_separator(char c);
+bool is_keyword_char(char c);
+// In place; returns the value position or nullptr. The keyword is the text
+// from the start of the buffer to the NUL it writes.
+char* split_keyword(char* line);
+char* skip_separators(char* position);
+// out has room for capacity characters including the NUL; longer words and
+// texts are cut (the rest is still consumed).
+char* read_word(char* out, size_t capacity, char* position);
+char* read_quoted(char* out, size_t capacity, char* position);
+void strip_line_end(char* text);

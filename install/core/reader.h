@@ -1,0 +1,10 @@
+// The script reader: two passes over the script, the IF state and the
+// deferred IF blocks.
+#pragma once
+
+// 0, or -1 when the script cannot be opened. Script errors do not return.
+int read_script(const char* path);
+void replay_deferred_blocks();
+// The new ifState (0 true, 1 false, 3 deferred) or -1 for an unknown name;
+// *kind gets the deferred kind (0 GROUP, 1..5 $ASK1$..$ASK5$).
+int evaluate_condition(const char* value, int* kind);
