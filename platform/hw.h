@@ -13,3 +13,14 @@ void port_out16(uint16_t port, uint16_t value);
 uint8_t mem_read8(uint16_t segment, uint16_t offset);
 uint16_t mem_read16(uint16_t segment, uint16_t offset);
 void mem_write8(uint16_t segment, uint16_t offset, uint8_t value);
+
+// Video BIOS (INT 10h) with the registers given; results come back in regs.
+// ES:DI buffers are passed as regs.buffer (host memory on the emulated PC,
+// the program's own data segment on DOS).
+struct Regs;
+void video_bios(Regs& regs);
+
+// The processor's interrupt flag (CLI / STI) around timing-sensitive port
+// sequences.
+void interrupts_disable();
+void interrupts_enable();

@@ -1,3 +1,5 @@
+// vgaprobe on the emulated PC.
 #include "platform/pc/machine.h"
-static int vgaprobe_main(int, char**) { return 0; }
+#include "vgaprobe/report.h"
+
 int main(int argc, char** argv) { return platform_main(argc, argv, vgaprobe_main); }

@@ -1,4 +1,83 @@
+// The VGA card of the emulated PC: a plain VGA, no VGA at all, or one of the
+// SVGA chips vgaprobe knows. Each chip is modelled by how its registers
+// behave (index/data register files with per-register writable bits, locks
+// that hide extended registers, read-only strap bits that encode the video
+// memory), by its BIOS ROM bytes at C0000h and by the video BIOS functions
+// its vendor added. Ports a card does not decode are left to float.
 #pragma once
+#include <cstdint>
+
+#include "platform/pc/machine.h"
+
 namespace pc {
-struct VgaCard {};
-}
+
+namespace chip {
+// Chipset codes, as vgaprobe numbers them.
+enum Code : int {
+  kVesa = 1, kAheadA = 2, kAheadB = 3, kAti18800 = 4, kAti18800_1 = 5, kAti28800 = 6,
+  kCt451 = 7, kCt452 = 8, kCt450 = 9, kGenoa = 10, kOak067 = 11, kPvga1a = 12,
+  kWd90c00 = 13, kWd90c11 = 14, kTrident8800 = 15, kTrident8900 = 16, kEt3000 = 17,
+  kEt4000 = 18, kVideo7 = 19, kCirrus5400 = 20, kS3 = 21, kNcr = 22, kOak077 = 23,
+  kOak087 = 24, kCirrus6400 = 26, kAvance = 27, kArk = 28, kMach32 = 29, kMach64 = 30,
+  kCt64000 = 31, kRealtek = 32,
+};
+}  // namespace chip
+
+enum VgaFile { kVgaSeq, kVgaGc, kVgaCrtc, kVgaOak, kVgaAti, kVgaFileCount };
+
+struct VgaRegisterFile {
+  uint8_t value[256] = {};
+  uint8_t writable[256] = {};  // bits that take writes; the rest read as stored
+  bool present[256] = {};      // registers the chip decodes; others read FFh
+};
+
+struct VgaCard final : PortDevice {
+  enum Kind { kNone, kPlain, kChip };
+  Kind kind = kPlain;
+  int chip = 0;        // chipset code for kChip
+  int vramKB = 256;    // what the card carries (0 without a VGA)
+  bool vbe = false;    // the BIOS has the VESA functions
+  uint8_t misc = 0x67;  // miscellaneous output; bit 0 clear: CRTC at 3B4h
+
+  VgaRegisterFile files[kVgaFileCount];
+  uint8_t index[kVgaFileCount] = {};
+
+  // Chip variants and internal latches.
+  uint8_t tridentVersion = 0;    // what SEQ 0Bh reads in the new register set
+  bool tridentNewMode = false;   // SEQ 0Bh read selects it, a write leaves it
+  uint8_t tridentNewModeE = 0;   // SEQ 0Eh of the new set
+  bool cirrusUnlocked = false;   // SEQ 06h key 12h
+  uint8_t cirrusId = 0;          // CRTC 27h
+  bool extensionsOn = false;     // Video7 SEQ 06h, Cirrus 6400 GC 0Ah
+  uint8_t oakIdBits = 0;         // top three bits of port 3DEh (OTI-067/077)
+  uint8_t tsengSegment = 0;      // port 3CDh
+  uint8_t realtekBank[2] = {};   // ports 3D7h, 3D8h
+  uint8_t atiPort[12] = {};      // the mach chips' 16-bit ports (see ati_port_slot)
+  uint8_t chipsSetup = 0, chipsEnable = 0;  // ports 46E8h, 103h
+
+  // The processor's interrupt flag as interrupts_disable left it.
+  bool interruptsDisabled = false;
+
+  bool port_in(uint16_t port, uint8_t& value) override;
+  bool port_out(uint16_t port, uint8_t value) override;
+
+  // Register access as the data port sees it (locks and quirks applied).
+  uint8_t read(VgaFile f, uint8_t i);
+  void write(VgaFile f, uint8_t i, uint8_t v);
+  uint16_t crtc_port() const { return (misc & 1) ? 0x3D4 : 0x3B4; }
+
+ private:
+  bool visible(VgaFile f, uint8_t i) const;
+};
+
+// Video memory sizes (KB) a chip can carry, ascending; count in *n.
+const int* vga_memory_sizes(int chip, int* n);
+// The size the card is built with for a requested figure: the largest the
+// chip can carry that does not exceed it, else the smallest it can carry.
+int vga_round_memory(int chip, int requestedKB);
+
+// Writes the ROM tables the BIOS functions point at (VESA mode list and
+// OEM text).
+void vga_bios_rom(Machine& m);
+
+}  // namespace pc
