@@ -1,12 +1,16 @@
 // The script lexer. All operations work on a line held in a writable
-// buffer; a position is a pointer into it, or nullptr when absent.
+// buffer; a position is a pointer into it, or nullptr when absent. A
+// returned position may also point at the terminating NUL: either way
+// nothing follows.
 #pragma once
 #include <cstddef>
 
 bool is_separator(char c);
 bool is_keyword_char(char c);
 // In place; returns the value position or nullptr. The keyword is the text
-// from the start of the buffer to the NUL it writes.
+// from the start of the buffer to the NUL it writes. The buffer must have
+// room for one more character than the line holds (a line feed is added
+// when the line has none).
 char* split_keyword(char* line);
 char* skip_separators(char* position);
 // out has room for capacity characters including the NUL; longer words and

@@ -8,3 +8,5 @@ void replay_deferred_blocks();
 // The new ifState (0 true, 1 false, 3 deferred) or -1 for an unknown name;
 // *kind gets the deferred kind (0 GROUP, 1..5 $ASK1$..$ASK5$).
 int evaluate_condition(const char* value, int* kind);
+// GROUP and $ASKn$ conditions at replay: the new ifState (0 or 1).
+int evaluate_deferred_condition(char* value, int kind);

@@ -1,0 +1,63 @@
+// The three ways out of install after a failure or the user's quit. Each
+// puts the screen back as DOS expects it: blinking on, cleared through the
+// command interpreter, the start-up cursor shape.
+#include "install/core/errors.h"
+
+#include <stdio.h>
+
+#include "install/copy/child_console.h"
+#include "install/core/state.h"
+#include "install/ui/ui.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/process.h"
+
+namespace {
+
+// A child's console hooks would swallow the cls and the messages.
+void unhook_child_console() {
+  if (!g_state.childConsoleActive) return;
+  console_unhook();
+  g_state.childConsoleActive = 0;
+}
+
+void restore_screen() {
+  console_set_blink(true);
+  dos_run_command("cls");
+  console_set_cursor_shape(uint16_t(g_state.savedCursorShape));
+}
+
+}  // namespace
+
+void script_error() {
+  // The head with its number and one whole script line.
+  char message[40 + SCRIPT_LINE_SIZE];
+  int n = snprintf(message, sizeof message, "Script error, line %d:\n", g_state.scriptLineNumber);
+  if (n < 0) n = 0;
+  copy_text(message + n, sizeof message - size_t(n), g_state.scriptCurrentLine.c_str());
+  fatal_exit(message);
+}
+
+void fatal_exit(const char* message) {
+  unhook_child_console();
+  if (g_state.scriptLoaded) show_error_box(message, true);
+  restore_screen();
+  if (!g_state.scriptLoaded) {
+    // The screen has just been cleared: the message stands at its top.
+    write_stdout("\n");
+    write_stdout(message);
+    write_stdout("\n");
+  }
+  end_process(1);
+}
+
+void quit_program() {
+  unhook_child_console();
+  restore_screen();
+  end_process(1);
+}
+
+void out_of_memory_exit() {
+  write_stdout("\n\nOUT OF MEMORY!\n\n");
+  end_process(1);
+}

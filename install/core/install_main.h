@@ -1,0 +1,15 @@
+// The entry point of install and the stages it is made of, apart so that
+// tests can run them one by one.
+#pragma once
+
+// The whole run; its result is the exit status.
+int install_main(int argc, char** argv);
+// Start-up: the command line, the script and the default destination.
+void install_start_up(int argc, char** argv);
+// Everything after the script is read, up to the final "cls".
+int install_run_sequence();
+
+// 88, 286, 386 or 486, from what FLAGS and EFLAGS let through.
+int processor_type();
+// Monochrome monitors and bright backgrounds.
+void adjust_colour_scheme();

@@ -1,0 +1,908 @@
+// The meaning of every script keyword, and the collection of the text
+// sections between a begin and an end keyword.
+#include "install/core/keywords.h"
+
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <new>
+
+#include "install/core/errors.h"
+#include "install/core/lexer.h"
+#include "install/core/reader.h"
+#include "install/core/state.h"
+#include "install/core/substitute.h"
+
+namespace {
+
+// Option words never come near this length, so a cut word never equals
+// a keyword by accident.
+enum { WORD_SIZE = 200 };
+
+// The section waiting for its end keyword.
+struct Section {
+  bool open;
+  const char* endKeyword;
+  LineText* text;
+  int16_t* lineCount;
+  int16_t* maxWidth;
+};
+Section g_section;
+
+// Row 0 of addPathLines is kept for the destination directory.
+bool g_installDirRowReserved;
+
+const char* const kIgnoredKeywords[] = {
+    "FONTNAME", "SCREENGRAPHIC", "WINITEM",     "INIFILE", "TITLECOLOR",
+    "SCREENCOLOR", "INIFILEPROMPT", "BeginRegistry", "EndRegistry", "Key",
+    "Value",    "OKPROMPT",      "CANCELPROMPT",
+};
+
+const char* const kColourWords[] = {"Black", "Blue", "Green", "Cyan", "Red", "Magenta", "Yellow", "White"};
+
+struct ColourKeyword {
+  const char* keyword;
+  int16_t ColorScheme::*field;
+};
+const ColourKeyword kColourKeywords[] = {
+    {"TITLEBACKGROUND", &ColorScheme::titleBg},   {"TITLEFOREGROUND", &ColorScheme::titleFg},
+    {"BOTTOMBACKGROUND", &ColorScheme::bottomBg}, {"BOTTOMFOREGROUND", &ColorScheme::bottomFg},
+    {"SCREENBACKGROUND", &ColorScheme::screenBg}, {"SCREENFOREGROUND", &ColorScheme::screenFg},
+    {"WINDOWBACKGROUND", &ColorScheme::windowBg}, {"WINDOWFOREGROUND", &ColorScheme::windowFg},
+    {"PROMPTBACKGROUND", &ColorScheme::promptBg}, {"PROMPTFOREGROUND", &ColorScheme::promptFg},
+};
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool has_text(const char* p) { return p && *p; }
+
+int16_t clamp16(int32_t v) { return int16_t(v < INT16_MIN ? INT16_MIN : v > INT16_MAX ? INT16_MAX : v); }
+
+[[noreturn]] void table_out_of_memory() { fatal_exit("\n\nOUT OF MEMORY!\n\n"); }
+
+// A quoted text; one without its closing quote keeps everything but the
+// line end. *unterminated tells the callers that refuse such texts.
+char* read_text(char* out, size_t capacity, char* position, bool* unterminated = nullptr) {
+  char* start = skip_separators(position);
+  char* next = read_quoted(out, capacity, position);
+  bool open = start && *start == '"' && !next;
+  if (open) strip_line_end(out);
+  if (unterminated) *unterminated = open;
+  return next;
+}
+
+// A quoted text, or one word when that is empty.
+char* read_name(char* out, size_t capacity, char* position, bool* unterminated = nullptr) {
+  char* next = read_text(out, capacity, position, unterminated);
+  if (out[0] == '\0') next = read_word(out, capacity, next);
+  return next;
+}
+
+template <size_t N>
+char* read_text(Text<N>& out, char* position, bool* unterminated = nullptr) {
+  return read_text(out.data(), N, position, unterminated);
+}
+template <size_t N>
+char* read_name(Text<N>& out, char* position) {
+  return read_name(out.data(), N, position);
+}
+
+// An "=" must follow an option word; returns the position after it.
+char* expect_equals(char* position) {
+  if (!position || *position != '=') script_error();
+  return position + 1;
+}
+
+// Reads the next word; an "=" with no word before it is stepped over, so
+// loops over words always advance.
+char* next_word(char* out, char* position) {
+  char* next = read_word(out, WORD_SIZE, position);
+  if (out[0] == '\0' && next && *next == '=') ++next;
+  return next;
+}
+
+void to_upper(char* s) {
+  for (; *s; ++s) *s = upper(*s);
+}
+
+// The decimal real number at the start of text (digits, optional fraction,
+// optional exponent).
+double parse_real(const char* text) {
+  const char* p = text;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  double value = 0;
+  while (is_digit(*p)) value = value * 10 + (*p++ - '0');
+  if (*p == '.') {
+    double scale = 0.1;
+    for (++p; is_digit(*p); ++p, scale /= 10) value += (*p - '0') * scale;
+  }
+  if ((*p == 'e' || *p == 'E') && (is_digit(p[1]) || ((p[1] == '+' || p[1] == '-') && is_digit(p[2])))) {
+    ++p;
+    bool down = false;
+    if (*p == '+' || *p == '-') down = *p++ == '-';
+    int exponent = 0;
+    while (is_digit(*p)) {
+      if (exponent < 400) exponent = exponent * 10 + (*p - '0');
+      ++p;
+    }
+    for (int i = 0; i < exponent && value != 0 && value < 1e300; ++i) value = down ? value / 10 : value * 10;
+  }
+  return negative ? -value : value;
+}
+
+int32_t parse_size(const char* word) {
+  double multiplier = 1;
+  for (const char* p = word; *p; ++p) {
+    if (*p == 'K' || *p == 'k') {
+      multiplier = 1000;
+      break;
+    }
+    if (*p == 'M' || *p == 'm') {
+      multiplier = 1000000;
+      break;
+    }
+  }
+  double v = parse_real(word) * multiplier;
+  if (v >= 2147483647.0) return INT32_MAX;
+  if (v <= -2147483648.0) return INT32_MIN;
+  return int32_t(v);
+}
+
+int colour_value(char* value) {
+  char word[WORD_SIZE];
+  char* next = read_word(word, sizeof word, value);
+  int bright = 0;
+  if (same_word(word, "Bright")) {
+    bright = 8;
+    read_word(word, sizeof word, next);
+  }
+  for (int i = 0; i < 8; ++i)
+    if (same_word(word, kColourWords[i])) return i + bright;
+  return -1;
+}
+
+// Rows of the files table, grown one at a time past what the first pass
+// counted.
+FileEntry& next_file_row() {
+  InstallState& s = g_state;
+  if (s.fileParseIndex >= s.fileCount) {
+    int rows = s.fileParseIndex + 1;
+    if (rows > MAX_FILE_ROWS) script_error();
+    void* grown = realloc(s.files, size_t(rows) * sizeof(FileEntry));
+    if (!grown) table_out_of_memory();
+    s.files = static_cast<FileEntry*>(grown);
+    for (int i = s.fileCount; i < rows; ++i) s.files[i] = FileEntry{};
+    s.fileCount = int16_t(rows);
+  }
+  FileEntry& row = s.files[s.fileParseIndex++];
+  row = FileEntry{};
+  row.popId = -1;
+  for (int16_t& g : row.groupItems) g = -1;
+  return row;
+}
+
+// Never shrinks; new rows are empty.
+void resize_lines(PathText*& rows, int16_t& count, int wanted) {
+  if (wanted <= count) return;
+  if (wanted > MAX_LINE_ROWS) script_error();
+  void* grown = realloc(rows, size_t(wanted) * sizeof(PathText));
+  if (!grown) table_out_of_memory();
+  rows = static_cast<PathText*>(grown);
+  for (int i = count; i < wanted; ++i) rows[i] = PathText{};
+  count = int16_t(wanted);
+}
+
+void count_line(int16_t& count) {
+  if (count >= MAX_LINE_ROWS) script_error();
+  ++count;
+}
+
+void store_line(PathText*& rows, int16_t& count, int16_t& fill, const char* text) {
+  // Rows beyond the first pass's count (replayed blocks) grow the array.
+  if (fill >= count) resize_lines(rows, count, fill + 1);
+  rows[fill++] = text;
+}
+
+void reserve_install_dir_row() {
+  InstallState& s = g_state;
+  if (g_installDirRowReserved) return;
+  resize_lines(s.addPathLines, s.addPathCount, s.addPathCount + 1);
+  for (int i = s.addPathCount - 1; i > 0; --i) s.addPathLines[i] = s.addPathLines[i - 1];
+  s.addPathLines[0].clear();
+  ++s.addPathFill;
+  g_installDirRowReserved = true;
+}
+
+// The numbers after "/F:" and "/L:" in a SHARE text.
+int32_t share_number(const char* text, char letter) {
+  for (const char* p = text; p[0] && p[1] && p[2]; ++p) {
+    if (p[0] == '/' && upper(p[1]) == letter && p[2] == ':') {
+      bool found;
+      return parse_number(p + 3, &found);
+    }
+  }
+  return 0;
+}
+
+template <typename Node>
+void append_node(Node*& head, Node* node) {
+  Node** tail = &head;
+  while (*tail) tail = &(*tail)->next;
+  *tail = node;
+  ensure_list_exit_hook();
+}
+
+void append_text_node(TextNode*& head, const char* text) {
+  size_t n = strlen(text);
+  void* block = malloc(sizeof(TextNode) + n + 1);
+  if (!block) out_of_memory_exit();
+  TextNode* node = new (block) TextNode{nullptr, static_cast<char*>(block) + sizeof(TextNode)};
+  memcpy(node->text, text, n + 1);
+  append_node(head, node);
+}
+
+LineText* text_rows(LineText* existing) {
+  if (existing) return existing;
+  void* block = calloc(TEXT_BLOCK_LINES, sizeof(LineText));
+  if (!block) table_out_of_memory();
+  return static_cast<LineText*>(block);
+}
+
+void open_section(const char* endKeyword, LineText*& text, int16_t& lineCount, int16_t& maxWidth) {
+  text = text_rows(text);
+  lineCount = 0;
+  maxWidth = 0;
+  g_section = Section{true, endKeyword, text, &lineCount, &maxWidth};
+}
+
+void collect_line(const char* raw) {
+  Section& sec = g_section;
+  if (*sec.lineCount >= TEXT_BLOCK_LINES) script_error();
+  LineText& line = sec.text[*sec.lineCount];
+  line = raw;
+  strip_line_end(line.data());
+  int16_t width = int16_t(line.size());
+  if (width > *sec.maxWidth) *sec.maxWidth = width;
+  ++*sec.lineCount;
+}
+
+void check_section_text(int16_t lineCount, int16_t maxWidth) {
+  if (lineCount == 0 || maxWidth == 0) script_error();
+}
+
+// --- The keywords ----------------------------------------------------------
+
+void require(char* value) {
+  if (!value) script_error();
+}
+
+void directory_keyword(char* value, PathText& dir, uint8_t& flags, LineText& prompt) {
+  require(value);
+  char* p = read_name(dir, value);
+  to_upper(dir.data());
+  size_t n = dir.size();
+  if (n && dir[n - 1] == ':') dir.append('\\');
+  flags = 0;
+  char word[WORD_SIZE];
+  while (has_text(p)) {
+    p = next_word(word, p);
+    if (same_word(word, "NOASKDIR")) {
+      flags |= DIR_NOASKDIR;
+    } else if (same_word(word, "NOASKDRIVE")) {
+      flags |= DIR_NOASKDRIVE;
+    } else if (same_word(word, "PROMPT")) {
+      p = read_text(prompt, expect_equals(p));
+    } else {
+      script_error();
+    }
+  }
+}
+
+void mincputype_keyword(char* value) {
+  require(value);
+  char word[WORD_SIZE];
+  read_word(word, sizeof word, value);
+  if (word[0] != '8' || word[1] != '0') script_error();
+  bool found;
+  int32_t n = parse_number(word + 2, &found);
+  if (found) g_state.minCpuType = clamp16(n);
+}
+
+void mindiskspace_keyword(char* value) {
+  require(value);
+  char word[WORD_SIZE];
+  char* p = read_word(word, sizeof word, value);
+  int32_t size = parse_size(word);
+  if (has_text(p)) {
+    read_word(word, sizeof word, p);
+    bool found;
+    int32_t n = parse_number(word, &found);
+    if (n < 0 || n >= MAX_ITEMS) script_error();
+    g_state.groupNumberSpace[n] = size;
+  } else {
+    g_state.minDiskSpace = size;
+  }
+}
+
+// GROUP= numbers: up to the first word that does not start with a digit,
+// which is left for the caller.
+char* file_groups(FileEntry& row, char* p) {
+  char word[WORD_SIZE];
+  int slot = 0;
+  while (has_text(p)) {
+    char* next = read_word(word, sizeof word, p);
+    if (!is_digit(word[0])) break;
+    p = next;
+    bool found;
+    int32_t n = parse_number(word, &found);
+    if (n < 0 || n >= MAX_ITEMS || g_state.itemOfGroupNumber[n] < 0) script_error();
+    if (slot >= MAX_FILE_GROUPS) script_error();
+    row.groupItems[slot++] = g_state.itemOfGroupNumber[n];
+  }
+  return p;
+}
+
+void file_keyword(char* value) {
+  InstallState& s = g_state;
+  FileEntry& row = next_file_row();
+  row.kind = FILE_KIND_FILE;
+  row.overwrite = s.overwriteDefault;
+  char* p = read_name(row.name, value);
+  char word[WORD_SIZE];
+  while (has_text(p)) {
+    p = next_word(word, p);
+    if (same_word(word, "COMPRESSED")) {
+      row.compression = COMPRESSION_PKWARE;
+    } else if (same_word(word, "SELF-EXTRACT")) {
+      row.compression = COMPRESSION_SELF_EXTRACT;
+    } else if (same_word(word, "NODISPLAY")) {
+      row.noDisplay = 1;
+    } else if (same_word(word, "OVERWRITE")) {
+      p = read_word(word, sizeof word, expect_equals(p));
+      if (same_word(word, "YES")) row.overwrite = OVERWRITE_YES;
+      else if (same_word(word, "NO")) row.overwrite = OVERWRITE_NO;
+      else if (same_word(word, "NEW")) row.overwrite = OVERWRITE_NEW;
+      else if (same_word(word, "ASK")) row.overwrite = OVERWRITE_ASK;
+      else script_error();
+    } else if (same_word(word, "GROUP")) {
+      p = file_groups(row, expect_equals(p));
+    } else if (same_word(word, "ATTRIBUTE")) {
+      p = read_text(word, sizeof word, expect_equals(p));
+      for (const char* c = word; *c; ++c) {
+        switch (upper(*c)) {
+          case 'A': row.attributes |= 0x20; break;
+          case 'H': row.attributes |= 0x02; break;
+          case 'R': row.attributes |= 0x01; break;
+          case 'S': row.attributes |= 0x04; break;
+          default: script_error();
+        }
+      }
+    } else if (same_word(word, "SOURCE")) {
+      if (!row.sourceName) {
+        row.sourceName = static_cast<PathText*>(calloc(1, sizeof(PathText)));
+        if (!row.sourceName) table_out_of_memory();
+      }
+      p = read_text(*row.sourceName, expect_equals(p));
+    } else if (same_word(word, "popid")) {
+      p = read_word(word, sizeof word, expect_equals(p));
+      if (!is_digit(word[0])) script_error();
+      bool found;
+      row.popId = clamp16(parse_number(word, &found));
+    } else {
+      script_error();
+    }
+    if (row.compression != COMPRESSION_NONE) s.anyCompressed = 1;
+  }
+}
+
+void insertdisk_keyword(char* value) {
+  FileEntry& row = next_file_row();
+  row.kind = FILE_KIND_DISK;
+  row.overwrite = g_state.overwriteDefault;
+  char* p = read_text(row.name, value);
+  if (row.name.empty()) row.name = "the next disk";
+  char word[WORD_SIZE];
+  if (has_text(p)) {
+    Text<80> label;
+    p = read_text(label, p);
+    if (!label.empty()) {
+      row.checkFile = static_cast<PathText*>(calloc(1, sizeof(PathText)));
+      if (!row.checkFile) table_out_of_memory();
+      *row.checkFile = label.c_str();
+    }
+  }
+  if (has_text(p)) {
+    p = read_word(word, sizeof word, p);
+    if (same_word(word, "popid")) {
+      read_word(word, sizeof word, expect_equals(p));
+      if (!is_digit(word[0])) script_error();
+      bool found;
+      row.popId = clamp16(parse_number(word, &found));
+    }
+  }
+}
+
+void popmessage_keyword(char* value) {
+  InstallState& s = g_state;
+  require(value);
+  char word[WORD_SIZE];
+  read_word(word, sizeof word, value);
+  if (!is_digit(word[0])) script_error();
+  if (s.popMessageCount >= MAX_POP_MESSAGES) script_error();
+  PopMessage& pop = s.popMessages[s.popMessageCount];
+  bool found;
+  pop.popId = clamp16(parse_number(word, &found));
+  open_section("ENDPOP", pop.text, pop.lineCount, pop.maxWidth);
+}
+
+void endpop_keyword() {
+  InstallState& s = g_state;
+  if (s.popMessageCount >= MAX_POP_MESSAGES) script_error();
+  PopMessage& pop = s.popMessages[s.popMessageCount];
+  check_section_text(pop.lineCount, pop.maxWidth);
+  ++s.popMessageCount;
+}
+
+void begingroup_keyword(char* value) {
+  InstallState& s = g_state;
+  if (s.groupCount >= MAX_GROUPS) script_error();
+  GroupEntry& g = s.groups[s.groupCount];
+  g.exclusive = 0;
+  g.parentNumber = -1;
+  char word[WORD_SIZE];
+  char* p = value;
+  while (has_text(p)) {
+    p = next_word(word, p);
+    if (is_digit(word[0])) {
+      bool found;
+      g.parentNumber = clamp16(parse_number(word, &found));
+    } else if (same_word(word, "EXCLUSIVE")) {
+      g.exclusive = 1;
+    }
+  }
+  g.firstItem = s.itemCount;
+  open_section("ENDGROUP", g.text, g.lineCount, g.maxWidth);
+}
+
+// Reports an error on one item line of the group just closed.
+[[noreturn]] void item_error(const GroupEntry& g, int j) {
+  InstallState& s = g_state;
+  s.scriptLineNumber = int16_t(s.scriptLineNumber - g.lineCount + j);
+  s.scriptCurrentLine = g.text[j].c_str();
+  s.scriptCurrentLine.append('\n');
+  script_error();
+}
+
+void endgroup_keyword() {
+  InstallState& s = g_state;
+  if (s.groupCount >= MAX_GROUPS) return;
+  GroupEntry& g = s.groups[s.groupCount];
+  if (g.lineCount == 0 || !g.text) return;
+  g.itemCount = 0;
+  for (int j = 0; j < g.lineCount; ++j) {
+    const char* line = g.text[j].c_str();
+    if (!is_digit(line[0])) continue;
+    if (g.itemCount >= MAX_GROUP_ITEMS) item_error(g, j);
+    const char* box = strstr(line, "[ ]");
+    if (!box) box = strstr(line, "[X]");
+    if (!box) item_error(g, j);
+    int number = is_digit(line[1]) ? (line[0] - '0') * 10 + (line[1] - '0') : line[0] - '0';
+    if (s.itemOfGroupNumber[number] != -1 || s.itemCount >= MAX_ITEMS) item_error(g, j);
+    g.itemLine[g.itemCount] = int16_t(j);
+    g.itemColumn[g.itemCount] = int16_t(box - line - 1);
+    s.itemOfGroupNumber[number] = s.itemCount;
+    ++s.itemCount;
+    ++g.itemCount;
+  }
+  if (g.itemCount == 0) script_error();
+  g.endItem = s.itemCount;
+  ++s.groupCount;
+}
+
+void screenfillchar_keyword(char* value) {
+  InstallState& s = g_state;
+  char* p = read_text(s.screenFillText, value);
+  if (s.screenFillText.empty()) script_error();
+  s.screenFillOffset = 0;
+  if (has_text(p)) {
+    char word[WORD_SIZE];
+    read_word(word, sizeof word, p);
+    bool found;
+    int32_t n = parse_number(word, &found);
+    if (found) {
+      int64_t length = int64_t(s.screenFillText.size());
+      s.screenFillOffset = int16_t((length * 80 - n) % length);
+    }
+  }
+}
+
+void ask_keyword(int i, char* value) {
+  InstallState& s = g_state;
+  char* p = read_text(s.askAnswer[i], value);
+  substitute_variables(s.askAnswer[i].data());
+  char word[WORD_SIZE];
+  p = read_word(word, sizeof word, p);
+  if (!same_word(word, "PROMPT")) script_error();
+  read_text(s.askPrompt[i], expect_equals(p));
+}
+
+void addtext_keyword(char* value) {
+  require(value);
+  LineText text, position;
+  Text<WORD_SIZE> file;
+  bool open1 = false, open2 = false, open3 = false;
+  char* p = read_text(text, value, &open1);
+  if (!open1) p = read_name(file.data(), file.capacity(), p, &open2);
+  if (!open1 && !open2) p = read_text(position, p, &open3);
+  if (open1 || open2 || open3) script_error();
+  char word[WORD_SIZE];
+  read_word(word, sizeof word, p);
+
+  size_t lt = text.size(), lf = file.size(), lp = position.size();
+  void* block = malloc(sizeof(AddTextItem) + lt + lf + lp + 3);
+  if (!block) script_error();
+  char* texts = static_cast<char*>(block) + sizeof(AddTextItem);
+  AddTextItem* item = new (block) AddTextItem{};
+  item->replace = same_word(word, "REPLACE") ? 1 : 0;
+  item->text = texts;
+  item->file = texts + lt + 1;
+  item->position = item->file + lf + 1;
+  memcpy(item->text, text.c_str(), lt + 1);
+  memcpy(item->file, file.c_str(), lf + 1);
+  memcpy(item->position, position.c_str(), lp + 1);
+  append_node(g_state.addTextList, item);
+}
+
+void rename_keyword(char* value) {
+  InstallState& s = g_state;
+  Text<80> oldName;
+  char* p = read_name(oldName, value);
+  read_name(s.scratchText, p);
+  void* block = malloc(sizeof(RenameItem));
+  if (!block) out_of_memory_exit();
+  RenameItem* item = new (block) RenameItem{};
+  item->oldName = oldName.c_str();
+  item->newName = s.scratchText.c_str();
+  append_node(s.renameList, item);
+}
+
+void delete_keyword(char* value) {
+  Text<80> name;
+  read_name(name, value);
+  // An empty name would mean the whole destination directory.
+  if (name.empty()) script_error();
+  append_text_node(g_state.deleteList, name.c_str());
+}
+
+void introscreen_keyword(char* value) {
+  InstallState& s = g_state;
+  char* p = read_name(s.introScreenFile, value);
+  if (has_text(p)) {
+    bool found;
+    s.introScreenDelay = clamp16(parse_number(p, &found));
+  }
+}
+
+bool dispatch(const char* kw, char* value) {
+  InstallState& s = g_state;
+  if (same_word(kw, "REM") || same_word(kw, "COPYRIGHT")) return true;
+  if (same_word(kw, "TITLE")) {
+    require(value);
+    read_text(s.titleText, value);
+  } else if (same_word(kw, "UNINSTALLTITLEPROMPT")) {
+    require(value);
+    read_text(s.uninstallTitle, value);
+  } else if (same_word(kw, "UNINSTALLBEGINPROMPT")) {
+    require(value);
+    read_text(s.uninstallBeginPrompt, value);
+  } else if (same_word(kw, "UNINSTALLENDPROMPT")) {
+    require(value);
+    read_text(s.uninstallEndPrompt, value);
+  } else if (same_word(kw, "UNINSTALL")) {
+    require(value);
+    char word[WORD_SIZE];
+    read_word(word, sizeof word, value);
+    s.uninstallEnabled = same_word(word, "yes") ? 1 : 0;
+  } else if (same_word(kw, "DEFAULTDIR")) {
+    directory_keyword(value, s.defaultDir, s.defaultDirFlags, s.defaultDirPrompt);
+  } else if (same_word(kw, "DIR2")) {
+    directory_keyword(value, s.dir2, s.dir2Flags, s.dir2Prompt);
+  } else if (same_word(kw, "DIR3")) {
+    directory_keyword(value, s.dir3, s.dir3Flags, s.dir3Prompt);
+  } else if (same_word(kw, "SHOWREADME")) {
+    require(value);
+    read_name(s.readmeFile, value);
+  } else if (same_word(kw, "MINCPUTYPE")) {
+    mincputype_keyword(value);
+  } else if (same_word(kw, "RUNATEXIT")) {
+    require(value);
+    read_text(s.scratchText, value);
+    if (s.scratchText.empty()) script_error();
+    append_text_node(s.runAtExitList, s.scratchText.c_str());
+  } else if (same_word(kw, "RUNATSTART")) {
+    require(value);
+    read_text(s.runAtStart, value);
+    if (s.runAtStart.empty()) script_error();
+  } else if (same_word(kw, "AUTOEXEC")) {
+    if (s.autoexecMode == 0) s.autoexecMode = 1;
+    parse_autoexec_value(value, false);
+  } else if (same_word(kw, "CONFIG")) {
+    if (s.configMode == 0) s.configMode = 1;
+    parse_config_value(value, false);
+  } else if (same_word(kw, "MINDISKSPACE")) {
+    mindiskspace_keyword(value);
+  } else if (same_word(kw, "PROGRESSBAR")) {
+    require(value);
+    char word[WORD_SIZE];
+    read_word(word, sizeof word, value);
+    s.progressBarTotal = parse_size(word);
+  } else if (same_word(kw, "FILE")) {
+    file_keyword(value);
+  } else if (same_word(kw, "INSERTDISK")) {
+    insertdisk_keyword(value);
+  } else if (same_word(kw, "OVERWRITEFILE")) {
+    char word[WORD_SIZE];
+    read_word(word, sizeof word, value);
+    if (same_word(word, "YES")) s.overwriteDefault = OVERWRITE_YES;
+    else if (same_word(word, "NO")) s.overwriteDefault = OVERWRITE_NO;
+    else if (same_word(word, "NEW")) s.overwriteDefault = OVERWRITE_NEW;
+    else if (same_word(word, "ASK")) s.overwriteDefault = OVERWRITE_ASK;
+    else script_error();
+  } else if (same_word(kw, "BEGINFIRSTSCREEN")) {
+    open_section("ENDFIRSTSCREEN", s.firstScreen.text, s.firstScreen.lineCount, s.firstScreen.maxWidth);
+  } else if (same_word(kw, "ENDFIRSTSCREEN")) {
+    check_section_text(s.firstScreen.lineCount, s.firstScreen.maxWidth);
+  } else if (same_word(kw, "BEGINLASTSCREEN")) {
+    open_section("ENDLASTSCREEN", s.lastScreen.text, s.lastScreen.lineCount, s.lastScreen.maxWidth);
+  } else if (same_word(kw, "ENDLASTSCREEN")) {
+    check_section_text(s.lastScreen.lineCount, s.lastScreen.maxWidth);
+  } else if (same_word(kw, "EXITMESSAGE")) {
+    open_section("EXIT", s.exitMessage.text, s.exitMessage.lineCount, s.exitMessage.maxWidth);
+  } else if (same_word(kw, "EXIT")) {
+    check_section_text(s.exitMessage.lineCount, s.exitMessage.maxWidth);
+  } else if (same_word(kw, "POPMESSAGE")) {
+    popmessage_keyword(value);
+  } else if (same_word(kw, "ENDPOP")) {
+    endpop_keyword();
+  } else if (same_word(kw, "BEGINGROUP")) {
+    begingroup_keyword(value);
+  } else if (same_word(kw, "ENDGROUP")) {
+    endgroup_keyword();
+  } else if (same_word(kw, "SCREENFILLCHAR")) {
+    screenfillchar_keyword(value);
+  } else if (same_word(kw, "BORDER")) {
+    char word[WORD_SIZE];
+    read_word(word, sizeof word, value);
+    if (same_word(word, "OFF")) s.borderOff = 1;
+  } else if (same_word(kw, "COMPRESSION")) {
+    char word[WORD_SIZE];
+    read_word(word, sizeof word, value);
+    if (same_word(word, "PKWARE")) s.compressionKind = 0;
+    else if (same_word(word, "LHA")) s.compressionKind = 1;
+    else script_error();
+  } else if (same_word(kw, "IF")) {
+    if (s.ifState != 0) script_error();
+    int kind = 0;
+    int result = evaluate_condition(value, &kind);
+    if (result < 0) script_error();
+    if (result == 3) result = s.scriptLoaded ? evaluate_deferred_condition(value, kind) : 2;
+    s.ifState = int16_t(result);
+  } else if (same_word(kw, "ELSE")) {
+    s.ifState = 2;
+  } else if (same_word(kw, "ENDIF")) {
+    s.ifState = 0;
+  } else if (same_word(kw, "REBOOT")) {
+    char word[WORD_SIZE];
+    read_word(word, sizeof word, value);
+    if (same_word(word, "SYSTEM")) s.rebootPrompt = 1;
+    else if (!same_word(word, "windows")) script_error();
+  } else if (same_word(kw, "ADDTEXT")) {
+    addtext_keyword(value);
+  } else if (same_word(kw, "RENAME")) {
+    rename_keyword(value);
+  } else if (same_word(kw, "DELETE")) {
+    delete_keyword(value);
+  } else if (same_word(kw, "INTROSCREEN")) {
+    introscreen_keyword(value);
+  } else if (starts_with_word(kw, "ASK") && kw[3] >= '1' && kw[3] <= '5' && kw[4] == '\0') {
+    ask_keyword(kw[3] - '1', value);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool same_word(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b)
+    if (upper(*a) != upper(*b)) return false;
+  return *a == *b;
+}
+
+bool starts_with_word(const char* text, const char* prefix) {
+  for (; *prefix; ++text, ++prefix)
+    if (!*text || upper(*text) != upper(*prefix)) return false;
+  return true;
+}
+
+int32_t parse_number(const char* text, bool* found) {
+  const char* p = text;
+  while (*p == ' ' || *p == '\t') ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  int64_t value = 0;
+  *found = is_digit(*p);
+  for (; is_digit(*p); ++p)
+    if (value <= INT32_MAX) value = value * 10 + (*p - '0');
+  if (negative) value = -value;
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return int32_t(value);
+}
+
+int find_prompt(const char* keyword) {
+  for (int i = 0; i < PROMPT_COUNT; ++i)
+    if (g_state.prompts.rows[i].name && same_word(keyword, g_state.prompts.rows[i].name)) return i;
+  return -1;
+}
+
+bool is_ignored_keyword(const char* keyword) {
+  for (const char* k : kIgnoredKeywords)
+    if (same_word(keyword, k)) return true;
+  return false;
+}
+
+void reset_keyword_handler() {
+  g_section = Section{};
+  // Once the arrays exist, a set addPathInstallDir always has its row.
+  g_installDirRowReserved = g_state.addPathInstallDir != 0;
+}
+
+bool section_open() { return g_section.open; }
+
+void set_yes_no_keys(char* value) {
+  InstallState& s = g_state;
+  char* p = read_word(s.scratchText.data(), s.scratchText.capacity(), value);
+  if (s.scratchText.empty()) script_error();
+  char yes = s.scratchText[0];
+  read_word(s.scratchText.data(), s.scratchText.capacity(), p);
+  if (s.scratchText.empty()) script_error();
+  s.yesKey = lower(yes);
+  s.noKey = lower(s.scratchText[0]);
+}
+
+void set_prompt_text(int index, char* value) {
+  if (index < 0 || index >= PROMPT_COUNT) return;
+  read_text(g_state.prompts.rows[index].text, value);
+}
+
+void parse_autoexec_value(char* value, bool counting) {
+  InstallState& s = g_state;
+  char word[WORD_SIZE];
+  char* p = value;
+  while (has_text(p)) {
+    p = next_word(word, p);
+    if (same_word(word, "ASK")) {
+      s.autoexecMode = 2;
+    } else if (same_word(word, "ADD")) {
+      PathText line;
+      bool unterminated;
+      p = read_text(line, expect_equals(p), &unterminated);
+      if (unterminated) script_error();
+      if (counting) count_line(s.autoexecAddCount);
+      else store_line(s.autoexecAddLines, s.autoexecAddCount, s.autoexecAddFill, line.c_str());
+    } else if (same_word(word, "ADDPATH")) {
+      if (p && *p == '=') {
+        PathText line;
+        bool unterminated;
+        p = read_text(line, p + 1, &unterminated);
+        if (unterminated) script_error();
+        if (counting) count_line(s.addPathCount);
+        else store_line(s.addPathLines, s.addPathCount, s.addPathFill, line.c_str());
+      } else {
+        s.addPathInstallDir = 1;
+        if (!counting) reserve_install_dir_row();
+      }
+    } else if (same_word(word, "SHARE")) {
+      LineText text;
+      bool unterminated;
+      p = read_text(text, expect_equals(p), &unterminated);
+      if (unterminated) script_error();
+      s.shareRequested = 1;
+      s.shareFileSpace = share_number(text.c_str(), 'F');
+      s.shareLocks = share_number(text.c_str(), 'L');
+    } else {
+      script_error();
+    }
+  }
+}
+
+void parse_config_value(char* value, bool counting) {
+  InstallState& s = g_state;
+  char word[WORD_SIZE];
+  char* p = value;
+  while (has_text(p)) {
+    p = next_word(word, p);
+    if (same_word(word, "ASK")) {
+      s.configMode = 2;
+    } else if (same_word(word, "BUFFERMIN") || same_word(word, "FILEMIN")) {
+      int16_t& field = same_word(word, "BUFFERMIN") ? s.buffersMin : s.filesMin;
+      p = read_word(word, sizeof word, expect_equals(p));
+      bool found;
+      field = clamp16(parse_number(word, &found));
+    } else if (same_word(word, "ADD")) {
+      PathText line;
+      bool unterminated;
+      p = read_text(line, expect_equals(p), &unterminated);
+      if (unterminated) script_error();
+      if (counting) count_line(s.configAddCount);
+      else store_line(s.configAddLines, s.configAddCount, s.configAddFill, line.c_str());
+    } else {
+      script_error();
+    }
+  }
+}
+
+void allocate_line_tables() {
+  InstallState& s = g_state;
+  if (s.addPathInstallDir) count_line(s.addPathCount);
+  s.addPathFill = s.addPathInstallDir ? 1 : 0;
+  s.autoexecAddFill = 0;
+  s.configAddFill = 0;
+  int16_t wanted[3] = {s.autoexecAddCount, s.addPathCount, s.configAddCount};
+  s.autoexecAddCount = s.addPathCount = s.configAddCount = 0;
+  resize_lines(s.autoexecAddLines, s.autoexecAddCount, wanted[0]);
+  resize_lines(s.addPathLines, s.addPathCount, wanted[1]);
+  resize_lines(s.configAddLines, s.configAddCount, wanted[2]);
+  g_installDirRowReserved = s.addPathInstallDir != 0;
+}
+
+void finish_line_tables() {
+  InstallState& s = g_state;
+  s.autoexecAddCount = s.autoexecAddFill;
+  s.addPathCount = s.addPathFill;
+  s.configAddCount = s.configAddFill;
+}
+
+void handle_script_line(const char* raw) {
+  InstallState& s = g_state;
+  if (g_section.open) {
+    const char* t = raw + strspn(raw, " \t");
+    if (!starts_with_word(t, g_section.endKeyword)) {
+      collect_line(raw);
+      return;
+    }
+    g_section = Section{};
+  }
+
+  char line[TEXT_LINE_SIZE + 2];
+  copy_text(line, TEXT_LINE_SIZE, raw);
+  char* value = split_keyword(line);
+  const char* kw = line;
+
+  if (s.ifState == 1) {
+    if (same_word(kw, "ELSE") || same_word(kw, "ENDIF")) s.ifState = 0;
+    return;
+  }
+  if (s.ifState == 2) {
+    if (same_word(kw, "ENDIF")) s.ifState = 0;
+    return;
+  }
+
+  if (dispatch(kw, value)) return;
+  if (kw[0] == '\0' || same_word(kw, "YESNOKEY") || find_prompt(kw) >= 0 || is_ignored_keyword(kw)) return;
+
+  for (const ColourKeyword& c : kColourKeywords) {
+    if (same_word(kw, c.keyword)) {
+      int colour = colour_value(value);
+      if (colour < 0) script_error();
+      s.colors.*c.field = int16_t(colour);
+      return;
+    }
+  }
+  script_error();
+}

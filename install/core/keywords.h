@@ -1,0 +1,41 @@
+// The keyword handler of the script: section collection, IF/ELSE/ENDIF and
+// the meaning of every keyword. Script errors do not return.
+#pragma once
+#include <stdint.h>
+
+// One raw script line (line end included), of the second pass or of a
+// replayed deferred block.
+void handle_script_line(const char* line);
+
+// AUTOEXEC and CONFIG values. Counting mode only counts the line rows
+// (and records ASK, BUFFERMIN, FILEMIN, SHARE and a bare ADDPATH);
+// storing mode fills the rows. value may be nullptr.
+void parse_autoexec_value(char* value, bool counting);
+void parse_config_value(char* value, bool counting);
+
+// First-pass keywords.
+void set_yes_no_keys(char* value);
+void set_prompt_text(int index, char* value);
+// The PromptTable row named by the keyword, or -1.
+int find_prompt(const char* keyword);
+// Keywords that are accepted and have no effect.
+bool is_ignored_keyword(const char* keyword);
+
+// The number at the start of text: blanks and tabs skipped, optional sign,
+// decimal digits; *found tells whether there were digits. Saturates.
+int32_t parse_number(const char* text, bool* found);
+
+// Case-insensitive comparisons over ASCII letters only.
+bool same_word(const char* a, const char* b);
+bool starts_with_word(const char* text, const char* prefix);
+
+// After the first pass: the AUTOEXEC, ADDPATH and CONFIG line arrays from
+// their counts. After the second pass: the counts become the rows filled.
+void allocate_line_tables();
+void finish_line_tables();
+
+// State of the section collector and of the table growth, cleared before
+// the second pass.
+void reset_keyword_handler();
+// True while a text section is waiting for its end keyword.
+bool section_open();

@@ -1,1 +1,0 @@
-int install_main(int, char**) { return 0; }

@@ -1,0 +1,347 @@
+// Reading the script: a counting pass that sizes the tables and applies the
+// prompt texts, a parsing pass through the keyword handler, and the IF
+// blocks that wait for the user's answers.
+#include "install/core/reader.h"
+
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "install/copy/disk_error.h"
+#include "install/copy/source.h"
+#include "install/core/conditions.h"
+#include "install/core/errors.h"
+#include "install/core/keywords.h"
+#include "install/core/lexer.h"
+#include "install/core/state.h"
+#include "install/ui/ui.h"
+#include "platform/process.h"
+
+namespace {
+
+// The open script; a script error leaves it open, so the next read and
+// the program's end close it.
+SourceReader* g_script;
+bool g_closeHookRegistered;
+
+enum { DEPTH_FIRST, DEPTH_LAST, DEPTH_GROUP, DEPTH_POP, DEPTH_EXIT, DEPTH_COUNT };
+
+const char* const kBeginKeywords[] = {"BEGINFIRSTSCREEN", "BEGINLASTSCREEN", "BEGINGROUP", "POPMESSAGE"};
+const char* const kEndKeywords[] = {"ENDFIRSTSCREEN", "ENDLASTSCREEN", "ENDGROUP", "ENDPOP"};
+
+const char* const kConditionNames[] = {
+    "ISFILE", "LOCATE", "MEMORY", "$SYSTEM$", "$SYS2$", "$SYS3$", "VIDEO",  "SEARCH",
+    "GROUP",  "$ASK1$", "$ASK2$", "$ASK3$",   "$ASK4$", "$ASK5$", "DOSVER",
+};
+enum { CONDITION_GROUP = 8, CONDITION_ASK5 = 13 };
+
+// Longer than any line that reaches a condition.
+enum { CONDITION_SIZE = 256 };
+
+void close_script() {
+  if (g_script) source_close(g_script);
+  g_script = nullptr;
+}
+
+[[noreturn]] void table_out_of_memory() { fatal_exit("\n\nOUT OF MEMORY!\n\n"); }
+
+bool read_line(char* buffer) {
+  for (;;) {
+    if (source_read_line(buffer, SCRIPT_LINE_SIZE - 1, g_script)) return true;
+    if (!check_disk_error(-1, -1)) return false;
+  }
+}
+
+void next_line_number() {
+  if (g_state.scriptLineNumber < INT16_MAX) ++g_state.scriptLineNumber;
+}
+
+int index_of(const char* keyword, const char* const* list, int count) {
+  for (int i = 0; i < count; ++i)
+    if (same_word(keyword, list[i])) return i;
+  return -1;
+}
+
+void add_deferred_line(DeferredBlock* block, const char* text) {
+  if (block->lineCount >= MAX_DEFERRED_LINES) script_error();
+  LineText* line = static_cast<LineText*>(calloc(1, sizeof(LineText)));
+  if (!line) table_out_of_memory();
+  *line = text;
+  block->lines[block->lineCount++] = line;
+}
+
+void create_deferred_block(const char* value) {
+  InstallState& s = g_state;
+  if (s.deferredBlockCount >= MAX_DEFERRED_BLOCKS) script_error();
+  DeferredBlock* block = static_cast<DeferredBlock*>(calloc(1, sizeof(DeferredBlock)));
+  if (!block) table_out_of_memory();
+  block->firstLineNumber = s.scriptLineNumber;
+  s.deferredBlocks[s.deferredBlockCount++] = block;
+  ensure_list_exit_hook();
+  LineText first;
+  first = "IF ";
+  first.append(value);
+  strip_line_end(first.data());
+  add_deferred_line(block, first.c_str());
+}
+
+void reset_before_first_pass() {
+  InstallState& s = g_state;
+  free_install_tables();
+  free_deferred_blocks();
+  s.autoexecAddCount = s.configAddCount = s.addPathCount = 0;
+  s.exitMessage.lineCount = s.lastScreen.lineCount = s.firstScreen.lineCount = 0;
+  for (PopMessage& p : s.popMessages) {
+    p.lineCount = 0;
+    p.popId = -1;
+  }
+  for (GroupEntry& g : s.groups) {
+    g.lineCount = 0;
+    g.parentNumber = -1;
+    g.firstItem = 0;
+  }
+  s.groupCount = s.popMessageCount = s.itemCount = 0;
+  for (int i = 0; i < MAX_ITEMS; ++i) {
+    s.itemOfGroupNumber[i] = -1;
+    s.groupNumberSpace[i] = -1;
+    s.itemSelected[i] = 0;
+  }
+  s.screenFillText = "\xB0";
+  s.ifState = 0;
+}
+
+void first_pass() {
+  InstallState& s = g_state;
+  int depth[DEPTH_COUNT] = {};
+  char line[SCRIPT_LINE_SIZE];
+  s.scriptLineNumber = 0;
+  while (read_line(line)) {
+    next_line_number();
+    s.scriptCurrentLine = line;
+    char* value = split_keyword(line);
+    const char* kw = line;
+
+    if (s.ifState == 1) {
+      if (same_word(kw, "ELSE") || same_word(kw, "ENDIF")) s.ifState = 0;
+      continue;
+    }
+    if (s.ifState == 2) {
+      if (same_word(kw, "ENDIF")) s.ifState = 0;
+      continue;
+    }
+    if (s.ifState == 3) {
+      add_deferred_line(s.deferredBlocks[s.deferredBlockCount - 1], s.scriptCurrentLine.c_str());
+      if (same_word(kw, "ENDIF")) s.ifState = 0;
+      continue;
+    }
+
+    bool open = false;
+    for (int d : depth) open = open || d != 0;
+    if (!open) {
+      if (same_word(kw, "FILE") || same_word(kw, "INSERTDISK")) {
+        if (s.fileCount >= MAX_FILE_ROWS) script_error();
+        ++s.fileCount;
+      } else if (same_word(kw, "AUTOEXEC")) {
+        parse_autoexec_value(value, true);
+      } else if (same_word(kw, "CONFIG")) {
+        parse_config_value(value, true);
+      }
+    }
+
+    int begin = index_of(kw, kBeginKeywords, 4);
+    int end = index_of(kw, kEndKeywords, 4);
+    if (begin >= 0) {
+      if (depth[begin] == 0) depth[begin] = 1;
+    } else if (end >= 0) {
+      --depth[end];
+    } else if (is_ignored_keyword(kw)) {
+    } else if (same_word(kw, "EXITMESSAGE")) {
+      ++depth[DEPTH_EXIT];
+    } else if (same_word(kw, "EXIT")) {
+      --depth[DEPTH_EXIT];
+    } else if (same_word(kw, "IF")) {
+      if (!open) {
+        int kind = 0;
+        int result = evaluate_condition(value, &kind);
+        if (result < 0) script_error();
+        s.ifState = int16_t(result);
+        if (result == 3) create_deferred_block(value);
+      }
+    } else if (same_word(kw, "ELSE")) {
+      if (!open) s.ifState = 2;
+    } else if (same_word(kw, "ENDIF")) {
+      if (!open) s.ifState = 0;
+    } else if (same_word(kw, "YESNOKEY")) {
+      set_yes_no_keys(value);
+    } else if (int prompt = find_prompt(kw); prompt >= 0) {
+      set_prompt_text(prompt, value);
+    }
+
+    TextBlock* counted = depth[DEPTH_FIRST] ? &s.firstScreen : depth[DEPTH_LAST] ? &s.lastScreen : nullptr;
+    if (counted && counted->lineCount < INT16_MAX) ++counted->lineCount;
+  }
+
+  s.scriptCurrentLine.clear();
+  for (int d : depth)
+    if (d != 0) script_error();
+  if (s.ifState != 0) script_error();
+  if (s.firstScreen.lineCount) --s.firstScreen.lineCount;
+  if (s.lastScreen.lineCount) --s.lastScreen.lineCount;
+
+  if (s.fileCount > 0) {
+    s.files = static_cast<FileEntry*>(calloc(size_t(s.fileCount), sizeof(FileEntry)));
+    if (!s.files) table_out_of_memory();
+  }
+  allocate_line_tables();
+}
+
+void second_pass() {
+  InstallState& s = g_state;
+  source_seek(g_script, 0, 0);
+  s.scriptLineNumber = 0;
+  s.fileParseIndex = 0;
+  s.ifState = 0;
+  // The sections are counted again; a count the first pass made for a
+  // section this pass never opens must not stand for lines that are not
+  // there.
+  s.firstScreen.lineCount = s.lastScreen.lineCount = 0;
+  reset_keyword_handler();
+  char line[SCRIPT_LINE_SIZE];
+  while (read_line(line)) {
+    next_line_number();
+    s.scriptCurrentLine = line;
+    handle_script_line(line);
+  }
+  if (section_open()) {
+    s.scriptCurrentLine.clear();
+    script_error();
+  }
+  // Rows the first pass counted but this pass never filled do not exist.
+  s.fileCount = s.fileParseIndex;
+  finish_line_tables();
+}
+
+void compute_item_space() {
+  InstallState& s = g_state;
+  if (s.itemCount == 0) {
+    s.itemSpace[0] = s.minDiskSpace;
+    return;
+  }
+  for (int k = 0; k < s.itemCount && k < MAX_ITEMS; ++k) {
+    s.itemSpace[k] = s.minDiskSpace;
+    for (int n = 0; n < MAX_ITEMS; ++n) {
+      if (s.itemOfGroupNumber[n] == k) {
+        if (s.groupNumberSpace[n] >= 0) s.itemSpace[k] = s.groupNumberSpace[n];
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+int read_script(const char* path) {
+  close_script();
+  char name[PATH_SIZE + 8];
+  copy_text(name, sizeof name, path ? path : "");
+  char full[128];
+  copy_text(full, sizeof full, script_path(name));
+  SourceReader* reader = source_open(full);
+  while (!reader && check_disk_error(-1, -1)) reader = source_open(full);
+  if (!reader) return -1;
+  g_script = reader;
+  if (!g_closeHookRegistered && register_exit_hook([] {
+        g_closeHookRegistered = false;
+        close_script();
+      }) == 0)
+    g_closeHookRegistered = true;
+
+  reset_before_first_pass();
+  first_pass();
+  second_pass();
+  compute_item_space();
+  close_script();
+  return 0;
+}
+
+int evaluate_condition(const char* value, int* kind) {
+  char copy[CONDITION_SIZE];
+  size_t n = 0;
+  for (const char* p = value; p && *p && n + 1 < sizeof copy; ++p)
+    if (*p != ' ' && *p != '\t') copy[n++] = *p;
+  copy[n] = '\0';
+
+  const InstallState& s = g_state;
+  for (int i = 0; i < int(sizeof kConditionNames / sizeof kConditionNames[0]); ++i) {
+    if (!starts_with_word(copy, kConditionNames[i])) continue;
+    const char* rest = copy + strlen(kConditionNames[i]);
+    bool result;
+    switch (i) {
+      case 0: result = test_isfile(rest); break;
+      case 1: result = test_locate(rest); break;
+      case 2: result = test_memory(rest); break;
+      case 3: result = test_option(rest, s.systemArg.c_str()); break;
+      case 4: result = test_option(rest, s.sys2Arg.c_str()); break;
+      case 5: result = test_option(rest, s.sys3Arg.c_str()); break;
+      case 6: result = test_video(rest); break;
+      case 7: result = test_search(rest); break;
+      case 14: result = test_dosver(rest); break;
+      default:
+        if (kind) *kind = i - CONDITION_GROUP;
+        return 3;
+    }
+    return result ? 0 : 1;
+  }
+  return -1;
+}
+
+int evaluate_deferred_condition(char* value, int kind) {
+  InstallState& s = g_state;
+  if (kind >= 1 && kind <= CONDITION_ASK5 - CONDITION_GROUP)
+    return test_answer(s.askAnswer[kind - 1].c_str(), value ? value : "") ? 1 : 0;
+
+  char copy[CONDITION_SIZE];
+  size_t n = 0;
+  for (const char* p = value; p && *p && n + 1 < sizeof copy; ++p)
+    if (*p != ' ' && *p != '\t') copy[n++] = *p;
+  copy[n] = '\0';
+  strip_line_end(copy);
+  const char* p = strchr(copy, '=');
+  if (!p || !p[1]) script_error();
+  ++p;
+  for (;;) {
+    bool found;
+    int32_t number = parse_number(p, &found);
+    if (!found || number < 1 || number > 99 || s.itemOfGroupNumber[number] < 0) script_error();
+    if (s.itemSelected[s.itemOfGroupNumber[number]]) return 0;
+    p = strchr(p, ',');
+    if (!p) return 1;
+    ++p;
+  }
+}
+
+void replay_deferred_blocks() {
+  InstallState& s = g_state;
+  s.ifState = 0;
+  reset_keyword_handler();
+  for (int b = 0; b < s.deferredBlockCount; ++b) {
+    const DeferredBlock* block = s.deferredBlocks[b];
+    s.scriptLineNumber = block->firstLineNumber;
+    for (int i = 0; i < block->lineCount; ++i) {
+      s.scriptCurrentLine = block->lines[i]->c_str();
+      handle_script_line(block->lines[i]->c_str());
+      next_line_number();
+    }
+    if (section_open()) {
+      // Its end keyword never came: report the block's last line.
+      --s.scriptLineNumber;
+      s.scriptCurrentLine.clear();
+      script_error();
+    }
+    if (s.exitMessage.lineCount) {
+      draw_bottom_line(prompt_text(PROMPT_PRESS_KEY_QUIT));
+      show_text_page(s.exitMessage, false);
+      quit_program();
+    }
+  }
+}
