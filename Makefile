@@ -5,7 +5,7 @@ BUILD_ASAN ?= build-asan
 BUILD_FUZZ ?= build-fuzz
 JOBS ?= $(shell nproc)
 
-.PHONY: all build demo test deps test-main test-asan test-fuzz clean
+.PHONY: all build demo test deps test-main test-asan test-fuzz bench clean
 
 all: build
 
@@ -29,13 +29,18 @@ test-asan:
 
 test-fuzz:
 	cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DDOSPC_FUZZ=ON
-	cmake --build $(BUILD_FUZZ) -j $(JOBS)
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzzers
 	cd $(BUILD_FUZZ) && ctest --output-on-failure -L fuzz
 
 test: deps
 	$(MAKE) test-main
 	$(MAKE) test-asan
 	$(MAKE) test-fuzz
+
+# Decoding speed and encoded size against StormLib (not part of `make test`).
+bench: build
+	cmake --build $(BUILD) --target dcl_bench
+	$(BUILD)/bin/dcl_bench
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)

@@ -1,0 +1,277 @@
+// Encoder: hash-chain match finder and an optimal parse. The codes are
+// fixed, so the exact bit cost of every literal and match is known up
+// front and a shortest-path search over each block finds the cheapest mix
+// of literals and matches among the candidates found.
+#include "dcl/encode.h"
+
+#include <string.h>
+
+#include <memory>
+
+#include "dcl/tables.h"
+
+using namespace dcl_tables;
+
+namespace {
+
+constexpr int kHashBits = 15;
+constexpr size_t kRing = 8192;        // chain links; > twice the largest window
+constexpr size_t kBlock = 1 << 15;    // positions per shortest-path pass
+constexpr unsigned kNice = 128;       // a match this long is taken without search
+constexpr unsigned kMaxChain = 256;   // candidates looked at per position
+constexpr unsigned kInfinity = 0xffffffffu;
+
+struct BitWriter {
+  std::vector<uint8_t>* out;
+  uint64_t acc = 0;
+  unsigned count = 0;
+
+  void put(uint32_t value, unsigned n) {
+    acc |= uint64_t{value} << count;
+    count += n;
+    while (count >= 8) {
+      out->push_back(static_cast<uint8_t>(acc));
+      acc >>= 8;
+      count -= 8;
+    }
+  }
+  void finish() {
+    if (count) out->push_back(static_cast<uint8_t>(acc));
+    acc = 0;
+    count = 0;
+  }
+};
+
+struct Step {
+  uint16_t length;  // 1 = literal
+  uint16_t distance;
+};
+
+struct Encoder {
+  const uint8_t* data;
+  size_t size;
+  unsigned distBits;
+  size_t window;
+  bool binary;
+  BitWriter bw;
+
+  std::vector<int32_t> head3, head2, prev;
+  unsigned literalCost[256];
+  unsigned lengthCost[END_LENGTH];    // length code and extra bits
+  unsigned distanceCost[4097];        // for lengths of 3 and more
+  unsigned pairCost[257];             // for length 2
+
+  std::vector<uint32_t> price;
+  std::vector<Step> from;
+  std::vector<Step> path;
+
+  struct Match {
+    unsigned length, distance;
+  };
+  Match matches[END_LENGTH];
+  unsigned matchCount;
+  unsigned pairDistance;  // nearest length-2 match, 0 = none
+
+  uint32_t hash3(size_t i) const {
+    uint32_t v = uint32_t{data[i]} << 16 | uint32_t{data[i + 1]} << 8 | data[i + 2];
+    return (v * 2654435761u) >> (32 - kHashBits);
+  }
+  uint32_t key2(size_t i) const { return uint32_t{data[i]} << 8 | data[i + 1]; }
+
+  void insert(size_t i) {
+    if (i + 1 < size) head2[key2(i)] = static_cast<int32_t>(i);
+    if (i + 2 < size) {
+      uint32_t h = hash3(i);
+      prev[i & (kRing - 1)] = head3[h];
+      head3[h] = static_cast<int32_t>(i);
+    }
+  }
+
+  static unsigned match_length(const uint8_t* a, const uint8_t* b, unsigned limit) {
+    unsigned n = 0;
+    while (n + 8 <= limit) {
+      uint64_t x, y;
+      memcpy(&x, a + n, 8);
+      memcpy(&y, b + n, 8);
+      if (x != y) {
+        while (a[n] == b[n]) ++n;
+        return n;
+      }
+      n += 8;
+    }
+    while (n < limit && a[n] == b[n]) ++n;
+    return n;
+  }
+
+  // Fills matches (rising lengths, each at the nearest distance giving it)
+  // and pairDistance for position i; a match may run at most limit bytes.
+  void find_matches(size_t i, unsigned limit) {
+    matchCount = 0;
+    pairDistance = 0;
+    if (limit < 2) return;
+    int32_t j = head2[key2(i)];
+    if (j >= 0 && i - static_cast<size_t>(j) <= 256) pairDistance = static_cast<unsigned>(i - j);
+    if (limit < 3 || i + 2 >= size) return;
+    unsigned best = 2;
+    unsigned chain = kMaxChain;
+    for (j = head3[hash3(i)]; j >= 0 && chain--; j = prev[static_cast<size_t>(j) & (kRing - 1)]) {
+      size_t d = i - static_cast<size_t>(j);
+      if (d > window) break;
+      const uint8_t* cand = data + j;
+      if (cand[best] != data[i + best]) continue;
+      unsigned n = match_length(cand, data + i, limit);
+      if (n > best) {
+        matches[matchCount++] = Match{n, static_cast<unsigned>(d)};
+        best = n;
+        if (n >= limit) break;
+      }
+    }
+  }
+
+  void put_literal(uint8_t b) {
+    bw.put(0, 1);
+    if (binary)
+      bw.put(b, 8);
+    else
+      bw.put(kLiteralCodes[b], kLiteralLengths[b]);
+  }
+
+  void put_match(unsigned n, unsigned d) {
+    unsigned s = kLengthSymbol[n];
+    bw.put(1, 1);
+    bw.put(kLengthCodes[s], kLengthLengths[s]);
+    bw.put(n - kLengthBase[s], kLengthExtra[s]);
+    unsigned low = n == 2 ? 2 : distBits;
+    unsigned t = (d - 1) >> low;
+    bw.put(kDistanceCodes[t], kDistanceLengths[t]);
+    bw.put((d - 1) & ((1u << low) - 1), low);
+  }
+
+  // Writes the cheapest way found to reach start + end.
+  void put_path(size_t start, size_t end) {
+    path.clear();
+    for (size_t x = end; x > 0; x -= from[x].length) path.push_back(from[x]);
+    size_t i = start;
+    for (size_t k = path.size(); k-- > 0;) {
+      const Step& s = path[k];
+      if (s.length == 1)
+        put_literal(data[i]);
+      else
+        put_match(s.length, s.distance);
+      i += s.length;
+    }
+  }
+
+  void relax(size_t at, uint32_t cost, unsigned length, unsigned distance) {
+    if (cost < price[at]) {
+      price[at] = cost;
+      from[at] = Step{static_cast<uint16_t>(length), static_cast<uint16_t>(distance)};
+    }
+  }
+
+  void setup_costs() {
+    for (int b = 0; b < 256; ++b) literalCost[b] = binary ? 9 : 1 + kLiteralLengths[b];
+    for (int n = 2; n < END_LENGTH; ++n) {
+      unsigned s = kLengthSymbol[n];
+      lengthCost[n] = 1 + kLengthLengths[s] + kLengthExtra[s];
+    }
+    for (size_t d = 1; d <= window; ++d) distanceCost[d] = kDistanceLengths[(d - 1) >> distBits] + distBits;
+    for (size_t d = 1; d <= 256; ++d) pairCost[d] = kDistanceLengths[(d - 1) >> 2] + 2;
+  }
+
+  void encode() {
+    head3.assign(size_t{1} << kHashBits, -1);
+    head2.assign(65536, -1);
+    prev.assign(kRing, -1);
+    price.assign(kBlock + 1, kInfinity);
+    from.assign(kBlock + 1, Step{1, 0});
+    setup_costs();
+
+    size_t start = 0;
+    while (start < size) {
+      size_t blockLen = size - start < kBlock ? size - start : kBlock;
+      price[0] = 0;
+      size_t ready = 0;  // price[1..ready] are initialised
+      size_t rel = 0;
+      bool cut = false;
+      for (; rel < blockLen; ++rel) {
+        size_t i = start + rel;
+        size_t room = blockLen - rel;
+        unsigned limit = room < MAX_MATCH ? static_cast<unsigned>(room) : MAX_MATCH;
+        while (ready < rel + limit) price[++ready] = kInfinity;
+        find_matches(i, limit);
+        insert(i);
+        uint32_t here = price[rel];
+
+        unsigned longest = matchCount ? matches[matchCount - 1].length : 0;
+        if (longest >= kNice) {
+          // Long repeats: no cheaper split is likely, take it whole.
+          put_path(start, rel);
+          put_match(longest, matches[matchCount - 1].distance);
+          for (size_t p = i + 1; p < i + longest; ++p) insert(p);
+          start = i + longest;
+          cut = true;
+          break;
+        }
+
+        relax(rel + 1, here + literalCost[data[i]], 1, 0);
+        if (pairDistance) relax(rel + 2, here + lengthCost[2] + pairCost[pairDistance], 2, pairDistance);
+        unsigned n = 3;
+        for (unsigned m = 0; m < matchCount; ++m) {
+          unsigned d = matches[m].distance;
+          uint32_t base = here + distanceCost[d];
+          for (; n <= matches[m].length; ++n) relax(rel + n, base + lengthCost[n], n, d);
+        }
+      }
+      if (!cut) {
+        put_path(start, blockLen);
+        start += blockLen;
+      }
+    }
+    // End marker: length symbol 15 with extra value 255.
+    bw.put(1, 1);
+    bw.put(kLengthCodes[15], kLengthLengths[15]);
+    bw.put(0xff, 8);
+    bw.finish();
+  }
+};
+
+}  // namespace
+
+int dcl_implode(const uint8_t* data, size_t size, unsigned mode, unsigned dictionarySize,
+                std::vector<uint8_t>& out) {
+  out.clear();
+  if (mode > 1) return DCL_ERROR_BAD_MODE;
+  unsigned distBits;
+  switch (dictionarySize) {
+    case 1024: distBits = 4; break;
+    case 2048: distBits = 5; break;
+    case 4096: distBits = 6; break;
+    default: return DCL_ERROR_BAD_DICTIONARY;
+  }
+  if (!data && size) return DCL_ERROR_ARGUMENT;
+
+  auto e = std::make_unique<Encoder>();
+  e->data = data;
+  e->size = size;
+  e->distBits = distBits;
+  e->window = dictionarySize;
+  e->binary = mode == DCL_MODE_BINARY;
+  e->bw.out = &out;
+  out.reserve(size / 2 + 16);
+  out.push_back(static_cast<uint8_t>(mode));
+  out.push_back(static_cast<uint8_t>(distBits));
+  e->encode();
+  return DCL_OK;
+}
+
+int dcl_implode_smallest(const uint8_t* data, size_t size, unsigned mode, std::vector<uint8_t>& out) {
+  std::vector<uint8_t> trial;
+  int result = dcl_implode(data, size, mode, 4096, out);
+  if (result != DCL_OK) return result;
+  for (unsigned dict : {2048u, 1024u}) {
+    dcl_implode(data, size, mode, dict, trial);
+    if (trial.size() < out.size()) out.swap(trial);
+  }
+  return DCL_OK;
+}

@@ -1,0 +1,21 @@
+# Run as a test before a fuzzer: a fresh WORK directory with corpus/ and
+# artifacts/; corpus/ is filled by GENERATOR (run with the directory and
+# GENERATOR_ARGS, comma-separated) or copied from SEED_DIR.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK}/corpus ${WORK}/artifacts)
+if(GENERATOR)
+  string(REPLACE "," ";" args "${GENERATOR_ARGS}")
+  execute_process(COMMAND ${GENERATOR} ${WORK}/corpus ${args} RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "seed generator failed: ${status}")
+  endif()
+elseif(SEED_DIR)
+  file(GLOB seeds ${SEED_DIR}/*)
+  file(COPY ${seeds} DESTINATION ${WORK}/corpus)
+endif()
+file(GLOB written ${WORK}/corpus/*)
+list(LENGTH written count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "no seeds in ${WORK}/corpus")
+endif()
+message(STATUS "${count} seeds in ${WORK}/corpus")
