@@ -1,4 +1,168 @@
+// The DOS side of the emulated PC: drives and their disk sets, open handles,
+// find-first searches, the environment. Everything lives in one DosState per
+// machine; the helpers below are shared by the dos/*.cpp files only.
 #pragma once
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/dos.h"
+
 namespace pc {
-struct DosState {};
-}
+
+struct Machine;
+
+struct Disk {
+  std::string mountPath;   // host directory as given; empty = "no disk"
+  std::string root;        // its canonical path, found on first use
+  std::string label;       // upper case, at most 11 characters; empty = none
+  bool readOnly = false;
+  int64_t freeBytes = -1;  // what is left of a free= figure; -1 = ask the host
+  int64_t totalBytes = -1; // the free= figure as mounted
+};
+
+struct Drive {
+  bool present = false;     // the letter exists (mounted or --empty)
+  std::vector<Disk> disks;  // a floppy's set; one disk for the other drives
+  int inserted = -1;        // index into disks, -1 = drive empty
+  std::string cwd;          // "DIR\SUB": no drive, no leading backslash
+};
+
+enum class HandleKind : uint8_t { Free, File, Null, Console };
+
+struct OpenFile {
+  HandleKind kind = HandleKind::Free;
+  int fd = -1;
+  int access = DOS_OPEN_READ;
+  bool diskWritable = true;   // false on a write-protected disk: fd is read-only
+  int drive = 0, disk = 0;    // where it was opened, to notice a disk change
+  std::string hostPath;       // for the archive bit after a write
+  bool written = false;       // archive bit already set for this handle
+  bool timeSet = false;       // date/time given with 5701h, applied again at close
+  uint16_t date = 0, time = 0;
+};
+
+struct DirEntry {
+  char name[13] = {};
+  uint8_t attributes = 0;
+  uint16_t time = 0, date = 0;
+  uint32_t size = 0;
+};
+
+struct SearchSlot {
+  uint32_t generation = 0;
+  std::vector<DirEntry> entries;
+};
+
+constexpr int kHandleCount = 20;   // the default handle table of a DOS process
+constexpr int kFirstFileHandle = 5;
+constexpr int kSearchSlots = 32;
+
+struct DosState {
+  DosState() = default;
+  DosState(const DosState&) = delete;
+  DosState& operator=(const DosState&) = delete;
+  ~DosState();  // closes what the program left open
+
+  Drive drives[26];
+  uint8_t currentDrive = 0;
+  std::vector<std::pair<std::string, std::string>> env;
+  uint16_t psp = 0x1000;
+  OpenFile handles[kHandleCount];
+  SearchSlot searches[kSearchSlots];
+  uint32_t searchCounter = 0;
+  // Attribute bits kept here when the host refuses extended attributes.
+  std::map<std::pair<uint64_t, uint64_t>, uint8_t> attrFallback;
+  bool xattrDisabled = false;  // behave as on a host without xattrs (tests)
+  int batchDepth = 0;
+  // The keyboard as the command interpreter sees it while a child runs
+  // (the PC's own, from bios.h); tests put their own here.
+  bool (*keyWaiting)() = nullptr;
+  int (*readKey)() = nullptr;
+};
+
+namespace dos {
+
+// A DOS path taken apart: drive (0 = A) and the canonical components from
+// the root, "." and ".." already applied, names upper case and cut to 8.3.
+struct DosPath {
+  int drive = 0;
+  std::vector<std::string> parts;
+  bool trailingSeparator = false;
+};
+
+// Names (dos_names.cpp).
+bool valid_name_char(unsigned char c);
+// Normalises one component as DOS does (upper case, base and extension cut
+// to 8 and 3). Returns 0 or a DOS error (3 for forbidden characters, 2 for
+// wildcards when they are not allowed).
+int normalize_component(const std::string& in, bool allowWildcards, std::string& out);
+// A host directory entry's DOS name: upper-cased; false when the host name
+// is not already a valid 8.3 name (such entries are invisible).
+bool host_name_to_dos(const char* hostName, std::string& out);
+// 11-character blank-padded forms and DOS wildcard matching.
+void name_to_fcb(const std::string& name, char fcb[11]);
+void pattern_to_fcb(const std::string& pattern, char fcb[11]);
+bool fcb_match(const char pattern[11], const char name[11]);
+// Splits and canonicalises a path against the drive's current directory.
+// The last component may hold wildcards when allowWildcards is set.
+int parse_path(const DosState& s, const char* path, bool allowWildcards, DosPath& out);
+std::string join_parts(const std::vector<std::string>& parts, size_t count);
+std::string upper(std::string s);
+
+// Host side (dos_host.cpp).
+struct HostEntry {
+  std::string dosName;
+  std::string entryPath;  // the entry in its host directory (a symlink stays one)
+  std::string hostPath;   // what it names, canonical, inside the drive
+  struct stat st;         // of hostPath
+};
+// The canonical root of the inserted disk, or nullptr when none is usable.
+const std::string* disk_root(Disk& d);
+bool inside_root(const std::string& root, const std::string& path);
+// Visible entries of a host directory, one per DOS name, sorted by name.
+std::vector<HostEntry> list_directory(const std::string& root, const std::string& dir);
+// Finds the visible entry with this DOS name; false when there is none.
+bool lookup(const std::string& root, const std::string& dir, const std::string& dosName,
+            HostEntry& out);
+// Walks parts[0..count) from the root; each must be a visible directory
+// except possibly the last. Returns 0, 3 (a directory missing) or 2 (the
+// last is missing).
+int resolve(const std::string& root, const DosPath& p, size_t count, HostEntry& out);
+// Attribute bits 02h, 04h and 20h of a host entry.
+uint8_t get_attr_bits(DosState& s, const std::string& path, const struct stat& st);
+bool set_attr_bits(DosState& s, const std::string& path, const struct stat& st, uint8_t bits);
+void forget_attr_bits(DosState& s, const struct stat& st);
+// The DOS attribute byte of an entry (read-only from the host write bits).
+uint8_t dos_attributes(DosState& s, const HostEntry& e);
+void pack_time(int64_t seconds, uint16_t* date, uint16_t* time);
+int64_t unpack_time(uint16_t date, uint16_t time);
+int errno_to_dos(int err);
+
+// Media (dos_files.cpp): checks that the drive exists and has a disk, and
+// for a write that the disk is writable, raising INT 24h as DOS does.
+// Returns 0 or the DOS error; *disk is the inserted disk.
+int drive_ready(Machine& m, int drive, bool write, Disk** disk);
+// Raises a critical error (code as INT 24h gets it in DI) and returns the
+// DOS error the failed call reports.
+int critical_error(Machine& m, int drive, bool write, uint8_t code);
+// Host path of an existing DOS path, resolving through the mounts; "" when
+// the path does not name a visible entry on an inserted disk.
+std::string host_path(Machine& m, const char* dosPath);
+// Host path for a command argument: the existing part resolved, the rest
+// appended as DOS names. "" when it is not a usable DOS path.
+std::string host_path_for_argument(Machine& m, const char* dosPath);
+// The write of INT 21h function 40h itself, below the vector.
+int write_handle(Machine& m, int16_t handle, const void* buffer, uint16_t count, uint16_t* done);
+// Writes bytes to handle 1 through the INT 21h vector, as a program does.
+void write_console(const void* data, size_t count);
+
+// Keyboard hooks for child programs (command.cpp).
+void init_keyboard_hooks(DosState& s);
+
+}  // namespace dos
+}  // namespace pc

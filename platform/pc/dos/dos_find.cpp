@@ -1,0 +1,128 @@
+// Find first / find next. The matches are gathered at find-first into one
+// of a few search slots; the caller's DosFind only says which slot and how
+// far it got, so copies of it and abandoned searches stay harmless.
+#include <cstring>
+
+#include "platform/dos.h"
+#include "platform/pc/dos/dos_state.h"
+#include "platform/pc/machine.h"
+
+using namespace pc::dos;
+
+namespace {
+
+constexpr uint8_t kMagic = 'F';
+
+void put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+uint32_t get32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+void fill(DosFind* f, const pc::DirEntry& e) {
+  f->attributes = e.attributes;
+  f->time = e.time;
+  f->date = e.date;
+  f->size = e.size;
+  std::memcpy(f->name, e.name, sizeof f->name);
+}
+
+pc::DirEntry make_entry(const std::string& name, uint8_t attributes, const struct stat& st) {
+  pc::DirEntry d;
+  size_t n = name.size() < 12 ? name.size() : 12;
+  std::memcpy(d.name, name.data(), n);
+  d.name[n] = 0;
+  d.attributes = attributes;
+  pack_time(int64_t(st.st_mtime), &d.date, &d.time);
+  d.size = S_ISDIR(st.st_mode) ? 0
+         : st.st_size > int64_t(0xFFFFFFFF) ? 0xFFFFFFFFu : uint32_t(st.st_size);
+  return d;
+}
+
+// A label of more than 8 characters comes back as name and extension.
+std::string label_as_name(const std::string& label, char fcb[11]) {
+  std::memset(fcb, ' ', 11);
+  std::memcpy(fcb, label.data(), label.size() < 11 ? label.size() : 11);
+  std::string base(fcb, 8), ext(fcb + 8, 3);
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  while (!ext.empty() && ext.back() == ' ') ext.pop_back();
+  return ext.empty() ? base : base + "." + ext;
+}
+
+}  // namespace
+
+int dos_find_first(const char* pattern, uint16_t attributes, DosFind* find) {
+  pc::Machine& m = pc::current();
+  pc::DosState& s = *m.dos;
+  if (!find) return 1;
+  std::memset(find->reserved, 0, sizeof find->reserved);
+  DosPath p;
+  int err = parse_path(s, pattern, true, p);
+  if (err) return err;
+  pc::Disk* disk = nullptr;
+  err = drive_ready(m, p.drive, false, &disk);
+  if (err) return err;
+  const std::string* root = disk_root(*disk);
+  if (!root) return 21;
+  if (p.parts.empty() || p.trailingSeparator) return 18;
+  size_t dirCount = p.parts.size() - 1;
+  HostEntry dir;
+  if (resolve(*root, p, dirCount, dir) != 0 || !S_ISDIR(dir.st.st_mode)) return 3;
+  char pf[11];
+  pattern_to_fcb(p.parts.back(), pf);
+
+  std::vector<pc::DirEntry> found;
+  bool isRoot = dirCount == 0;
+  if ((attributes & DOS_ATTR_VOLUME) && isRoot && !disk->label.empty()) {
+    char lf[11];
+    std::string name = label_as_name(disk->label, lf);
+    if (fcb_match(pf, lf)) found.push_back(make_entry(name, DOS_ATTR_VOLUME, dir.st));
+  }
+  if (attributes != DOS_ATTR_VOLUME) {
+    // An entry is found when each of its hidden, system and directory bits
+    // is asked for; read-only and archive never matter.
+    const uint8_t special = DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_DIRECTORY;
+    if (!isRoot && (attributes & DOS_ATTR_DIRECTORY)) {
+      for (const char* dots : {".", ".."}) {
+        char nf[11];
+        name_to_fcb(dots, nf);
+        if (fcb_match(pf, nf)) found.push_back(make_entry(dots, DOS_ATTR_DIRECTORY, dir.st));
+      }
+    }
+    for (const HostEntry& e : list_directory(*root, dir.hostPath)) {
+      uint8_t a = dos_attributes(s, e);
+      if (a & special & ~attributes) continue;
+      char nf[11];
+      name_to_fcb(e.dosName, nf);
+      if (fcb_match(pf, nf)) found.push_back(make_entry(e.dosName, a, e.st));
+    }
+  }
+  if (found.empty()) return 18;
+
+  uint32_t slot = s.searchCounter % pc::kSearchSlots;
+  uint32_t generation = ++s.searchCounter;
+  if (generation == 0) generation = ++s.searchCounter;
+  s.searches[slot].generation = generation;
+  s.searches[slot].entries = std::move(found);
+  find->reserved[0] = kMagic;
+  put32(find->reserved + 1, slot);
+  put32(find->reserved + 5, generation);
+  put32(find->reserved + 9, 1);
+  fill(find, s.searches[slot].entries[0]);
+  return 0;
+}
+
+int dos_find_next(DosFind* find) {
+  pc::DosState& s = *pc::current().dos;
+  if (!find || find->reserved[0] != kMagic) return 18;
+  uint32_t slot = get32(find->reserved + 1);
+  uint32_t generation = get32(find->reserved + 5);
+  uint32_t next = get32(find->reserved + 9);
+  if (slot >= uint32_t(pc::kSearchSlots) || generation == 0) return 18;
+  pc::SearchSlot& ss = s.searches[slot];
+  if (ss.generation != generation || next >= ss.entries.size()) return 18;
+  fill(find, ss.entries[next]);
+  put32(find->reserved + 9, next + 1);
+  return 0;
+}

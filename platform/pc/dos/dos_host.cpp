@@ -1,0 +1,224 @@
+// The host side of a drive: which host entries DOS sees, how a DOS path
+// maps onto them without ever leaving the drive's directory, attributes in
+// extended attributes, and DOS dates from host times.
+#include <dirent.h>
+#include <errno.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+
+#include "platform/pc/dos/dos_state.h"
+
+namespace pc::dos {
+
+namespace {
+
+constexpr const char* kAttrName = "user.DOSATTRIB";
+// Read-only is the host write bits for files; a directory keeps it here, as
+// taking the host write bits away would stop DOS writing into it.
+constexpr uint8_t kStoredBits = DOS_ATTR_READONLY | DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_ARCHIVE;
+
+std::string child_path(const std::string& dir, const std::string& name) {
+  return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+std::string real_path(const std::string& p) {
+  char* r = ::realpath(p.c_str(), nullptr);
+  if (!r) return "";
+  std::string s = r;
+  std::free(r);
+  return s;
+}
+
+// A host entry is visible when it is a plain file or a directory, and a
+// symlink only when what it points at is one and lies inside the drive.
+// Devices, pipes and sockets stay hidden: reading them could block.
+bool visible_entry(const std::string& root, const std::string& dir, const std::string& hostName,
+                   HostEntry& out) {
+  std::string full = child_path(dir, hostName);
+  struct stat st;
+  if (::lstat(full.c_str(), &st) != 0) return false;
+  if (S_ISLNK(st.st_mode)) {
+    std::string real = real_path(full);
+    if (real.empty() || !inside_root(root, real)) return false;
+    if (::stat(real.c_str(), &st) != 0) return false;
+    full = real;
+  }
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return false;
+  out.entryPath = child_path(dir, hostName);
+  out.hostPath = full;
+  out.st = st;
+  return true;
+}
+
+std::pair<uint64_t, uint64_t> inode_key(const struct stat& st) {
+  return {uint64_t(st.st_dev), uint64_t(st.st_ino)};
+}
+
+}  // namespace
+
+const std::string* disk_root(Disk& d) {
+  if (d.mountPath.empty()) return nullptr;
+  if (d.root.empty()) d.root = real_path(d.mountPath);
+  if (d.root.empty()) return nullptr;
+  struct stat st;
+  if (::stat(d.root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+  return &d.root;
+}
+
+bool inside_root(const std::string& root, const std::string& path) {
+  if (root == "/") return !path.empty() && path[0] == '/';
+  if (path.compare(0, root.size(), root) != 0) return false;
+  return path.size() == root.size() || path[root.size()] == '/';
+}
+
+std::vector<HostEntry> list_directory(const std::string& root, const std::string& dir) {
+  // Several host names may fold to one DOS name (readme.txt, README.TXT):
+  // the exact upper-case one wins, else the first in byte order, as lookup
+  // does.
+  std::map<std::string, std::pair<std::string, HostEntry>> chosen;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return {};
+  while (struct dirent* de = ::readdir(d)) {
+    std::string dosName;
+    if (!host_name_to_dos(de->d_name, dosName)) continue;
+    HostEntry e;
+    if (!visible_entry(root, dir, de->d_name, e)) continue;
+    e.dosName = dosName;
+    auto it = chosen.find(dosName);
+    std::string hostName = de->d_name;
+    if (it != chosen.end()) {
+      const std::string& have = it->second.first;
+      bool better = hostName == dosName || (have != dosName && hostName < have);
+      if (!better) continue;
+    }
+    chosen[dosName] = {hostName, e};
+  }
+  ::closedir(d);
+  std::vector<HostEntry> out;
+  out.reserve(chosen.size());
+  for (auto& c : chosen) out.push_back(c.second.second);
+  return out;
+}
+
+bool lookup(const std::string& root, const std::string& dir, const std::string& dosName,
+            HostEntry& out) {
+  if (visible_entry(root, dir, dosName, out)) {
+    out.dosName = dosName;
+    return true;
+  }
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return false;
+  std::string best;
+  HostEntry bestEntry;
+  while (struct dirent* de = ::readdir(d)) {
+    std::string n;
+    if (!host_name_to_dos(de->d_name, n) || n != dosName) continue;
+    std::string hostName = de->d_name;
+    if (!best.empty() && hostName >= best) continue;
+    HostEntry e;
+    if (!visible_entry(root, dir, hostName, e)) continue;
+    best = hostName;
+    bestEntry = e;
+  }
+  ::closedir(d);
+  if (best.empty()) return false;
+  out = bestEntry;
+  out.dosName = dosName;
+  return true;
+}
+
+int resolve(const std::string& root, const DosPath& p, size_t count, HostEntry& out) {
+  HostEntry cur;
+  cur.entryPath = root;
+  cur.hostPath = root;
+  if (::stat(root.c_str(), &cur.st) != 0) return 3;
+  for (size_t i = 0; i < count; ++i) {
+    HostEntry next;
+    bool last = i + 1 == count;
+    if (!lookup(root, cur.hostPath, p.parts[i], next)) return last ? 2 : 3;
+    if (!last && !S_ISDIR(next.st.st_mode)) return 3;
+    cur = next;
+  }
+  out = cur;
+  return 0;
+}
+
+uint8_t get_attr_bits(DosState& s, const std::string& path, const struct stat& st) {
+  auto it = s.attrFallback.find(inode_key(st));
+  if (it != s.attrFallback.end()) return it->second;
+  if (!s.xattrDisabled) {
+    uint8_t b = 0;
+    if (::getxattr(path.c_str(), kAttrName, &b, 1) == 1) return b & kStoredBits;
+  }
+  return S_ISDIR(st.st_mode) ? 0 : DOS_ATTR_ARCHIVE;
+}
+
+bool set_attr_bits(DosState& s, const std::string& path, const struct stat& st, uint8_t bits) {
+  bits &= kStoredBits;
+  if (!s.xattrDisabled && ::setxattr(path.c_str(), kAttrName, &bits, 1, 0) == 0) {
+    s.attrFallback.erase(inode_key(st));
+    return true;
+  }
+  // The host refuses extended attributes here: keep them for this machine.
+  s.attrFallback[inode_key(st)] = bits;
+  return true;
+}
+
+void forget_attr_bits(DosState& s, const struct stat& st) { s.attrFallback.erase(inode_key(st)); }
+
+uint8_t dos_attributes(DosState& s, const HostEntry& e) {
+  uint8_t a = get_attr_bits(s, e.hostPath, e.st);
+  if (S_ISDIR(e.st.st_mode)) return a | DOS_ATTR_DIRECTORY;
+  a &= uint8_t(~DOS_ATTR_READONLY);
+  if ((e.st.st_mode & 0222) == 0) a |= DOS_ATTR_READONLY;
+  return a;
+}
+
+void pack_time(int64_t seconds, uint16_t* date, uint16_t* time) {
+  time_t t = time_t(seconds);
+  struct tm tm {};
+  if (!localtime_r(&t, &tm) || tm.tm_year < 80) {
+    *date = (1 << 5) | 1;  // 1980-01-01 00:00:00, the earliest DOS date
+    *time = 0;
+    return;
+  }
+  if (tm.tm_year > 207) {
+    *date = uint16_t((127 << 9) | (12 << 5) | 31);
+    *time = uint16_t((23 << 11) | (59 << 5) | 29);
+    return;
+  }
+  *date = uint16_t(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+  *time = uint16_t((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+}
+
+int64_t unpack_time(uint16_t date, uint16_t time) {
+  auto clamp = [](int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; };
+  struct tm tm {};
+  tm.tm_year = 80 + (date >> 9);
+  tm.tm_mon = clamp((date >> 5) & 15, 1, 12) - 1;
+  tm.tm_mday = clamp(date & 31, 1, 31);
+  tm.tm_hour = clamp(time >> 11, 0, 23);
+  tm.tm_min = clamp((time >> 5) & 63, 0, 59);
+  tm.tm_sec = clamp((time & 31) * 2, 0, 58);
+  tm.tm_isdst = -1;
+  return int64_t(mktime(&tm));
+}
+
+int errno_to_dos(int err) {
+  switch (err) {
+    case ENOENT: return 2;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return 3;
+    case EMFILE:
+    case ENFILE: return 4;
+    default: return 5;
+  }
+}
+
+}  // namespace pc::dos
