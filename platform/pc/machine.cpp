@@ -153,6 +153,12 @@ std::string parse_options(int argc, char** argv, Description& d, int* rest) {
       d.mounts.push_back(m);
       continue;
     }
+    // An unknown option is named as such, also when it is the last word.
+    static const char* const withValue[] = {"--empty", "--machine", "--env", "--cd",
+                                            "--keys",  "--screens", "--png", "--trace"};
+    bool known = false;
+    for (const char* o : withValue) known = known || a == o;
+    if (!known) return "unknown option " + a;
     const char* v = need(a.c_str());
     if (!v) return a + " needs a value";
     std::string val = v;

@@ -36,6 +36,9 @@ struct Description {
   std::string screensFile, pngDir, traceFile;
   std::string program;            // DOS path of the program
   std::string hostProgram;        // host file behind it
+  // Set by platform_main, not carried in DOSPC: the program may show the
+  // screen in the terminal and read its keys (machines of unit tests never do).
+  bool useTerminal = false;
 };
 
 // Parses dosrun options (argv style, stops at the first non-option word,
@@ -104,11 +107,17 @@ void shutdown_video(Machine& m);
 // Video (video/): clears the text screen as the command interpreter's cls
 // does (blanks in attribute 07h, cursor home).
 void video_cls(Machine& m);
+// Video (video/): while the terminal display is on, the host output of
+// write_stdout is held and written after the display ends (else it would be
+// lost with the full-screen terminal); false when the text should go out now.
+bool video_hold_stdout(const char* text);
 // Drives (dos/): the disk changer of a floppy drive. Each writes "disk L N"
 // to the trace (N from 1; 0 for an ejected drive).
 void disk_swap(Machine& m, char letter);           // next disk of the set
 void disk_eject(Machine& m, char letter);
 void disk_insert(Machine& m, char letter, int n);  // disk n, from 1
+// Drives (dos/): the host file behind a DOS path, "" when there is none.
+std::string host_path_of(Machine& m, const char* dosPath);
 // The SVGA card (vga/): answers the vendor and VESA video BIOS functions;
 // false when the call is not the card's (the standard video BIOS handles it).
 bool vga_bios(Machine& m, Regs& regs);

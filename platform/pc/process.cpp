@@ -22,6 +22,7 @@ int register_exit_hook(void (*hook)()) {
 }
 
 void write_stdout(const char* text) {
+  if (pc::video_hold_stdout(text)) return;
   std::fputs(text, stdout);
   std::fflush(stdout);
 }
@@ -62,6 +63,7 @@ int platform_main(int argc, char** argv, int (*dos_main)(int argc, char** argv))
   } else {
     d = pc::default_description(self_path(argv[0]));
   }
+  d.useTerminal = true;
 
   int status = 0;
   bool reboot = false;

@@ -1,1 +1,219 @@
-int main() { return 0; }
+// dosrun: starts a DOS program of ours on the emulated PC. It checks the
+// options, finds the host file behind the program's DOS path through the
+// mounts, and replaces itself with that program, the machine description in
+// DOSPC.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/pc/keyboard/key_script.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/video/font.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: dosrun [options] PROGRAM [ARGUMENT...]\n"
+    "Runs PROGRAM, a DOS path such as A:\\INSTALL.EXE, on the emulated PC.\n"
+    "\n"
+    "  --mount L PATH[,label=NAME][,ro][,free=BYTES]\n"
+    "                       mount a host directory as drive L; repeating a floppy\n"
+    "                       drive adds the next disk of its set\n"
+    "  --empty L            drive L exists with no disk inserted\n"
+    "  --machine KEY=VALUE  cpu=8086|286|386|486, dos=MAJOR.MINOR,\n"
+    "                       adapter=mda|cga|ega|vga|mcga|hercules, mono,\n"
+    "                       svga=none|vga|CODE, vram=KB, conventional=KB,\n"
+    "                       extended=KB, xms=KB, ems=KB (repeatable)\n"
+    "  --env NAME=VALUE     DOS environment variable\n"
+    "  --cd L:\\DIR          current drive and directory at start\n"
+    "  --keys FILE          scripted keyboard (\"-\": standard input)\n"
+    "  --screens FILE       text snapshots of the screen\n"
+    "  --png DIR            each snapshot also as DIR/NNNN.png\n"
+    "  --trace FILE         one line per platform event\n"
+    "  --help               this text\n"
+    "\n"
+    "Exit status: the program's; 3 when the key script ran out while the program\n"
+    "waited for a key; 2 for a usage error.\n";
+
+[[noreturn]] void usage_error(const std::string& message) {
+  std::fprintf(stderr, "dosrun: %s\n", message.c_str());
+  std::exit(2);
+}
+
+bool wants_help(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--help" || a == "-h") return true;
+    if (a.size() < 2 || a[0] != '-' || a[1] != '-' || a == "--") return false;
+    i += a == "--mount" ? 2 : 1;  // skip the option's values
+  }
+  return false;
+}
+
+std::string absolute(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  char cwd[PATH_MAX];
+  if (!getcwd(cwd, sizeof cwd)) return path;
+  return std::string(cwd) + "/" + path;
+}
+
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return s;
+}
+
+bool is_directory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool mounted(const pc::Description& d, char letter) {
+  for (const auto& m : d.mounts)
+    if (m.letter == letter) return true;
+  for (char e : d.emptyDrives)
+    if (e == letter) return true;
+  return false;
+}
+
+char start_drive(const pc::Description& d) {
+  if (!d.cd.empty()) return d.cd[0];
+  if (mounted(d, 'A') || d.mounts.empty()) return 'A';
+  return d.mounts.front().letter;
+}
+
+void check_files(pc::Description& d) {
+  for (auto& m : d.mounts) {
+    if (!is_directory(m.path)) usage_error(std::string("--mount ") + m.letter + ": " + m.path + " is not a directory");
+    char real[PATH_MAX];
+    if (realpath(m.path.c_str(), real)) m.path = real;
+  }
+  if (!d.cd.empty() && !mounted(d, d.cd[0])) usage_error(std::string("--cd: drive ") + d.cd[0] + ": is not mounted");
+  if (!d.keysFile.empty() && d.keysFile != "-") {
+    std::ifstream in(d.keysFile, std::ios::binary);
+    if (!in.is_open()) usage_error("--keys: cannot read " + d.keysFile);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::vector<pc::KeyItem> items;
+    std::string err = pc::parse_key_script(text.str(), items);
+    if (!err.empty()) usage_error("--keys " + d.keysFile + ": " + err);
+    d.keysFile = absolute(d.keysFile);
+  }
+  for (std::string* out : {&d.screensFile, &d.traceFile}) {
+    if (out->empty()) continue;
+    std::FILE* f = std::fopen(out->c_str(), "w");
+    if (!f) usage_error("cannot write " + *out + ": " + std::strerror(errno));
+    std::fclose(f);
+    *out = absolute(*out);
+  }
+  if (!d.pngDir.empty()) {
+    if (!is_directory(d.pngDir) && mkdir(d.pngDir.c_str(), 0777) != 0)
+      usage_error("--png: cannot make the directory " + d.pngDir + ": " + std::strerror(errno));
+    pc::ConsoleFont font;
+    std::string err = pc::load_console_font(font);
+    if (!err.empty()) usage_error("--png: " + err);
+    d.pngDir = absolute(d.pngDir);
+  }
+}
+
+// The DOS path with drive, from the root, upper case; the components in parts.
+std::string normalize_dos_path(const pc::Description& d, const std::string& path, std::vector<std::string>& parts) {
+  std::string p = path;
+  for (char& c : p)
+    if (c == '/') c = '\\';
+  char drive = start_drive(d);
+  if (p.size() >= 2 && p[1] == ':') {
+    drive = char(std::toupper(static_cast<unsigned char>(p[0])));
+    if (drive < 'A' || drive > 'Z') usage_error("PROGRAM " + path + ": bad drive letter");
+    p.erase(0, 2);
+  }
+  if (p.empty() || p[0] != '\\') {
+    // Relative: from the start directory on its drive, else from the root.
+    std::string base = !d.cd.empty() && d.cd[0] == drive && d.cd.size() > 2 ? d.cd.substr(2) : "\\";
+    p = base + "\\" + p;
+  }
+  std::stringstream ss(p);
+  std::string part;
+  while (std::getline(ss, part, '\\')) {
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(upper(part));
+  }
+  std::string out = std::string(1, drive) + ":\\";
+  for (size_t i = 0; i < parts.size(); ++i) out += (i ? "\\" : "") + parts[i];
+  return out;
+}
+
+// The host file behind the DOS path, found by the PC's own drives (8.3
+// names, case-insensitive lookup, nothing outside the drive).
+std::string resolve_program(const pc::Description& d, const std::string& dosPath, const std::vector<std::string>& parts) {
+  char drive = dosPath[0];
+  bool hasDisk = false;
+  for (const auto& m : d.mounts) hasDisk = hasDisk || m.letter == drive;
+  if (!hasDisk) {
+    for (char e : d.emptyDrives)
+      if (e == drive) usage_error("PROGRAM " + dosPath + ": drive " + drive + ": has no disk");
+    usage_error("PROGRAM " + dosPath + ": drive " + drive + ": is not mounted");
+  }
+  if (parts.empty()) usage_error("PROGRAM " + dosPath + ": not a file");
+  // A quiet machine: no trace, snapshots or keys of its own.
+  pc::Description quiet = d;
+  quiet.traceFile.clear();
+  quiet.screensFile.clear();
+  quiet.pngDir.clear();
+  quiet.keysFile.clear();
+  std::string host;
+  {
+    pc::Machine m(quiet);
+    pc::set_current(&m);
+    host = pc::host_path_of(m, dosPath.c_str());
+    pc::set_current(nullptr);
+  }
+  if (host.empty()) usage_error("PROGRAM " + dosPath + ": file not found");
+  struct stat st;
+  if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(host.c_str(), X_OK) != 0)
+    usage_error("PROGRAM " + dosPath + ": " + host + " is not an executable file");
+  return host;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (wants_help(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  pc::Description d;
+  int rest = argc;
+  std::string err = pc::parse_options(argc, argv, d, &rest);
+  if (!err.empty()) usage_error(err + " (see dosrun --help)");
+  if (rest >= argc) usage_error("no PROGRAM given (see dosrun --help)");
+  if (d.mounts.empty() && d.emptyDrives.empty()) usage_error("no drive mounted (--mount L PATH)");
+  check_files(d);
+
+  std::vector<std::string> parts;
+  d.program = normalize_dos_path(d, argv[rest], parts);
+  d.hostProgram = resolve_program(d, d.program, parts);
+
+  std::string spec = pc::serialize(d);
+  if (setenv("DOSPC", spec.c_str(), 1) != 0) usage_error("cannot set DOSPC");
+  std::vector<char*> args;
+  args.push_back(d.hostProgram.data());
+  for (int i = rest + 1; i < argc; ++i) args.push_back(argv[i]);
+  args.push_back(nullptr);
+  execv(d.hostProgram.c_str(), args.data());
+  std::fprintf(stderr, "dosrun: cannot start %s: %s\n", d.hostProgram.c_str(), std::strerror(errno));
+  return 2;
+}
