@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Runs the sample product's installer in this terminal: the two demo disks
 # in drive A: (with their volume labels) and a scratch C: drive.
+# Usage: run-demo.sh [BUILD_DIR [DOSRUN_OPTION...]]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-build}"
 [ $# -gt 0 ] && shift
 case "$build" in /*) ;; *) build="$here/../../$build" ;; esac
 scratch="${DEMO_DIR:-$(mktemp -d /tmp/dosdemo.XXXXXX)}"
+mkdir -p "$scratch"
 rm -rf "$scratch/disk1" "$scratch/disk2" "$scratch/c"
 cp -r "$here/disk1" "$here/disk2" "$here/c" "$scratch/"
 cp "$build/bin/install" "$scratch/disk1/INSTALL.EXE"
@@ -17,7 +19,8 @@ set +e
   --mount A "$scratch/disk2,label=DEMO2" \
   --mount C "$scratch/c" \
   --cd A:\\ \
-  A:\\INSTALL.EXE "$@"
+  "$@" \
+  A:\\INSTALL.EXE
 status=$?
 set -e
 echo "install ended with status $status; installed files are under $scratch/c"
