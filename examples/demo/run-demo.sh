@@ -24,3 +24,4 @@ set +e
 status=$?
 set -e
 echo "install ended with status $status; installed files are under $scratch/c"
+exit $status

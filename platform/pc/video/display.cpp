@@ -201,6 +201,11 @@ int map_function_key(int k, uint8_t* first, uint8_t* second) {
 int map_character(wint_t ch, uint8_t* first) {
   if (ch == '\n' || ch == '\r') ch = 13;
   else if (ch == 127) ch = 8;
+  // Control codes (Esc, Tab, Backspace...) are keys, not CP437 glyphs.
+  if (ch < 32) {
+    *first = uint8_t(ch);
+    return 1;
+  }
   int c = cp437_from_unicode(uint32_t(ch));
   if (c < 0 || c > 255) return 0;
   *first = uint8_t(c);
