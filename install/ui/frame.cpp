@@ -120,7 +120,7 @@ void draw_window(int style, int column, int row, int width, int height, int back
       // Corner and line up to the title, the title in the plain text
       // colour, then the line on to the other corner.
       line[0] = char(f[0]);
-      fill_chars(line + 1, p - 1, char(f[4]));
+      fill_chars(line + 1, clamp(p - 1, 0, LINE_BUFFER - 2), char(f[4]));
       put_text(1, 1, line);
       char head[LINE_BUFFER];
       copy_text(head, size_t(t) + 1 < sizeof head ? size_t(t) + 1 : sizeof head, title);

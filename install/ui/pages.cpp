@@ -74,9 +74,14 @@ void show_readme(SourceReader* reader) {
   // terminated too.
   pager.buffer = static_cast<char*>(calloc(size_t(size) + 1, 1));
   if (!pager.buffer) return;
-  int got = size > 0 ? source_read(reader, pager.buffer, uint16_t(size)) : 0;
-  if (got < 0) got = 0;
-  if (got > size) got = size;
+  // A read gives at most 32767 bytes: keep reading until the buffer holds
+  // all the file has to give.
+  int got = 0;
+  while (got < size) {
+    int n = source_read(reader, pager.buffer + got, uint16_t(size - got));
+    if (n <= 0) break;
+    got += n < size - got ? n : size - got;
+  }
 
   int pairs = 0;
   for (int i = 0; i + 1 < got; ++i) {

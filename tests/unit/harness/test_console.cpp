@@ -209,7 +209,7 @@ TEST_F(Console, CursorShapeBlinkAndModes) {
   EXPECT_EQ(mem_read8(0x40, 0x65) & 0x20, 0x20);
 
   console_write_cell(3, 3, 0x1E41);
-  EXPECT_EQ(console_set_mode(0x13), -1);  // no graphics modes yet
+  EXPECT_EQ(console_set_mode(0x08), -1);  // a mode no adapter of this PC shows
   EXPECT_EQ(console_read_cell(3, 3), 0x1E41);
   EXPECT_EQ(console_set_mode(0x03), 0);
   EXPECT_EQ(console_read_cell(3, 3), 0x0720);

@@ -218,6 +218,8 @@ TEST_F(FrameTest, ErrorBoxGeometryKeyAndCleanUp) {
 TEST_F(FrameTest, OversizedWindowsStayOnTheScreen) {
   std::string title(100, 'T');
   draw_window(WINDOW_SINGLE, -5, -3, 120, 40, 1, 7, title.c_str());
+  // A short title on a very wide window starts far beyond the screen.
+  draw_window(WINDOW_DOUBLE, 1, 2, 1000, 5, 1, 7, "T");
   put_text(200, 200, "edge");
   restore_background(-10, -10, 200, 200);
   for (int r = 2; r <= 25; ++r) ASSERT_EQ(text(80, r, 1)[0], pattern_at(80, r));

@@ -180,6 +180,9 @@ TEST_F(ReaderTest, WhatCountsAsALine) {
       {"long line cut", std::string(90, 'z') + "\r\n", "<Enter>", {std::string(74, 'z')}},
       {"short file", "a\r\nb\r\n", "<PgDn><Down><End><Enter>", {"a", "b"}},
       {"only the first 32 KB", big, "<End><Enter>", bigEnd},
+      // Its CR LF are the last two of the 32768 bytes: more than one read.
+      {"line ending at the limit", std::string(32766, 'a') + "\r\nnext\r\n", "<End><Enter>",
+       {std::string(74, 'a')}},
       {"empty file", "", "<End><Enter>", {}},
   };
   for (const Case& c : cases) {
