@@ -23,6 +23,10 @@ namespace {
 enum {
   LOCATE_NAME_MAX = 19,   // longest file name the locate cache keeps
   SEARCH_LINE_MAX = 297,  // longest line SEARCH looks at
+  // Directories one drive search looks at, at most: far more than a DOS
+  // disk of ours holds, yet host links that branch back into their own
+  // directory (a tree that doubles at every level) end in seconds.
+  LOCATE_MAX_DIRECTORIES = 4096,
   CONDITION_SIZE = 256,   // a condition text: at most one script line
 };
 
@@ -285,6 +289,7 @@ bool search_drive(const char* root, const char* name) {
   g_state.locateDrive.clear();
   empty_queue();
   queue_directory(root);
+  long queued = 1;  // directories put in the queue by this search
   bool found = false;
   while (g_queueHead && !found) {
     QueuedDirectory* d = g_queueHead;
@@ -295,7 +300,7 @@ bool search_drive(const char* root, const char* name) {
       found = true;
       break;
     }
-    if (join_path(&pattern, d->path, "*.*") &&
+    if (queued < LOCATE_MAX_DIRECTORIES && join_path(&pattern, d->path, "*.*") &&
         dos_find_first(pattern.c_str(), DOS_ATTR_DIRECTORY, &find) == 0) {
       do {
         if (!(find.attributes & DOS_ATTR_DIRECTORY) || find.name[0] == '.') continue;
@@ -303,9 +308,11 @@ bool search_drive(const char* root, const char* name) {
         // descended into; the search always ends.
         PathText sub;
         PathText probe;
-        if (join_path(&sub, d->path, find.name) && join_path(&probe, sub.c_str(), "*.*"))
+        if (join_path(&sub, d->path, find.name) && join_path(&probe, sub.c_str(), "*.*")) {
           queue_directory(sub.c_str());
-      } while (dos_find_next(&find) == 0);
+          ++queued;
+        }
+      } while (queued < LOCATE_MAX_DIRECTORIES && dos_find_next(&find) == 0);
     }
     g_queueHead = d->next;
     if (!g_queueHead) g_queueTail = nullptr;

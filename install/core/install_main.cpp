@@ -269,7 +269,11 @@ void install_start_up(int argc, char** argv) {
   g_state.sourceDrive.assign(drive);
   screen_setup();
 
-  if (read_script(scriptPath.c_str()) == -1) could_not_find(script_path(scriptPath.c_str()));
+  if (read_script(scriptPath.c_str()) == -1) {
+    // A path too long for the open buffer is still named as it was given.
+    const char* full = script_path(scriptPath.c_str());
+    could_not_find(*full ? full : scriptPath.c_str());
+  }
   g_state.scriptLoaded = 1;
 
   if (g_state.defaultDir.empty()) {

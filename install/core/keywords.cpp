@@ -485,7 +485,7 @@ void endgroup_keyword() {
   for (int j = 0; j < g.lineCount; ++j) {
     const char* line = g.text[j].c_str();
     if (!is_digit(line[0])) continue;
-    if (g.itemCount >= MAX_GROUP_ITEMS) item_error(g, j);
+    if (g.itemCount >= MAX_GROUP_ITEMS) script_error();
     const char* box = strstr(line, "[ ]");
     if (!box) box = strstr(line, "[X]");
     if (!box) item_error(g, j);

@@ -352,7 +352,7 @@ TEST_F(Reader, ItemLineErrorsNameTheItemLine) {
       {"BEGINGROUP\n5 a [x]\nENDGROUP\n", 2, "5 a [x]\n"},
       {"BEGINGROUP\n4 a [ ]\nENDGROUP\nBEGINGROUP\n4 b [ ]\nENDGROUP\n", 5, "4 b [ ]\n"},
       {"BEGINGROUP\nno items here\nENDGROUP\n", 3, "ENDGROUP\n"},
-      {many, 18, "26 item [ ]\n"},
+      {many, 19, "ENDGROUP\n"},  // too many items: the group's own end
   };
   for (const auto& c : cases) {
     fresh();

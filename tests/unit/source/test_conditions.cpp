@@ -104,6 +104,11 @@ TEST_F(FilesTest, LocateOfNoDriveDoesNotReportAnEarlierResult) {
 TEST_F(FilesTest, LocateEndsOnDirectoryLinkLoops) {
   c.mkdir("LOOP");
   std::filesystem::create_directory_symlink(c.file("LOOP"), c.file("LOOP/AGAIN"));
+  // Two links back into their own directory: a tree that doubles at
+  // every level, as deep as a path can go.
+  c.mkdir("TWO");
+  std::filesystem::create_directory_symlink(c.file("TWO"), c.file("TWO/A"));
+  std::filesystem::create_directory_symlink(c.file("TWO"), c.file("TWO/B"));
   start();
   EXPECT_FALSE(test_locate("(ABSENT.TXT,C)\n"));
 }

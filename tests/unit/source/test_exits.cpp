@@ -218,15 +218,20 @@ TEST_F(ExitsTest, OptionsFillTheThreeFieldsAndTheFourthIsIgnored) {
 TEST_F(ExitsTest, ScriptsThatCannotBeFound) {
   struct Case {
     std::vector<std::string> args;
-    const char* out;
+    std::string named;  // the name in the message
   };
+  // Fits a path but not the 100-character open buffer.
+  std::string longPath = "A:";
+  for (int i = 0; i < 12; ++i) longPath += "\\ABCDEFGH";
+  longPath += "\\S.CFG";
   const Case cases[] = {
-      {{}, "\nError: Could not find A:\\INSTALL.cfg file.\n"},
-      {{"MISSING.CFG"}, "\nError: Could not find A:\\MISSING.CFG file.\n"},
-      {{"\\KIT\\NONE.CFG"}, "\nError: Could not find A:\\KIT\\NONE.CFG file.\n"},
-      {{"Q:SETUP.CFG"}, "\nError: Could not find Q:SETUP.CFG file.\n"},
-      {{"1:SETUP.CFG"}, "\nError: Could not find 1:SETUP.CFG file.\n"},
-      {{std::string(200, 'L')}, nullptr},
+      {{}, "A:\\INSTALL.cfg"},
+      {{"MISSING.CFG"}, "A:\\MISSING.CFG"},
+      {{"\\KIT\\NONE.CFG"}, "A:\\KIT\\NONE.CFG"},
+      {{"Q:SETUP.CFG"}, "Q:SETUP.CFG"},
+      {{"1:SETUP.CFG"}, "1:SETUP.CFG"},
+      {{std::string(200, 'L')}, std::string(200, 'L')},
+      {{longPath}, longPath},
   };
   for (const Case& c : cases) {
     start();
@@ -238,8 +243,7 @@ TEST_F(ExitsTest, ScriptsThatCannotBeFound) {
     testpc::Ending e = testpc::run_capturing([&] { install_start_up(int(argv.size()), argv.data()); });
     EXPECT_TRUE(e.ended);
     EXPECT_EQ(e.status, 1);
-    std::string expect = c.out ? c.out : "\nError: Could not find " + std::string(200, 'L') + " file.\n";
-    EXPECT_EQ(e.out, expect);
+    EXPECT_EQ(e.out, "\nError: Could not find " + c.named + " file.\n");
     EXPECT_EQ(console_get_cursor_shape(), 0x0607);  // the user's cursor is back
     pc.reset();
   }
