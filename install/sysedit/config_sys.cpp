@@ -1,0 +1,180 @@
+// CONFIG.SYS: the FILES and BUFFERS minimums and the script's own lines,
+// with CONFIG.BAK left behind and, in ask mode, the user's last word.
+#include "install/sysedit/config_sys.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "install/core/keywords.h"
+#include "install/core/state.h"
+#include "install/core/substitute.h"
+#include "install/sysedit/line_file.h"
+#include "install/sysedit/log.h"
+#include "install/ui/ui.h"
+#include "platform/dos.h"
+
+namespace {
+
+const char kConfigSys[] = "C:\\CONFIG.SYS";
+const char kConfigBak[] = "C:\\CONFIG.BAK";
+
+using LogText = Text<512>;
+
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// A statement whose name fills the first `nameLength` characters: when its
+// number is below `minimum`, everything from the number on becomes the
+// minimum and a line break, and the log text gets its old part.
+// FILESHIGH and BUFFERSHIGH count as the statement; the rest of the word
+// is kept in front of the number so the line stays a valid statement.
+bool raise_statement(LineReader& r, size_t nameLength, int minimum, LogText& log) {
+  char* line = r.line;
+  size_t at = nameLength;
+  while (is_letter(line[at])) ++at;
+  while (line[at] == ' ' || line[at] == '\t' || line[at] == '=') ++at;
+  bool found;
+  if (parse_number(line + at, &found) >= minimum) return false;
+  log = "CONFIG: \"";
+  append_bare(log, line);
+  log.append("\", \"");
+  char number[16];
+  snprintf(number, sizeof number, "%d\n", minimum);
+  if (!line_reserve(r, at + strlen(number))) return false;
+  line = r.line;
+  memcpy(line + at, number, strlen(number) + 1);
+  r.length = strlen(line);
+  return true;
+}
+
+// Puts the previous file back (when there was one to back up) after an
+// edit that could not be completed.
+void put_back(bool backedUp) {
+  dos_delete(kConfigSys);
+  if (backedUp) dos_rename(kConfigBak, kConfigSys);
+}
+
+}  // namespace
+
+void edit_config_sys() {
+  InstallState& s = g_state;
+  // A line too long to substitute ends the program: let it do so before
+  // the old file is touched.
+  for (int i = 0; i < s.configAddCount; ++i) {
+    s.scratchText = s.configAddLines[i].c_str();
+    substitute_variables(s.scratchText.data());
+  }
+
+  dos_delete(kConfigBak);
+  bool backedUp = dos_rename(kConfigSys, kConfigBak) == 0;
+  uint16_t attributes;
+  // The old file could not be set aside: rewriting it would lose it.
+  if (!backedUp && dos_get_attributes(kConfigSys, &attributes) == 0) return;
+
+  LineReader in{};
+  // Without a fresh backup, a CONFIG.BAK that could not be deleted is an
+  // older file and not what the user boots with now.
+  if (backedUp) line_open(in, kConfigBak);
+  LineWriter out{};
+  if (!line_create(out, kConfigSys)) {
+    line_close(in);
+    put_back(backedUp);
+    return;
+  }
+
+  bool found[MAX_LINE_ROWS] = {};
+  int addCount = s.configAddCount < int(MAX_LINE_ROWS) ? s.configAddCount : int(MAX_LINE_ROWS);
+  bool filesDone = false, buffersDone = false, changed = false;
+  bool endedWithBreak = true;
+  bool dropRest = false;  // the rest of a raised line that came in pieces
+  while (line_read(in)) {
+    if (in.continued && dropRest) continue;
+    dropRest = false;
+    LogText log;
+    bool raised = false;
+    if (!in.continued) {
+      if (!filesDone && same_letters(in.line, "FILES", 5)) {
+        raised = raise_statement(in, 5, s.filesMin, log);
+        filesDone = true;
+      } else if (!buffersDone && same_letters(in.line, "BUFFERS", 7)) {
+        raised = raise_statement(in, 7, s.buffersMin, log);
+        buffersDone = true;
+      }
+      if (in.failed) break;
+    }
+    for (int i = 0; i < addCount; ++i)
+      if (!found[i] && strstr(in.line, s.configAddLines[i].c_str())) found[i] = true;
+    if (raised) {
+      append_bare(log, in.line);
+      log.append("\"");
+      append_log_entry(log.c_str());
+      changed = true;
+      dropRest = true;
+    }
+    line_write(out, in.line, in.length);
+    endedWithBreak = has_line_break(in.line, in.length);
+  }
+  bool readFailed = in.failed;
+  line_close(in);
+
+  auto add_line = [&](const char* text) {
+    if (!endedWithBreak) line_write(out, "\n");
+    endedWithBreak = true;
+    LogText log;
+    log = "CONFIG: \"\", \"";
+    log.append(text);
+    log.append("\"");
+    append_log_entry(log.c_str());
+    line_write(out, text);
+    line_write(out, "\n");
+    changed = true;
+  };
+  char statement[32];
+  if (!filesDone && s.filesMin != 0) {
+    snprintf(statement, sizeof statement, "%s = %d", "FILES", s.filesMin);
+    add_line(statement);
+  }
+  if (!buffersDone && s.buffersMin != 0) {
+    snprintf(statement, sizeof statement, "%s = %d", "BUFFERS", s.buffersMin);
+    add_line(statement);
+  }
+  for (int i = 0; i < addCount; ++i) {
+    if (found[i]) continue;
+    s.scratchText = s.configAddLines[i].c_str();
+    substitute_variables(s.scratchText.data());
+    add_line(s.scratchText.c_str());
+  }
+  if (!line_finish(out) || readFailed) {
+    put_back(backedUp);
+    return;
+  }
+
+  if (changed && s.configMode == 2 && !ask_modify_system_file(prompt_text(PROMPT_CONFIG))) put_back(backedUp);
+}
+
+int ask_modify_system_file(const char* question) {
+  InstallState& s = g_state;
+  auto draw = [&] {
+    draw_window(WINDOW_SINGLE, 19, 10, 44, 8, s.colors.windowBg, s.colors.windowFg, nullptr);
+    show_wrapped(2, 2, question, 40);
+  };
+  draw();
+  const char* hint = prompt_text(PROMPT_YES_NO);
+  int length = int(strlen(hint));
+  int column = (42 - length) / 2 + 1;
+  if (column < 1) column = 1;
+  int key;
+  for (;;) {
+    put_text(column, 5, hint);
+    key = read_key(true);
+    if (quitShown) draw();
+    key |= 0x20;
+    if (key == s.yesKey || key == s.noKey) break;
+    char blank[TEXT_LINE_SIZE];
+    memset(blank, ' ', size_t(length));
+    blank[length] = '\0';
+    put_text(column, 5, blank);
+    pause_briefly();
+  }
+  restore_background(19, 10, 44, 8);
+  return key == s.yesKey ? 1 : 0;
+}

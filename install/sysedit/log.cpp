@@ -1,0 +1,99 @@
+// install.log: the record of every change for the uninstall program. Each
+// entry is appended and the file closed again at once, so that whatever
+// happens later, the file on the disk holds complete lines only.
+#include "install/sysedit/log.h"
+
+#include <string.h>
+
+#include "install/core/state.h"
+#include "platform/dos.h"
+
+namespace {
+
+const char kLogName[] = "install.log";
+
+// Writes text with each line break as CR LF; false when not all of it
+// reached the file.
+bool write_dos_text(int16_t handle, const char* text) {
+  char chunk[256];
+  size_t used = 0;
+  for (const char* p = text;; ++p) {
+    if (*p == 0 || used + 2 > sizeof chunk) {
+      uint16_t done = 0;
+      if (used && (dos_write(handle, chunk, uint16_t(used), &done) != 0 || done != used)) return false;
+      used = 0;
+      if (*p == 0) return true;
+    }
+    if (*p == '\n') chunk[used++] = '\r';
+    chunk[used++] = *p;
+  }
+}
+
+// Opens the log at its end, creating it when there is none.
+bool open_log(int16_t* handle, int32_t* end) {
+  const char* path = g_state.logPath.c_str();
+  if (!*path) return false;
+  int error = dos_open(path, DOS_OPEN_READWRITE, handle);
+  if (error == 2) error = dos_create(path, 0, handle);
+  if (error != 0) return false;
+  if (dos_seek(*handle, 0, DOS_SEEK_END, end) != 0) {
+    dos_close(*handle);
+    return false;
+  }
+  return true;
+}
+
+// Keeps an entry for the next write that succeeds. Only whole entries are
+// kept: one that no longer fits is dropped rather than cut into a line
+// the uninstall program would misread.
+void keep_pending(const char* text) {
+  size_t have = g_state.logPending.size();
+  if (have + strlen(text) + 1 > g_state.logPending.max_length()) return;
+  g_state.logPending.append(text);
+  g_state.logPending.append('\n');
+}
+
+}  // namespace
+
+int append_log_entry(const char* text) {
+  if (!g_state.uninstallEnabled) return 0;
+  int16_t handle = -1;
+  int32_t end = 0;
+  if (!open_log(&handle, &end)) {
+    keep_pending(text);
+    return 0;
+  }
+  bool ok = write_dos_text(handle, g_state.logPending.c_str()) && write_dos_text(handle, text) &&
+            write_dos_text(handle, "\n");
+  if (!ok) {
+    // A full disk: what went out of this entry is taken back.
+    int32_t at = 0;
+    uint16_t done = 0;
+    if (dos_seek(handle, end, DOS_SEEK_SET, &at) == 0) dos_write(handle, "", 0, &done);
+  }
+  if (dos_close(handle) != 0) ok = false;
+  if (!ok) {
+    keep_pending(text);
+    return 0;
+  }
+  g_state.logPending.clear();
+  g_state.logWritten = 1;
+  return 1;
+}
+
+void start_log() {
+  InstallState& s = g_state;
+  // "C:\" already ends in the separator. A path that does not fit would
+  // name some other file: the log then stays unwritten.
+  const char* dir = s.defaultDir.c_str();
+  size_t n = strlen(dir);
+  bool fits = s.logPath.assign(dir);
+  if (n == 0 || dir[n - 1] != '\\') fits = s.logPath.append('\\') && fits;
+  fits = s.logPath.append(kLogName) && fits;
+  if (!fits) s.logPath.clear();
+
+  Text<PATH_SIZE + 16> line;
+  line.assign("DEFAULTDIR: ");
+  line.append(dir);
+  append_log_entry(line.c_str());
+}

@@ -1,2 +1,0 @@
-// placeholder until this subsystem has code
-namespace { [[maybe_unused]] int placeholder_sysedit; }

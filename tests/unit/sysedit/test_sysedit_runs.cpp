@@ -1,0 +1,162 @@
+// Whole runs of the built install through dosrun: the system files, text
+// edits, renames and deletions on drive C: and the log they leave.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+extern char** environ;
+
+namespace {
+
+struct Dir {
+  Dir() {
+    std::string pattern = (fs::temp_directory_path() / "sysedit-run-XXXXXX").string();
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back(0);
+    if (mkdtemp(buf.data())) path = buf.data();
+  }
+  ~Dir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  std::string file(const std::string& name) const { return path + "/" + name; }
+  // Text with "\n" written as CR LF.
+  void write(const std::string& name, const std::string& text) const {
+    fs::create_directories(fs::path(file(name)).parent_path());
+    std::string bytes;
+    for (char c : text) bytes += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    std::ofstream(file(name), std::ios::binary) << bytes;
+  }
+  // The file with CR LF read back as "\n"; "<missing>" when absent.
+  std::string read(const std::string& name) const {
+    std::ifstream in(file(name), std::ios::binary);
+    if (!in) return "<missing>";
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string text = ss.str(), out;
+    for (size_t i = 0; i < text.size(); ++i)
+      if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+    return out;
+  }
+  std::string path;
+};
+
+class SyseditRuns : public testing::Test {
+ protected:
+  Dir a, c, work;
+  void SetUp() override {
+    fs::copy_file(INSTALL_PATH, a.file("INSTALL.EXE"));
+    fs::permissions(a.file("INSTALL.EXE"), fs::perms::owner_all, fs::perm_options::add);
+  }
+  int install(const std::string& script, const std::string& keys, const std::vector<std::string>& options = {}) {
+    a.write("INSTALL.CFG", script);
+    work.write("keys.txt", keys);
+    std::vector<std::string> argv = {DOSRUN_PATH, "--mount", "A", a.path, "--mount", "C", c.path,
+                                     "--keys", work.file("keys.txt"), "--screens", work.file("screens.txt"),
+                                     "--trace", work.file("trace.txt")};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back("A:\\INSTALL.EXE");
+    std::vector<char*> args;
+    for (std::string& s : argv) args.push_back(s.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    std::string out = work.file("stdout.txt"), err = work.file("stderr.txt");
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    int status = -1;
+    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
+      int raw = 0;
+      waitpid(pid, &raw, 0);
+      status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    std::string errors = work.read("stderr.txt");
+    if (errors.find("Sanitizer") != std::string::npos || errors.find("runtime error:") != std::string::npos)
+      ADD_FAILURE() << errors;
+    return status;
+  }
+};
+
+const char kPrompts[] =
+    "UNINSTALLBEGINPROMPT: \"Do you want this application removed from your system?\"\n"
+    "UNINSTALLENDPROMPT: \"This application has been successfully removed from your system.\"\n"
+    "UNINSTALLTITLEPROMPT: \"UnInstall\"\n";
+
+TEST_F(SyseditRuns, EveryEditOfAnInstallation) {
+  c.write("CONFIG.SYS", "FILES=20\nBUFFERS=10\n");
+  c.write("AUTOEXEC.BAT", "@ECHO OFF\nPATH C:\\DOS\nWIN\n");
+  c.write("WIN/WIN.INI", "[windows]\n[apps]\nold=1\n");
+  c.write("OLD/APP.CFG", "cfg\n");
+  c.write("OLD/X.TMP", "tmp\n");
+  int status = install(
+      "DEFAULTDIR \"C:\\APP\" NOASKDIR NOASKDRIVE\n"
+      "UNINSTALL yes\n"
+      "CONFIG FILEMIN=30 ADD=\"DEVICE=$DEFAULTDIR$\\APP.SYS\"\n"
+      "AUTOEXEC ADDPATH SHARE=\"/F:2048\"\n"
+      "ADDTEXT \"app=$DEFAULTDIR$\" \"C:\\WIN\\WIN.INI\" \"[apps]\"\n"
+      "RENAME \"C:\\OLD\\APP.CFG\" \"C:\\APP\\APP.CFG\"\n"
+      "DELETE \"C:\\OLD\\*.TMP\"\n"
+      "RUNATEXIT \"ECHO $DEFAULTDRIVE$ done\"\n",
+      "");
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(c.read("CONFIG.SYS"), "FILES=30\nBUFFERS=10\nDEVICE=C:\\APP\\APP.SYS\n");
+  EXPECT_EQ(c.read("CONFIG.BAK"), "FILES=20\nBUFFERS=10\n");
+  EXPECT_EQ(c.read("AUTOEXEC.BAT"), "@ECHO OFF\nPATH C:\\APP;C:\\DOS\nC:\\DOS\\SHARE /F:2048\nWIN\n");
+  EXPECT_EQ(c.read("AUTOEXEC.BAK"), "@ECHO OFF\nPATH C:\\DOS\nWIN\n");
+  EXPECT_EQ(c.read("WIN/WIN.INI"), "[windows]\n[apps]\napp=C:\\APP\nold=1\n");
+  EXPECT_EQ(c.read("APP/APP.CFG"), "cfg\n");
+  EXPECT_EQ(c.read("OLD/APP.CFG"), "<missing>");
+  EXPECT_EQ(c.read("OLD/X.TMP"), "<missing>");
+  EXPECT_EQ(c.read("APP/INSTALL.LOG"), std::string("DIRECTORY: C:\\APP\n\nDEFAULTDIR: C:\\APP\n") + kPrompts +
+                                           "RENAME: C:\\APP\\APP.CFG, C:\\OLD\\APP.CFG\n"
+                                           "AUTOEXEC: \"PATH C:\\DOS\", \"PATH C:\\APP;C:\\DOS\"\n"
+                                           "CONFIG: \"FILES=20\", \"FILES=30\"\n"
+                                           "CONFIG: \"\", \"DEVICE=C:\\APP\\APP.SYS\"\n"
+                                           "ADDTEXT: \"\", C:\\WIN\\WIN.INI, \"app=C:\\APP\"\n");
+  std::string trace = work.read("trace.txt");
+  size_t cls = trace.find("run cls\n"), command = trace.find("run ECHO C done\n");
+  ASSERT_NE(command, std::string::npos) << trace;
+  EXPECT_LT(cls, command);
+}
+
+TEST_F(SyseditRuns, AskModeAndTheBootMenu) {
+  c.write("CONFIG.SYS", "FILES=20\n");
+  c.write("AUTOEXEC.BAT", "PATH C:\\DOS\n:NET\nPATH C:\\NET\n:END\n");
+  // AUTOEXEC.BAT is asked about first: no; then CONFIG.SYS: yes.
+  int status = install(
+      "DEFAULTDIR \"C:\\APP\" NOASKDIR NOASKDRIVE\n"
+      "AUTOEXEC ASK ADDPATH=\"C:\\APP\"\n"
+      "CONFIG ASK FILEMIN=30\n",
+      "n y", {"--env", "CONFIG=NET"});
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(c.read("AUTOEXEC.BAT"), "PATH C:\\DOS\n:NET\nPATH C:\\NET\n:END\n");
+  EXPECT_EQ(c.read("AUTOEXEC.BAK"), "<missing>");
+  EXPECT_EQ(c.read("CONFIG.SYS"), "FILES=30\n");
+  EXPECT_EQ(c.read("APP/INSTALL.LOG"), "<missing>");
+  std::string screens = work.read("screens.txt");
+  EXPECT_NE(screens.find("│ AUTOEXEC.BAT?   "), std::string::npos);
+  EXPECT_NE(screens.find("│ CONFIG.SYS?   "), std::string::npos);
+  EXPECT_NE(screens.find("Press Y for YES, N for NO."), std::string::npos);
+
+  // Once more, saying yes: the NET section's PATH line is the one edited.
+  status = install(
+      "DEFAULTDIR \"C:\\APP\" NOASKDIR NOASKDRIVE\n"
+      "AUTOEXEC ASK ADDPATH=\"C:\\APP\"\n",
+      "y", {"--env", "CONFIG=NET"});
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(c.read("AUTOEXEC.BAT"), "PATH C:\\DOS\n:NET\nPATH C:\\APP;C:\\NET\n:END\n");
+}
+
+}  // namespace
