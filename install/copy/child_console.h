@@ -1,6 +1,20 @@
-// The confined console window for child programs (archivers): hooks on
-// INT 10h and INT 21h while a child runs.
+// The confined console window for child programs (archivers): while a child
+// runs, its character output through INT 21h and INT 10h is caught and drawn
+// inside a window of the installer's screen, with its own cursor, line
+// breaks, tab stops and scrolling. Everything else passes on unchanged.
 #pragma once
+#include <stdint.h>
 
-// Puts the saved INT 21h and INT 10h vectors back.
+// Stores the attribute and the window (zero-based screen cells, corners
+// inclusive), starts output at its top-left cell and points INT 21h and
+// INT 10h at the hooks, keeping the vectors in place before. A window that
+// does not lie on the 80 x 25 screen is cut to it.
+void console_hook(uint8_t attribute, uint8_t left, uint8_t top, uint8_t right, uint8_t bottom);
+// Puts the saved INT 21h and INT 10h vectors back. Harmless when nothing is
+// hooked.
 void console_unhook();
+// On: a child's requests to place the cursor become line breaks (column 0)
+// or are ignored.
+void console_set_cursor_mode(int on);
+// The output position: column in the high byte, row in the low byte.
+uint16_t console_cursor();

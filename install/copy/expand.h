@@ -1,0 +1,42 @@
+// Expansion of compressed files: the installer's own packages (members
+// imploded with the data compression library, possibly spread over several
+// disks) and archives handed to an external archiver.
+#pragma once
+#include <stdint.h>
+
+// 1 when path is the first part of a package that goes on in further
+// parts, else 0 (also for a file that cannot be opened).
+int is_spanning_package(const char* path);
+
+// Expands every member of the package at source into the directory of
+// destination. overwrite is the row's policy (0 NO, 1 YES, 2 ASK, 3 NEW),
+// attributes its ATTRIBUTE= bits (0: each member's own), noDisplay its
+// NODISPLAY flag. 0 when all members were handled, -1 after a failure,
+// -2 when source is no package (nothing written; the caller copies it).
+// A member whose name would leave the destination directory (a drive, a
+// leading backslash, a ".." component) ends the package with -1 before
+// anything of it is written.
+int expand_package(const char* destination, const char* source, int overwrite, uint16_t attributes,
+                   int noDisplay);
+
+// Runs the archiver (COMPRESSED) or the file itself (SELF-EXTRACT) for
+// fileName of the files table row `row`, into targetDirectory, with the
+// child's output in a window of its own.
+void run_archiver(int row, const char* fileName, const char* targetDirectory);
+
+// The command line run_archiver runs, into line (capacity bytes with the
+// NUL); 0, or -1 when it does not fit.
+int archiver_command_line(int row, const char* fileName, const char* targetDirectory, char* line,
+                          int capacity);
+
+// 1 when name (ignoring the case of A-Z) is a next-part name that a
+// package spanning disks has already consumed in this run; the install
+// loop skips FILE rows naming such parts.
+int is_continuation_name(const char* name);
+
+// Forgets the consumed part names; for a new run.
+void reset_expand_state();
+
+// Drive and directory of path without a trailing backslash
+// (C:\APP\SUB\X.DAT gives C:\APP\SUB; C:\X.DAT gives C:).
+void directory_of(const char* path, char* out, int capacity);

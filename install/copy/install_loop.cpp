@@ -1,0 +1,606 @@
+// The install loop: walks the files table in script order, asks for the
+// disks of INSERTDISK rows that are needed, and installs every selected
+// FILE row by package expansion, archiver or plain copy.
+#include "install/copy/install_loop.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "install/copy/child_console.h"
+#include "install/copy/disk_error.h"
+#include "install/copy/disk_prompt.h"
+#include "install/copy/expand.h"
+#include "install/copy/source.h"
+#include "install/core/errors.h"
+#include "install/core/state.h"
+#include "install/core/substitute.h"
+#include "install/sysedit/log.h"
+#include "install/ui/ui.h"
+#include "platform/bios.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "platform/process.h"
+
+int16_t installIndex = 0;
+int16_t currentDiskRow = -1;
+
+namespace {
+
+enum {
+  CURSOR_HIDDEN = 0x2000,
+  COPY_BUFFER_SIZE = 32768,
+  NAME_COLUMNS = 39,  // a path of this length or more is shortened
+  LONG_PATH = 256,    // room for any directory, backslash and file name
+};
+
+using LongPath = Text<LONG_PATH>;
+
+const char kInvalidDirectory[] = "Invalid directory !";
+
+struct LoopState {
+  Text<PATH_SIZE> lastShown;  // what "Installing file:" showed last
+  // The copy in progress. If the program ends before it is complete (an
+  // Abort, a fatal error), the partial destination goes, so that the disk
+  // matches the log, and its buffer and reader are given back.
+  int16_t copyHandle = -1;
+  LongPath copyPath;
+  char* copyBuffer = nullptr;
+  SourceReader* copyReader = nullptr;
+  bool exitHookRegistered = false;
+};
+LoopState g_loop;
+char g_sourcePath[LONG_PATH];
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+bool ends_with_backslash(const char* text) {
+  size_t n = strlen(text);
+  return n > 0 && text[n - 1] == '\\';
+}
+
+// directory + '\' (unless it ends with one) + name; false when it does not fit.
+bool join_path(LongPath* out, const char* directory, const char* name) {
+  bool fits = out->assign(directory);
+  if (!ends_with_backslash(directory)) fits = out->append('\\') && fits;
+  return out->append(name) && fits;
+}
+
+// The name and extension of a path: what follows its last backslash or colon.
+const char* base_name(const char* path) {
+  const char* name = path;
+  for (const char* p = path; *p; ++p)
+    if (*p == '\\' || *p == ':') name = p + 1;
+  return name;
+}
+
+// Ends the copy in progress. A destination still open is truncated and
+// removed: the disk it was opened on must still be in its drive, or the
+// write of nothing fails and a file of that name on another disk stays.
+void release_copy() {
+  if (g_loop.copyHandle >= 0) {
+    int16_t handle = g_loop.copyHandle;
+    g_loop.copyHandle = -1;
+    int32_t at = 0;
+    uint16_t done = 0;
+    bool sameDisk = dos_seek(handle, 0, DOS_SEEK_SET, &at) == 0 && dos_write(handle, "", 0, &done) == 0;
+    dos_close(handle);
+    if (sameDisk) dos_delete(g_loop.copyPath.c_str());
+  }
+  g_loop.copyPath.clear();
+  source_close(g_loop.copyReader);
+  g_loop.copyReader = nullptr;
+  free(g_loop.copyBuffer);
+  g_loop.copyBuffer = nullptr;
+}
+
+[[noreturn]] void copy_failed(const char* message) {
+  release_copy();
+  fatal_exit(message);
+}
+
+// The full DOS path of a file, upper case, with "." and ".." applied and
+// every name cut to 8.3, as DOS itself would name it.
+bool canonical_path(const char* path, LongPath* out) {
+  const char* p = path;
+  char drive;
+  if (p[0] && p[1] == ':') {
+    drive = upper(p[0]);
+    p += 2;
+  } else {
+    drive = char('A' + dos_get_drive());
+  }
+  if (drive < 'A' || drive > 'Z') return false;
+  LongPath full;
+  if (*p != '\\') {
+    char cwd[80] = {0};
+    if (dos_getcwd(uint8_t(drive - 'A' + 1), cwd) != 0) return false;
+    full.assign("\\");
+    full.append(cwd);
+    full.append("\\");
+  }
+  if (!full.append(p)) return false;
+
+  char head[3] = {drive, ':', 0};
+  out->assign(head);
+  size_t rootLength = out->size();
+  const char* q = full.c_str();
+  while (*q) {
+    while (*q == '\\') ++q;
+    const char* end = q;
+    while (*end && *end != '\\') ++end;
+    size_t n = size_t(end - q);
+    if (n == 1 && q[0] == '.') {
+    } else if (n == 2 && q[0] == '.' && q[1] == '.') {
+      char* last = strrchr(out->data(), '\\');
+      if (last) *last = 0;
+      if (out->size() < rootLength) out->truncate(rootLength);
+    } else if (n > 0) {
+      Text<16> name;
+      size_t base = 0, ext = 0;
+      bool inExt = false;
+      for (size_t i = 0; i < n; ++i) {
+        if (q[i] == '.' && !inExt) {
+          inExt = true;
+          name.append('.');
+        } else if (!inExt ? base++ < 8 : ext++ < 3) {
+          name.append(upper(q[i]));
+        }
+      }
+      if (!out->append('\\') || !out->append(name.c_str())) return false;
+    }
+    q = end;
+  }
+  return true;
+}
+
+// Copying a file onto itself would truncate the source before reading it.
+bool same_file(const char* a, const char* b) {
+  LongPath ca, cb;
+  return canonical_path(a, &ca) && canonical_path(b, &cb) && strcmp(ca.c_str(), cb.c_str()) == 0;
+}
+
+// 1 when the source would be read from the store rather than the disk.
+bool source_in_store(const char* path) {
+  SourceReader* reader = source_open(path);
+  bool member = reader && reader->handle == -1;
+  source_close(reader);
+  return member;
+}
+
+// The disk prompt keeps the text position where the child console left
+// its own, two columns back.
+void prompt_keeping_position(int row, const char* missingFile) {
+  uint16_t cursor = console_cursor();
+  prompt_for_disk(row, missingFile);
+  console_set_position(cursor & 0xFF, (cursor >> 8) - 2);
+}
+
+// After a row with its own directory: the destination drive and directory
+// are current again.
+void back_to_destination() {
+  const char* dir = g_state.defaultDir.c_str();
+  if (dir[0] && dir[1] == ':') {
+    int drive = (dir[0] | 0x20) - 'a';
+    if (drive >= 0 && drive < 26 && dos_get_drive() != drive) dos_set_drive(uint8_t(drive));
+  }
+  if (dir[0] && dir[1] == ':' && dir[2] == 0)
+    dos_chdir("\\");
+  else
+    dos_chdir(dir);
+}
+
+// One file of a row: archiver, package (a spanning one waits for the end
+// of the row) or plain copy under the row's overwrite rule.
+void install_found_file(int row, const char* fileName, const char* target, Text<PATH_SIZE>* deferred) {
+  const FileEntry& entry = g_state.files[row];
+  if (entry.compression != COMPRESSION_NONE) {
+    run_archiver(row, fileName, target);
+    return;
+  }
+  LongPath source;
+  source.assign(source_path(row, fileName));
+  if (is_spanning_package(source.c_str())) {
+    deferred->assign(fileName);
+    return;
+  }
+  LongPath destination;
+  join_path(&destination, target, fileName);
+  if (expand_package(destination.c_str(), source.c_str(), entry.overwrite, entry.attributes, entry.noDisplay) != -2)
+    return;
+
+  uint32_t sourceStamp = 0, destinationStamp = 0;
+  file_stamp(source.c_str(), &sourceStamp, true);
+  bool present = file_stamp(destination.c_str(), &destinationStamp, false) != 0;
+  if (!present) {
+    copy_file(destination.c_str(), source.c_str(), 0, entry.attributes, entry.noDisplay);
+    return;
+  }
+  if (same_file(source.c_str(), destination.c_str()) && !source_in_store(source.c_str())) {
+    // The file is already where it belongs.
+    skip_file(fileName, destination.c_str());
+    return;
+  }
+  switch (entry.overwrite) {
+    case OVERWRITE_YES:
+      copy_file(destination.c_str(), source.c_str(), 1, entry.attributes, entry.noDisplay);
+      break;
+    case OVERWRITE_NO:
+      skip_file(fileName, destination.c_str());
+      break;
+    case OVERWRITE_ASK:
+      if (ask_overwrite(fileName))
+        copy_file(destination.c_str(), source.c_str(), 0, entry.attributes, entry.noDisplay);
+      else
+        skip_file(fileName, destination.c_str());
+      break;
+    default:
+      // The later date wins, and on equal dates the later time.
+      if (destinationStamp < sourceStamp) {
+        copy_file(destination.c_str(), source.c_str(), 2, entry.attributes, entry.noDisplay);
+      } else {
+        show_installing_file(destination.c_str());
+        skip_file(fileName, destination.c_str());
+      }
+      break;
+  }
+}
+
+// A selected FILE row: its directory, then its files.
+void install_row(int row) {
+  InstallState& s = g_state;
+  FileEntry& entry = s.files[row];
+  substitute_variables(entry.name.data());
+  Text<PATH_SIZE> directoryPart, filePart;
+  split_file_spec(entry.name.c_str(), &directoryPart, &filePart);
+  if (!filePart.empty() && is_continuation_name(filePart.c_str())) return;
+
+  Text<PATH_SIZE> target;
+  target.assign(s.defaultDir.c_str());
+  if (!directoryPart.empty()) {
+    size_t n = directoryPart.size();
+    bool absolute = directoryPart[0] == '\\' || (n > 1 && directoryPart[1] == ':');
+    bool fits = true;
+    if (absolute) {
+      bool root = n == 1 || (n == 3 && directoryPart[1] == ':');
+      if (!root && directoryPart[n - 1] == '\\') directoryPart.truncate(n - 1);
+      // \TOOLS is on the destination's drive; named so, the log and the
+      // display give full paths.
+      const char* dir = s.defaultDir.c_str();
+      if (directoryPart[0] == '\\' && dir[0] && dir[1] == ':') {
+        char drive[3] = {dir[0], ':', 0};
+        target.assign(drive);
+        fits = target.append(directoryPart.c_str());
+      } else {
+        target.assign(directoryPart.c_str());
+      }
+    } else {
+      if (directoryPart[n - 1] == '\\') directoryPart.truncate(n - 1);
+      fits = target.append('\\') && target.append(directoryPart.c_str());
+    }
+    if (!fits) {
+      // A cut path would name some other directory.
+      show_error_box(kInvalidDirectory, false);
+      return;
+    }
+    if (make_directory_path(target.c_str()) != 0) return;
+    back_to_destination();
+  }
+  if (!filePart.empty()) install_entry(row, filePart.c_str(), target.c_str());
+  if (s.progressTotal == 0) progress_add(1);
+}
+
+void copy_exit_hook() { release_copy(); }
+
+}  // namespace
+
+void split_file_spec(const char* spec, Text<120>* directoryPart, Text<120>* filePart) {
+  const char* slash = strrchr(spec, '\\');
+  if (!slash) {
+    directoryPart->clear();
+    filePart->assign(spec);
+    return;
+  }
+  directoryPart->assign(spec, size_t(slash - spec) + 1);
+  filePart->assign(slash + 1);
+}
+
+int entry_selected(int row) {
+  const FileEntry& entry = g_state.files[row];
+  if (entry.groupItems[0] == -1) return 1;
+  for (int i = 0; i < MAX_FILE_GROUPS; ++i) {
+    int item = entry.groupItems[i];
+    if (item >= 0 && item < MAX_ITEMS && g_state.itemSelected[item]) return 1;
+  }
+  return 0;
+}
+
+const char* source_path(int row, const char* fileName) {
+  InstallState& s = g_state;
+  LongPath path;
+  bool fits = path.assign(s.sourceDir.c_str());
+  FileEntry* entry = row >= 0 && row < s.fileCount && s.files ? &s.files[row] : nullptr;
+  if (entry && entry->sourceName) {
+    substitute_variables(entry->sourceName->data());
+    const char* name = entry->sourceName->c_str();
+    if (name[0] == '\\') {
+      char drive[3] = {s.sourceDrive[0], ':', 0};
+      fits = path.assign(drive) && path.append(name);
+    } else if (name[0] && name[1] == ':') {
+      fits = path.assign(name);
+    } else {
+      if (!ends_with_backslash(path.c_str())) fits = path.append('\\') && fits;
+      fits = path.append(name) && fits;
+    }
+  }
+  if (fileName && *fileName) {
+    if (!ends_with_backslash(path.c_str())) fits = path.append('\\') && fits;
+    fits = path.append(fileName) && fits;
+  }
+  // A cut path could name another file: an empty one opens nothing.
+  copy_text(g_sourcePath, sizeof g_sourcePath, fits ? path.c_str() : "");
+  return g_sourcePath;
+}
+
+int file_stamp(const char* path, uint32_t* stamp, bool throughReader) {
+  *stamp = 0;
+  uint16_t date = 0, time = 0;
+  if (throughReader) {
+    SourceReader* reader = source_open(path);
+    if (!reader) return 0;
+    source_date_time(reader, &date, &time);
+    source_close(reader);
+  } else {
+    int16_t handle = -1;
+    if (!*path || dos_open(path, DOS_OPEN_READ, &handle) != 0) return 0;
+    dos_get_file_time(handle, &date, &time);
+    dos_close(handle);
+  }
+  *stamp = uint32_t(date) << 16 | time;
+  return 1;
+}
+
+void install_entry(int row, const char* filePart, const char* targetDirectory) {
+  Text<PATH_SIZE> name;
+  DosFind find;
+  bool searched = false;
+  for (;;) {
+    LongPath path;
+    path.assign(source_path(row, filePart));
+    SourceReader* reader = source_open(path.c_str());
+    if (reader) {
+      source_close(reader);
+      name.assign(base_name(filePart));
+      break;
+    }
+    int result = path.empty() ? 3 : dos_find_first(path.c_str(), 0, &find);
+    check_disk_error(result, 0);
+    if (result == 0) {
+      searched = true;
+      name.assign(find.name);
+      break;
+    }
+    if (currentDiskRow == -1) {
+      char message[int(TEXT_LINE_SIZE) + int(PATH_SIZE) + 2];
+      snprintf(message, sizeof message, "%s %s", prompt_text(PROMPT_FILE_NOT_FOUND), filePart);
+      fatal_exit(message);
+    }
+    prompt_keeping_position(currentDiskRow, filePart);
+  }
+
+  Text<PATH_SIZE> deferred;
+  for (;;) {
+    install_found_file(row, name.c_str(), targetDirectory, &deferred);
+    if (!searched) break;
+    int result = dos_find_next(&find);
+    check_disk_error(result, 0);
+    if (result != 0) break;
+    name.assign(find.name);
+  }
+  if (!deferred.empty()) {
+    const FileEntry& entry = g_state.files[row];
+    LongPath destination, source;
+    join_path(&destination, targetDirectory, deferred.c_str());
+    source.assign(source_path(row, deferred.c_str()));
+    expand_package(destination.c_str(), source.c_str(), entry.overwrite, entry.attributes, entry.noDisplay);
+  }
+}
+
+int copy_file(const char* destination, const char* source, int mode, uint16_t attributes, int noDisplay) {
+  (void)mode;
+  if (!g_loop.exitHookRegistered) g_loop.exitHookRegistered = register_exit_hook(copy_exit_hook) == 0;
+  size_t size = COPY_BUFFER_SIZE;
+  char* buffer = static_cast<char*>(malloc(size));
+  // A smaller block still copies, only in more steps.
+  while (!buffer && size > 512) {
+    size /= 2;
+    buffer = static_cast<char*>(malloc(size));
+  }
+  if (!buffer) fatal_exit("Malloc failed !");
+  g_loop.copyBuffer = buffer;
+
+  if (noDisplay)
+    show_status_message("%s", prompt_text(PROMPT_COPY_FILE));
+  else
+    show_installing_file(destination);
+
+  // The source first: when it cannot be read, the destination stays as it
+  // was. A disk taken out since the file was found is asked for again.
+  SourceReader* reader = nullptr;
+  while (!(reader = source_open(source))) {
+    if (check_disk_error(-1, -1)) continue;
+    if (currentDiskRow == -1) {
+      char message[int(TEXT_LINE_SIZE) + int(LONG_PATH) + 2];
+      snprintf(message, sizeof message, "%s %s", prompt_text(PROMPT_FILE_NOT_FOUND), source);
+      copy_failed(message);
+    }
+    prompt_keeping_position(currentDiskRow, base_name(source));
+  }
+  g_loop.copyReader = reader;
+
+  // A read-only copy can be replaced.
+  dos_set_attributes(destination, 0);
+  int16_t handle = -1;
+  int error;
+  while ((error = dos_create(destination, 0, &handle)) != 0 && check_disk_error(-1, -1)) {
+  }
+  if (error != 0) copy_failed("File creation error");
+  g_loop.copyHandle = handle;
+  g_loop.copyPath.assign(destination);
+
+  for (;;) {
+    int16_t count;
+    while ((count = source_read(reader, buffer, uint16_t(size))) == -1 && check_disk_error(-1, -1)) {
+    }
+    if (count == -1) copy_failed("Reading disk error !!!");
+    if (count == 0) break;
+    uint16_t written = 0;
+    while ((error = dos_write(handle, buffer, uint16_t(count), &written)) != 0 && check_disk_error(-1, -1)) {
+    }
+    if (error != 0) copy_failed("Writing disk error !!!");
+    // DOS reports a full disk as a short write.
+    if (written < uint16_t(count)) copy_failed(prompt_text(PROMPT_NO_SPACE));
+    if (g_state.progressTotal != 0) progress_add(count);
+  }
+
+  uint16_t date = 0, time = 0;
+  source_date_time(reader, &date, &time);
+  dos_set_file_time(handle, date, time);
+  g_loop.copyHandle = -1;
+  dos_close(handle);
+  dos_set_attributes(destination, attributes);
+  release_copy();
+
+  LongPath line;
+  line.assign("FILE: ");
+  line.append(destination);
+  append_log_entry(line.c_str());
+  return 0;
+}
+
+int ask_overwrite(const char* fileName) {
+  InstallState& s = g_state;
+  uint16_t shape = console_get_cursor_shape();
+  console_set_cursor_shape(uint16_t(s.savedCursorShape));
+  show_status_message("%s", "");
+  Text<81> question;
+  question.assign(prompt_text(PROMPT_FILE_EXIST));
+  show_wrapped(2, question.size() > 39 ? 1 : 2, question.c_str(), 40);
+  Text<PATH_SIZE> name;
+  if (strlen(fileName) > 39)
+    shorten_path(fileName, &name);
+  else
+    name.assign(fileName);
+  put_text(2, 3, name.c_str());
+
+  int key;
+  do {
+    key = read_key(true) | 0x20;
+  } while (key != s.yesKey && key != s.noKey);
+  // The answer echoes where the question left the cursor.
+  char echo = char(key);
+  uint16_t done = 0;
+  dos_write(1, &echo, 1, &done);
+  console_set_cursor_shape(shape);
+  show_wrapped(2, 1, "", 40);
+  return key == s.yesKey ? 1 : 0;
+}
+
+void skip_file(const char* fileName, const char* measured) {
+  show_installing_file(fileName);
+  if (g_state.progressTotal == 0) return;
+  const char* path = measured && *measured ? measured : fileName;
+  int16_t handle = -1;
+  if (!*path || dos_open(path, DOS_OPEN_READ, &handle) != 0) return;
+  int32_t length = 0;
+  if (dos_seek(handle, 0, DOS_SEEK_END, &length) == 0) progress_add(length);
+  dos_close(handle);
+}
+
+void shorten_path(const char* path, Text<120>* out) {
+  char drive[3] = {0, 0, 0};
+  if (path[0] && path[1] == ':') {
+    drive[0] = path[0];
+    drive[1] = ':';
+  }
+  const char* name = base_name(path);
+  const char* dot = strrchr(name, '.');
+  size_t baseLength = dot ? size_t(dot - name) : strlen(name);
+  out->assign(drive);
+  out->append("\\...\\");
+  out->append(name, baseLength);
+  if (dot) out->append(dot);
+}
+
+void show_installing_file(const char* path) {
+  if (path && *path) g_loop.lastShown.assign(path);
+  const char* shown = g_loop.lastShown.c_str();
+  show_wrapped(2, 2, "", 40);
+  Text<NAME_COLUMNS + 1> label;
+  label.assign(prompt_text(PROMPT_COPY_FILE));
+  put_text(2, 2, label.c_str());
+  if (strlen(shown) < NAME_COLUMNS) {
+    put_text(2, 3, shown);
+  } else {
+    Text<PATH_SIZE> shortened;
+    shorten_path(shown, &shortened);
+    put_text(2, 3, shortened.c_str());
+  }
+  console_set_position(2, int(label.size()) + 2);
+}
+
+uint32_t read_tick_count() { return bios_ticks(); }
+
+void wait_ms(int32_t milliseconds) {
+  int32_t ticks = int32_t(int64_t(milliseconds) * 182 / 10000);
+  uint32_t start = read_tick_count();
+  int32_t target = int32_t(start + uint32_t(ticks));
+  for (;;) {
+    uint32_t now = read_tick_count();
+    if (int32_t(now) >= target) break;
+    // The counter starts again at midnight: the wait ends there.
+    if (now < start) break;
+    bios_wait_ticks(1);
+  }
+}
+
+void install_files() {
+  InstallState& s = g_state;
+  if (s.fileCount <= 0 || !s.files) return;
+  request_progress_redraw();
+  draw_progress(0, 100);
+  s.progressDone = 0;
+  console_set_cursor_shape(CURSOR_HIDDEN);
+  currentDiskRow = -1;
+
+  for (installIndex = 0; installIndex < s.fileCount; ++installIndex) {
+    const FileEntry& entry = s.files[installIndex];
+    if (entry.popId != -1) show_pop_message(entry.popId);
+    if (entry.kind != FILE_KIND_FILE) {
+      currentDiskRow = installIndex;
+      // Rows of unselected groups need nothing from this disk.
+      while (installIndex + 1 < s.fileCount && s.files[installIndex + 1].kind == FILE_KIND_FILE &&
+             !entry_selected(installIndex + 1))
+        ++installIndex;
+      if (installIndex + 1 >= s.fileCount || s.files[installIndex + 1].kind != FILE_KIND_FILE) continue;
+      prompt_keeping_position(currentDiskRow, nullptr);
+      continue;
+    }
+    if (!entry_selected(installIndex)) continue;
+    install_row(installIndex);
+  }
+
+  draw_progress(100, 100);
+  wait_ms(250);
+  console_set_cursor_shape(CURSOR_HIDDEN);
+  remove_progress_window();
+}
+
+void reset_install_loop_state() {
+  // A hook registered twice does no harm: it only acts on a copy in
+  // progress.
+  g_loop = LoopState{};
+  installIndex = 0;
+  currentDiskRow = -1;
+  g_sourcePath[0] = 0;
+}

@@ -1,4 +1,0 @@
-// Stand-in until the install loop exists: installs nothing.
-#include "install/copy/install_loop.h"
-
-void install_files() {}
