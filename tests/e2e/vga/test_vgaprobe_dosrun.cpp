@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/unit/vga/chip_sizes.h"
+#include "vgaprobe/svga.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -59,6 +62,19 @@ TEST_F(Dosrun, ReportsTheChosenCard) {
     int status = -1;
     EXPECT_EQ(run(c.options, &status), std::string(c.output) + "SVGA version:  1.30\n") << c.options;
     EXPECT_EQ(status, 0) << c.options;
+  }
+}
+
+TEST_F(Dosrun, EveryChipWithEachMemorySize) {
+  for (const ChipSizes& chip : kChips) {
+    for (int kb : chip.sizesKB) {
+      std::string options = "--machine svga=" + std::to_string(chip.code) + " --machine vram=" + std::to_string(kb);
+      int status = -1;
+      EXPECT_EQ(run(options, &status), std::string("SVGA chipset:  ") + chipsetNames[chip.code] +
+                                           "\nvideo memory:  " + std::to_string(kb) +
+                                           " kilobytes\nSVGA version:  1.30\n")
+          << options;
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/interrupts.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/vga/vga_card.h"
+#include "tests/unit/vga/chip_sizes.h"
 #include "vgaprobe/report.h"
 #include "vgaprobe/svga.h"
 
@@ -68,27 +69,6 @@ uint8_t reg(uint16_t indexPort, uint8_t index) {
   port_out(indexPort, index);
   return port_in(uint16_t(indexPort + 1));
 }
-
-struct ChipSizes {
-  int code;
-  std::vector<int> sizesKB;
-};
-
-// Every size each chip's memory reading can give.
-const ChipSizes kChips[] = {
-    {1, {256, 512, 1024}},  {2, {256, 512, 1024}},       {3, {256, 512, 1024}},
-    {4, {256, 512}},        {5, {256, 512}},             {6, {256, 512, 1024}},
-    {7, {256}},             {8, {256, 512, 1024}},       {9, {256, 512, 1024}},
-    {10, {256, 512}},       {11, {256, 512}},            {12, {256, 512, 1024}},
-    {13, {256, 512, 1024}}, {14, {256, 512, 1024}},      {15, {256, 512}},
-    {16, {256, 512, 768, 1024}},                         {17, {256, 512}},
-    {18, {256, 512, 1024}}, {19, {256, 512, 1024}},      {20, {256, 512, 1024, 2048}},
-    {21, {512, 1024}},      {22, {1024}},                {23, {512, 1024}},
-    {24, {256, 512, 1024, 2048}},                        {26, {256, 512, 768, 1024}},
-    {27, {256, 512, 1024, 2048}},                        {28, {1024, 2048}},
-    {29, {512, 1024}},      {30, {512, 1024}},           {31, {256, 512, 1024, 2048}},
-    {32, {256, 512, 768, 1024, 2048}},
-};
 
 TEST(DetectSvga, EveryChipWithEachMemorySize) {
   for (const ChipSizes& chip : kChips) {
