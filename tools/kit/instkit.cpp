@@ -1,6 +1,8 @@
 // instkit: authoring tool for install kits. `store add` appends files to
 // the store at the end of the installer's executable (a single-file
-// installer); `store list` shows what a store holds.
+// installer); `store list` shows what a store holds. `pack`, `list` and
+// `extract` build packages (split over the disks of a set) and read them
+// back, also old distribution disks.
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "install/copy/store_format.h"
+#include "tools/kit/package_commands.h"
 
 namespace {
 
@@ -20,7 +23,7 @@ const char* const kUsage =
     "       instkit store list EXE\n";
 
 int usage(const char* why) {
-  std::fprintf(stderr, "instkit: %s\n%s", why, kUsage);
+  std::fprintf(stderr, "instkit: %s\n%s%s", why, kUsage, kit::kPackageUsage);
   return 2;
 }
 
@@ -237,6 +240,9 @@ int store_list(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "pack") == 0) return kit::pack_command(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "list") == 0) return kit::list_command(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "extract") == 0) return kit::extract_command(argc - 2, argv + 2);
   if (argc < 3) return usage("missing command");
   if (std::strcmp(argv[1], "store") != 0) return usage((std::string("unknown command ") + argv[1]).c_str());
   if (std::strcmp(argv[2], "add") == 0) return store_add(argc - 3, argv + 3);

@@ -24,6 +24,7 @@
 
 #include "platform/bios.h"
 #include "platform/dos.h"
+#include "platform/pc/dos/adapters/adapters.h"
 #include "platform/pc/dos/dos_state.h"
 #include "platform/pc/machine.h"
 
@@ -137,6 +138,8 @@ const BuiltinCommand kBuiltins[] = {
     {"REM", builtin_rem, false},
     {"CD", builtin_cd, true},
     {"CHDIR", builtin_cd, true},
+    {"PKUNZIP", pkunzip_command, false},
+    {"LHA", lha_command, false},
 };
 
 int interpret(Machine& m, const std::string& line);
@@ -570,6 +573,7 @@ int interpret(Machine& m, const std::string& commandLine) {
   // A DOS program that is no host executable cannot run on this PC; the
   // self-extracting archive adapter will take those it can expand.
   if (!host_executable(host)) {
+    if (int status; self_extract_command(m, host, word, rest, &status)) return status;
     print("Bad command or file name\r\n");
     return -1;
   }

@@ -1,0 +1,275 @@
+// The kit's pack, list and extract as a user runs them, and a whole
+// installation through dosrun that expands a package spread over two
+// disks and a .zip archive through the PC's pkunzip in its window.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "install/copy/package_format.h"
+
+namespace fs = std::filesystem;
+extern char** environ;
+
+namespace {
+
+struct Dir {
+  Dir() {
+    std::string pattern = (fs::temp_directory_path() / "package-e2e-XXXXXX").string();
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back(0);
+    if (mkdtemp(buf.data())) path = buf.data();
+  }
+  ~Dir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  std::string path;
+  std::string file(const std::string& name) const { return path + "/" + name; }
+};
+
+void put(const std::string& path, const std::string& bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+struct Result {
+  int status = -1;
+  std::string out, err;
+};
+
+Result run(const std::vector<std::string>& argv, const std::string& scratch) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  std::string outPath = scratch + "/stdout.txt", errPath = scratch + "/stderr.txt";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  Result r;
+  pid_t pid = 0;
+  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
+    int ws = 0;
+    waitpid(pid, &ws, 0);
+    r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  r.out = slurp(outPath);
+  r.err = slurp(errPath);
+  return r;
+}
+
+std::string text(size_t n, unsigned seed) {
+  std::string s;
+  const char* words[] = {"disk ", "install ", "the ", "file ", "setup\r\n", "program ", "of "};
+  while (s.size() < n) s += words[((seed = seed * 1103515245u + 12345u) >> 16) % 7];
+  s.resize(n);
+  return s;
+}
+
+std::string noise(size_t n, unsigned seed) {
+  std::string s(n, 0);
+  for (char& c : s) c = char((seed = seed * 1103515245u + 12345u) >> 16);
+  return s;
+}
+
+std::map<std::string, std::string> tree(const std::string& root) {
+  std::map<std::string, std::string> out;
+  if (!fs::exists(root)) return out;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    if (e.is_regular_file()) out[fs::relative(e.path(), root).string()] = slurp(e.path().string());
+  return out;
+}
+
+// Names and sizes, with a flag for contents that differ: readable when a
+// comparison fails.
+std::string summary(const std::map<std::string, std::string>& files,
+                    const std::map<std::string, std::string>& want = {}) {
+  std::string out;
+  for (const auto& [name, bytes] : files) {
+    auto w = want.find(name);
+    out += name + " " + std::to_string(bytes.size()) + (w != want.end() && w->second != bytes ? " differs" : "") + "\n";
+  }
+  return out;
+}
+
+class Kit : public testing::Test {
+ protected:
+  void SetUp() override {
+    put(d.file("src/readme.txt"), text(20000, 1));
+    put(d.file("src/bin/tool.exe"), noise(12000, 2));
+    put(d.file("src/bin/empty.dat"), "");
+    fs::create_directories(d.file("disk1"));
+    fs::create_directories(d.file("disk2"));
+    fs::create_directories(d.file("disk3"));
+  }
+  Result kit(std::vector<std::string> args) {
+    args.insert(args.begin(), INSTKIT_PATH);
+    return run(args, d.path);
+  }
+  Dir d;
+};
+
+// Three disks' worth of parts: each part goes to its own disk, and list and
+// extract find them again there.
+TEST_F(Kit, PackListExtractAcrossDisks) {
+  Result r = kit({"pack", "-m", "auto", "-d", "auto", "-s", "8k", d.file("disk1/APP.PAK"), d.file("src")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_TRUE(fs::exists(d.file("disk1/APP.003")));
+  ASSERT_FALSE(fs::exists(d.file("disk1/APP.004")));
+  EXPECT_EQ(r.out, d.file("disk1/APP.PAK") + " 8192\n" + d.file("disk1/APP.002") + " 8192\n" +
+                       d.file("disk1/APP.003") + " " + std::to_string(fs::file_size(d.file("disk1/APP.003"))) + "\n");
+  fs::rename(d.file("disk1/APP.002"), d.file("disk2/app.002"));
+  fs::rename(d.file("disk1/APP.003"), d.file("disk3/APP.003"));
+
+  r = kit({"list", d.file("disk1/APP.PAK"), d.file("disk2"), d.file("disk3")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto line_of = [&](const std::string& name) {
+    size_t at = r.out.find(name + " ");
+    return at == std::string::npos ? std::string() : r.out.substr(at, r.out.find('\n', at) - at);
+  };
+  EXPECT_NE(line_of("BIN\\EMPTY.DAT").find(" 0 "), std::string::npos) << r.out;
+  EXPECT_NE(line_of("BIN\\TOOL.EXE").find(" 12000 "), std::string::npos) << r.out;
+  EXPECT_NE(line_of("README.TXT").find(" 20000 "), std::string::npos) << r.out;
+  EXPECT_NE(line_of("BIN\\TOOL.EXE").find("APP.PAK"), std::string::npos) << r.out;
+
+  fs::create_directories(d.file("out"));
+  r = kit({"extract", "-C", d.file("out"), d.file("disk1/APP.PAK"), d.file("disk2"), d.file("disk3")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::map<std::string, std::string> want = {
+      {"README.TXT", text(20000, 1)}, {"BIN/TOOL.EXE", noise(12000, 2)}, {"BIN/EMPTY.DAT", ""}};
+  EXPECT_EQ(summary(tree(d.file("out")), want), summary(want));
+  EXPECT_EQ(fs::last_write_time(d.file("out/README.TXT")).time_since_epoch().count() != 0, true);
+
+  // A part that cannot be found is named; existing files are kept.
+  r = kit({"list", d.file("disk1/APP.PAK"), d.file("disk2")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("part APP.003 not found"), std::string::npos) << r.err;
+  put(d.file("out/README.TXT"), "mine");
+  r = kit({"extract", "-C", d.file("out"), d.file("disk1/APP.PAK"), d.file("disk2"), d.file("disk3")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(slurp(d.file("out/README.TXT")), "mine");
+  r = kit({"extract", "-o", "-C", d.file("out"), d.file("disk1/APP.PAK"), d.file("disk2"), d.file("disk3")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(slurp(d.file("out/README.TXT")), text(20000, 1));
+}
+
+TEST_F(Kit, RefusesNamesAndSizesItCannotHonour) {
+  put(d.file("long/longfilename.text"), "x");
+  Result r = kit({"pack", d.file("disk1/A.PAK"), d.file("long")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("no DOS path of 8.3 names"), std::string::npos) << r.err;
+  r = kit({"pack", d.file("disk1/A.PAK"), d.file("long/longfilename.text") + "=DOCS\\LONG.TXT"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  r = kit({"pack", "-s", "200", d.file("disk1/B.PAK"), d.file("src")});
+  EXPECT_EQ(r.status, 1);
+  r = kit({"pack", "-m", "fast", d.file("disk1/B.PAK"), d.file("src")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_FALSE(fs::exists(d.file("disk1/B.PAK")));
+}
+
+// A package whose member would climb out of the target: nothing at all is
+// written, not even the harmless member before it.
+TEST_F(Kit, ExtractRefusesMembersLeavingTheTarget) {
+  for (const char* bad : {"..\\EVIL.TXT", "\\EVIL.TXT", "C:EVIL.TXT", "SUB\\..\\..\\EVIL.TXT"}) {
+    ASSERT_EQ(kit({"pack", d.file("disk1/APP.PAK"), d.file("src/readme.txt"), d.file("src/bin/empty.dat") + "=ZZZZ.TXT"}).status, 0);
+    std::string bytes = slurp(d.file("disk1/APP.PAK"));
+    size_t at = bytes.find("ZZZZ.TXT");
+    ASSERT_NE(at, std::string::npos);
+    std::string name(PACKAGE_MEMBER_NAME_SIZE, '\0');
+    name.replace(0, std::strlen(bad), bad);
+    bytes.replace(at, name.size(), name);
+    put(d.file("disk1/APP.PAK"), bytes);
+    fs::create_directories(d.file("out/in"));
+    Result r = kit({"extract", "-C", d.file("out/in"), d.file("disk1/APP.PAK")});
+    EXPECT_EQ(r.status, 1) << bad;
+    EXPECT_NE(r.err.find("would leave the target directory; nothing extracted"), std::string::npos) << r.err;
+    EXPECT_EQ(summary(tree(d.file("out"))), "") << bad;
+  }
+}
+
+// --- a whole installation --------------------------------------------------
+
+// A stored .zip member, enough for the PC's pkunzip.
+std::string zip_of(const std::string& name, const std::string& data) {
+  auto u16 = [](uint32_t v) { return std::string{char(v), char(v >> 8)}; };
+  auto u32 = [&](uint32_t v) { return u16(v & 0xFFFF) + u16(v >> 16); };
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char ch : data) {
+    crc ^= ch;
+    for (int k = 0; k < 8; ++k) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+  }
+  crc = ~crc;
+  std::string common = u16(10) + u16(0) + u16(0) + u16(0x6000) + u16(0x1C6F) + u32(crc) + u32(uint32_t(data.size())) +
+                       u32(uint32_t(data.size())) + u16(uint32_t(name.size())) + u16(0);
+  std::string local = u32(0x04034b50) + common + name + data;
+  std::string central = u32(0x02014b50) + u16(20) + common + u16(0) + u16(0) + u16(0) + u32(0x20) + u32(0) + name;
+  return local + central + u32(0x06054b50) + u16(0) + u16(0) + u16(1) + u16(1) + u32(uint32_t(central.size())) +
+         u32(uint32_t(local.size())) + u16(0);
+}
+
+TEST(Install, PackageOverTwoDisksAndAZipArchive) {
+  Dir d;
+  put(d.file("src/readme.txt"), text(20000, 3));
+  put(d.file("src/sub/tool.exe"), noise(12000, 4));
+  for (const char* dir : {"disk1", "disk2", "c"}) fs::create_directories(d.file(dir));
+  Result r = run({INSTKIT_PATH, "pack", "-s", "14k", d.file("disk1/APP.PAK"), d.file("src")}, d.path);
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_TRUE(fs::exists(d.file("disk1/APP.002")));
+  ASSERT_FALSE(fs::exists(d.file("disk1/APP.003")));
+  fs::rename(d.file("disk1/APP.002"), d.file("disk2/APP.002"));
+  put(d.file("disk1/DATA.ZIP"), zip_of("notes.txt", "from the zip\r\n"));
+  put(d.file("disk1/INSTALL.CFG"),
+      "DEFAULTDIR \"C:\\APP\" NOASKDRIVE NOASKDIR\r\nUNINSTALL yes\r\n"
+      "FILE \"DATA.ZIP\" COMPRESSED OVERWRITE=YES\r\n"
+      "FILE \"APP.PAK\"\r\n"
+      "INSERTDISK \"Disk 2\" \"DISK2\"\r\n"
+      "FILE \"APP.002\"\r\n");
+  fs::copy_file(INSTALL_PATH, d.file("disk1/INSTALL.EXE"));
+  fs::permissions(d.file("disk1/INSTALL.EXE"), fs::perms::owner_all, fs::perm_options::add);
+  put(d.file("keys.txt"), "<Swap A> <Enter>");
+  r = run({DOSRUN_PATH, "--mount", "A", d.file("disk1") + ",label=DISK1", "--mount", "A", d.file("disk2") + ",label=DISK2",
+           "--mount", "C", d.file("c"), "--cd", "A:\\", "--keys", d.file("keys.txt"), "--screens",
+           d.file("screens.txt"), "--trace", d.file("trace.txt"), "A:\\INSTALL.EXE"},
+          d.path);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+  std::map<std::string, std::string> files = tree(d.file("c"));
+  files.erase("APP/INSTALL.LOG");
+  std::map<std::string, std::string> want = {
+      {"APP/README.TXT", text(20000, 3)}, {"APP/SUB/TOOL.EXE", noise(12000, 4)}, {"APP/NOTES.TXT", "from the zip\r\n"}};
+  EXPECT_EQ(summary(files, want), summary(want));
+  std::string log = slurp(d.file("c/APP/INSTALL.LOG"));
+  EXPECT_NE(log.find("FILE: C:\\APP\\README.TXT\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("FILE: C:\\APP\\SUB\\TOOL.EXE\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("NOTES.TXT"), std::string::npos) << log;
+  std::string trace = slurp(d.file("trace.txt"));
+  EXPECT_NE(trace.find("run pkunzip A:\\DATA.ZIP -d -o C:\\APP\\\n"), std::string::npos) << trace;
+  // One prompt for disk 2, asked by the package; the INSERTDISK row after
+  // it asks nothing more.
+  size_t beeps = 0;
+  for (size_t at = 0; (at = trace.find("beep\n", at)) != std::string::npos; ++at) ++beeps;
+  EXPECT_EQ(beeps, 1u) << trace;
+}
+
+}  // namespace

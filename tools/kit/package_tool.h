@@ -1,0 +1,71 @@
+// Packages on the host: building them from files (imploded members, split
+// into parts that fit the disks of a set, an entry never split), and
+// reading them back (all parts, in the order the installer reads them).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "install/copy/package_format.h"
+
+namespace kit {
+
+using Bytes = std::vector<uint8_t>;
+
+struct PackInput {
+  std::string memberName;  // DOS form: upper case, backslashes
+  Bytes data;
+  uint16_t attributes = 0x20;
+  uint16_t date = 0x21, time = 0;
+};
+
+struct PackOptions {
+  int mode = -1;        // 0 binary, 1 text (coded literals), -1 the smaller of both
+  int dictionary = 0;   // 1024, 2048, 4096; 0 the smallest stream of the three
+  // Sizes of the parts in bytes; the last one repeats. Empty: one part.
+  std::vector<uint64_t> partSizes;
+};
+
+struct Part {
+  std::string name;  // file name of the part
+  Bytes bytes;
+};
+
+// Builds the package; part k (from 2) is named after the first with the
+// extension replaced by its number (APP.PAK, APP.002, APP.003). "" or an
+// error (a part too small for a header and an entry, a name that is no DOS
+// path, too many members).
+std::string build_package(const std::vector<PackInput>& inputs, const PackOptions& options,
+                          const std::string& firstName, std::vector<Part>& parts);
+
+// The DOS member name of a host relative path ("sub/readme.txt" ->
+// "SUB\README.TXT"); "" when a component is no valid 8.3 name.
+std::string dos_member_name(const std::string& relative);
+
+struct Member {
+  PackageEntry entry;
+  Bytes packed;
+  int partIndex = 0;  // part that holds the entry
+};
+
+struct ReadResult {
+  PackageHeader first{};
+  std::vector<Member> members;
+  std::vector<std::string> partNames;  // the parts that were read, in order
+  std::string error;                   // empty when the package was read whole
+};
+
+// Supplies the bytes of the part with this file name; false when there is
+// no such part.
+using PartLoader = bool (*)(const std::string& name, Bytes& out, void* context);
+
+// Reads a package as the installer does: members until the entries run out
+// and the member count is reached, parts followed through their nextPart
+// names (at most 19 after the first). Stops at the first damage.
+ReadResult read_package(const Bytes& firstPart, PartLoader load, void* context);
+
+// Expands a member's stream; "" or an error. The size is checked against
+// nothing: the format stores no expanded size.
+std::string expand_member(const Member& member, Bytes& out);
+
+}  // namespace kit
