@@ -12,6 +12,10 @@ mkdir -p "$scratch"
 rm -rf "$scratch/disk1" "$scratch/disk2" "$scratch/c"
 cp -r "$here/disk1" "$here/disk2" "$here/c" "$scratch/"
 cp "$build/bin/install" "$scratch/disk1/INSTALL.EXE"
+# The notebook package spans both disks: its first part on disk 1, the
+# rest on disk 2.
+(cd "$scratch/disk1" && "$build/bin/instkit" pack -s 3000 NOTES.PAK "$here"/package/*.NOT >/dev/null)
+mv "$scratch/disk1/NOTES.002" "$scratch/disk2/"
 echo "demo drives in $scratch (C: is $scratch/c)"
 set +e
 "$build/bin/dosrun" \
