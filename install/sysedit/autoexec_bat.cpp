@@ -160,18 +160,28 @@ void path_row(int i, Text<TEXT_LINE_SIZE>& dir) {
 }
 
 // The directories in front of the value, each in front of the one before.
+// A line with no blank or "=" after the word (PATH; or a bare PATH) gets an
+// "=" first, so the directories never run into the word.
 void insert_directories(LineReader& r, size_t valueStart, const LogText& asRead, LogText& log) {
   bool inserted = false;
+  bool separated = is_blank(r.line[valueStart - 1]) || r.line[valueStart - 1] == '=';
   for (int i = 0; i < g_state.addPathCount; ++i) {
     Text<TEXT_LINE_SIZE> dir;
     path_row(i, dir);
     size_t n = dir.size();
     if (n == 0 || path_has(r.line, valueStart, dir.c_str())) continue;
     size_t bare = has_line_break(r.line, r.length) ? r.length - 1 : r.length;
-    if (bare + n + 1 + 1 > LINE_LIMIT) continue;
-    if (!line_reserve(r, r.length + n + 1)) return;
+    size_t equals = separated ? 0 : 1;
+    if (bare + equals + n + 1 + 1 > LINE_LIMIT) continue;
+    if (!line_reserve(r, r.length + equals + n + 1)) return;
     if (!inserted && log.empty()) log = asRead;
     inserted = true;
+    if (!separated) {
+      memmove(r.line + valueStart + 1, r.line + valueStart, r.length - valueStart + 1);
+      r.line[valueStart++] = '=';
+      ++r.length;
+      separated = true;
+    }
     char* at = r.line + valueStart;
     memmove(at + n + 1, at, r.length - valueStart + 1);
     memcpy(at, dir.c_str(), n);

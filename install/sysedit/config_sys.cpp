@@ -26,11 +26,13 @@ bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')
 // number is below `minimum`, everything from the number on becomes the
 // minimum and a line break, and the log text gets its old part.
 // FILESHIGH and BUFFERSHIGH count as the statement; the rest of the word
-// is kept in front of the number so the line stays a valid statement.
+// is kept in front of the number so the line stays a valid statement, and
+// a word with nothing after it (a bare FILES) gets an "=".
 bool raise_statement(LineReader& r, size_t nameLength, int minimum, LogText& log) {
   char* line = r.line;
   size_t at = nameLength;
   while (is_letter(line[at])) ++at;
+  size_t wordEnd = at;
   while (line[at] == ' ' || line[at] == '\t' || line[at] == '=') ++at;
   bool found;
   if (parse_number(line + at, &found) >= minimum) return false;
@@ -38,7 +40,7 @@ bool raise_statement(LineReader& r, size_t nameLength, int minimum, LogText& log
   append_bare(log, line);
   log.append("\", \"");
   char number[16];
-  snprintf(number, sizeof number, "%d\n", minimum);
+  snprintf(number, sizeof number, at == wordEnd ? "=%d\n" : "%d\n", minimum);
   if (!line_reserve(r, at + strlen(number))) return false;
   line = r.line;
   memcpy(line + at, number, strlen(number) + 1);

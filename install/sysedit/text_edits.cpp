@@ -57,14 +57,15 @@ bool survey(AddTextWork& w, int64_t& lineCount) {
     int16_t created = -1;
     if (dos_create(w.path.c_str(), 0, &created) != 0) return false;
     dos_close(created);
-    if (!line_open(in, w.path.c_str())) {
-      line_close(in);
-      return false;
-    }
+    // Ours from here on, whatever becomes of the item.
     LogText log;
     log = "FILE: ";
     log.append(w.path.c_str());
     append_log_entry(log.c_str());
+    if (!line_open(in, w.path.c_str())) {
+      line_close(in);
+      return false;
+    }
   }
   const char* position = w.position.c_str();
   size_t prefix = strlen(position) - (ends_with_star(position) ? 1 : 0);
