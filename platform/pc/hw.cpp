@@ -5,6 +5,7 @@
 #include "platform/bios.h"
 #include "platform/hw.h"
 #include "platform/pc/machine.h"
+#include "platform/pc/video/graphics/graphics.h"
 
 uint8_t port_in(uint16_t port) {
   pc::Machine& m = pc::current();
@@ -44,14 +45,23 @@ void port_out16(uint16_t port, uint16_t value) {
 
 static uint32_t linear(uint16_t seg, uint16_t off) { return ((uint32_t(seg) << 4) + off) & 0xFFFFF; }
 
-uint8_t mem_read8(uint16_t segment, uint16_t offset) { return pc::current().memory[linear(segment, offset)]; }
+// The planar graphics modes put the planes behind A000h.
+uint8_t mem_read8(uint16_t segment, uint16_t offset) {
+  pc::Machine& m = pc::current();
+  uint32_t at = linear(segment, offset);
+  uint8_t v;
+  if (pc::graphics_memory_read(m, at, &v)) return v;
+  return m.memory[at];
+}
 
 uint16_t mem_read16(uint16_t segment, uint16_t offset) {
   return uint16_t(mem_read8(segment, offset) | (mem_read8(segment, uint16_t(offset + 1)) << 8));
 }
 
 void mem_write8(uint16_t segment, uint16_t offset, uint8_t value) {
-  pc::current().memory[linear(segment, offset)] = value;
+  pc::Machine& m = pc::current();
+  uint32_t at = linear(segment, offset);
+  if (!pc::graphics_memory_write(m, at, value)) m.memory[at] = value;
 }
 
 // FLAGS behave like the configured processor: an 8086 keeps bits 12-15 set,

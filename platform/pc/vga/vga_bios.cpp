@@ -106,8 +106,9 @@ void vga_bios_rom(Machine& m) {
 bool vga_bios(Machine& m, Regs& r) {
   if (!m.vga) return false;
   VgaCard& c = *m.vga;
-  // No VGA BIOS: display combination is not answered, nor anything else.
-  if (c.kind == VgaCard::kNone) return r.ax == 0x1A00;
+  // No VGA BIOS: display combination and functionality state are not
+  // answered, nor anything else.
+  if (c.kind == VgaCard::kNone) return r.ax == 0x1A00 || r.ax == 0x1B00;
 
   // The vendor function groups are the card's; a card without them leaves
   // the registers as they came, which is how a BIOS says "not mine".

@@ -8,6 +8,7 @@
 
 #include "platform/bios.h"
 #include "platform/pc/machine.h"
+#include "platform/pc/video/graphics/graphics.h"
 #include "platform/pc/video/video_state.h"
 
 namespace pc {
@@ -225,10 +226,12 @@ void apply_video_mode(Machine& m, int requested) {
   v.winRight = kScreenCols;
   v.posRow = v.posCol = 1;
   v.syncedRow = v.syncedCol = 0;
+  graphics_mode_set(m, mode, requested & 0x80);
 }
 
 int set_video_mode(Machine& m, int requested) {
-  if (!text_mode_available(m, requested & 0x7F)) return -1;
+  int mode = requested & 0x7F;
+  if (!text_mode_available(m, mode) && !graphics_mode_available(m, mode)) return -1;
   apply_video_mode(m, requested);
   m.trace_line("mode %02X", requested & 0x7F);
   return 0;
@@ -338,11 +341,7 @@ void console_set_cga_palette(int palette) {
   m.memory[pc::kBdaCgaPalette] = uint8_t((m.memory[pc::kBdaCgaPalette] & ~0x20) | ((palette & 1) ? 0x20 : 0));
 }
 
-void console_set_palette(const uint8_t rgb[48]) {
-  pc::VideoState& v = *pc::current().video;
-  for (int i = 0; i < 16; ++i)
-    for (int k = 0; k < 3; ++k) v.palette[i][k] = rgb[i * 3 + k] & 0x3F;
-}
+void console_set_palette(const uint8_t rgb[48]) { pc::graphics_remap_palette(pc::current(), rgb); }
 
 uint16_t console_read_cell(int row, int col) { return pc::text_cell(pc::current(), row - 1, col - 1); }
 void console_write_cell(int row, int col, uint16_t cell) { pc::set_text_cell(pc::current(), row - 1, col - 1, cell); }

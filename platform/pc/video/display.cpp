@@ -15,6 +15,7 @@
 #include "platform/pc/machine.h"
 #include "platform/pc/video/cp437.h"
 #include "platform/pc/video/display.h"
+#include "platform/pc/video/graphics/graphics.h"
 #include "platform/pc/video/video_state.h"
 
 namespace pc {
@@ -123,11 +124,43 @@ void follow_terminal_size(Display& d) {
   d.cols = COLS;
 }
 
+TerminalColours terminal_colours(const Display& d) {
+  const char* ct = std::getenv("COLORTERM");
+  if (ct && (std::strcmp(ct, "truecolor") == 0 || std::strcmp(ct, "24bit") == 0)) return TerminalColours::True;
+  if (tigetflag(const_cast<char*>("RGB")) > 0) return TerminalColours::True;
+  return d.colors >= 256 ? TerminalColours::Indexed256 : TerminalColours::Basic16;
+}
+
+// A graphics mode is drawn past ncurses: the terminal is cleared through it
+// (so it knows the screen is blank and in plain colours), then the picture
+// goes out as colour escapes and half blocks.
+void draw_graphics(Machine& m, Display& d) {
+  curs_set(0);
+  attrset(A_NORMAL);
+  clearok(curscr, TRUE);
+  erase();
+  refresh();
+  std::string frame = graphics_terminal_frame(m, d.rows, d.cols, terminal_colours(d), d.utf8);
+  std::fwrite(frame.data(), 1, frame.size(), stdout);
+  std::fflush(stdout);
+  d.graphicsShown = true;
+  d.tooSmall = false;
+}
+
 void draw(Machine& m, Display& d) {
   VideoState& v = *m.video;
   follow_terminal_size(d);
   d.drawn = true;
   d.lastDraw = std::chrono::steady_clock::now();
+  if (graphics_active(m)) {
+    draw_graphics(m, d);
+    return;
+  }
+  if (d.graphicsShown) {
+    // Back from a picture: every cell is drawn again.
+    d.graphicsShown = false;
+    clearok(curscr, TRUE);
+  }
   if (d.rows < kScreenRows || d.cols < kScreenCols) {
     d.tooSmall = true;
     erase();
@@ -305,10 +338,14 @@ void display_refresh(Machine& m, bool force) {
     hardware_cursor(m, &row, &col);
     struct winsize ws;
     bool resized = ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && (ws.ws_row != d.rows || ws.ws_col != d.cols);
-    if (!resized && row == d.cursorRow && col == d.cursorCol && v.cursorShape == d.cursorShape &&
-        v.blink == d.blink && std::memcmp(d.shadow, &m.memory[kTextMemory], sizeof d.shadow) == 0 &&
-        std::memcmp(d.palette, v.palette, sizeof d.palette) == 0)
+    if (graphics_active(m)) {
+      if (!resized && d.graphicsShown && !graphics_frame_changed(m, d.rows, d.cols)) return;
+    } else if (!resized && !d.graphicsShown && row == d.cursorRow && col == d.cursorCol &&
+               v.cursorShape == d.cursorShape && v.blink == d.blink &&
+               std::memcmp(d.shadow, &m.memory[kTextMemory], sizeof d.shadow) == 0 &&
+               std::memcmp(d.palette, v.palette, sizeof d.palette) == 0) {
       return;
+    }
   }
   draw(m, d);
 }

@@ -14,6 +14,7 @@ struct Display {
   int colors = 0;               // 0 none, 8, 16 or 256
   bool tooSmall = false;
   bool drawn = false;
+  bool graphicsShown = false;   // the terminal shows a graphics screen, not the cells
   uint8_t shadow[4000] = {};    // the cells last drawn
   uint8_t palette[16][3] = {};
   int cursorRow = -1, cursorCol = -1;

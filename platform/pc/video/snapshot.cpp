@@ -9,9 +9,34 @@
 #include "platform/pc/machine.h"
 #include "platform/pc/video/cp437.h"
 #include "platform/pc/video/font.h"
+#include "platform/pc/video/graphics/graphics.h"
 #include "platform/pc/video/video_state.h"
 
 namespace pc {
+
+namespace {
+
+// A graphics mode has no text cells: its snapshot text is blank.
+uint16_t snapshot_cell(Machine& m, int row, int col) {
+  return graphics_active(m) ? uint16_t(' ') : text_cell(m, row, col);
+}
+
+std::string write_rgb_png(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = uint32_t(width);
+  image.height = uint32_t(height);
+  image.format = PNG_FORMAT_RGB;
+  if (!png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), width * 3, nullptr)) {
+    std::string err = path + ": " + image.message;
+    png_image_free(&image);
+    return err;
+  }
+  return "";
+}
+
+}  // namespace
 
 std::string snapshot_text(Machine& m, int number, const std::string& reason) {
   const VideoState& v = *m.video;
@@ -23,14 +48,14 @@ std::string snapshot_text(Machine& m, int number, const std::string& reason) {
   std::string out = head;
   out.reserve(out.size() + 25 * 81 * 3 + 15 + 25 * 161);
   for (int r = 0; r < kScreenRows; ++r) {
-    for (int c = 0; c < kScreenCols; ++c) append_cp437_utf8(out, uint8_t(text_cell(m, r, c)));
+    for (int c = 0; c < kScreenCols; ++c) append_cp437_utf8(out, uint8_t(snapshot_cell(m, r, c)));
     out += '\n';
   }
   out += "--- attributes\n";
   static const char hex[] = "0123456789ABCDEF";
   for (int r = 0; r < kScreenRows; ++r) {
     for (int c = 0; c < kScreenCols; ++c) {
-      uint8_t a = uint8_t(text_cell(m, r, c) >> 8);
+      uint8_t a = uint8_t(snapshot_cell(m, r, c) >> 8);
       out += hex[a >> 4];
       out += hex[a & 15];
     }
@@ -69,18 +94,14 @@ std::string render_png(Machine& m, const ConsoleFont& font, const std::string& p
         for (int x = 0; x < 8; ++x, px += 3) std::memcpy(px, (bits & (0x80 >> x)) ? fg : bg, 3);
       }
     }
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = W;
-  image.height = H;
-  image.format = PNG_FORMAT_RGB;
-  if (!png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), W * 3, nullptr)) {
-    std::string err = path + ": " + image.message;
-    png_image_free(&image);
-    return err;
-  }
-  return "";
+  return write_rgb_png(path, W, H, rgb);
+}
+
+std::string render_graphics_png(Machine& m, const std::string& path) {
+  std::vector<uint8_t> rgb;
+  int w = 0, h = 0;
+  if (!graphics_frame(m, rgb, &w, &h)) return path + ": not a graphics mode";
+  return write_rgb_png(path, w, h, rgb);
 }
 
 void take_snapshot(Machine& m, const std::string& reason) {
@@ -95,15 +116,21 @@ void take_snapshot(Machine& m, const std::string& reason) {
   }
   if (png) {
     std::string err;
-    if (!v.font) {
-      v.font = std::make_unique<ConsoleFont>();
-      err = load_console_font(*v.font);
-    }
-    if (err.empty()) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/%04d.png", n);
+    if (graphics_active(m)) {
+      // The picture itself: no font needed.
       mkdir(m.desc.pngDir.c_str(), 0777);
-      char name[32];
-      std::snprintf(name, sizeof name, "/%04d.png", n);
-      err = render_png(m, *v.font, m.desc.pngDir + name);
+      err = render_graphics_png(m, m.desc.pngDir + name);
+    } else {
+      if (!v.font) {
+        v.font = std::make_unique<ConsoleFont>();
+        err = load_console_font(*v.font);
+      }
+      if (err.empty()) {
+        mkdir(m.desc.pngDir.c_str(), 0777);
+        err = render_png(m, *v.font, m.desc.pngDir + name);
+      }
     }
     if (!err.empty()) {
       // Said once; the text snapshots go on.

@@ -9,6 +9,7 @@
 #include "platform/pc/machine.h"
 #include "platform/pc/video/display.h"
 #include "platform/pc/video/font.h"
+#include "platform/pc/video/graphics/graphics.h"
 #include "platform/pc/video/video_state.h"
 
 namespace pc {
@@ -89,7 +90,7 @@ bool display_combination(const Machine& m, uint8_t* code) {
 
 void video_bios(Regs& r) {
   Machine& m = current();
-  if (vga_bios(m, r)) return;
+  if (vga_bios(m, r) || graphics_bios(m, r)) return;
   switch (r.ah()) {
     case 0x00:
       set_video_mode(m, r.al());
@@ -137,7 +138,7 @@ void video_bios(Regs& r) {
       break;
     case 0x0F:
       r.set_al(uint8_t(m.video->mode));
-      r.set_ah(kScreenCols);
+      r.set_ah(m.memory[0x44A]);  // columns of the mode
       r.bx = uint16_t(r.bx & 0x00FF);  // BH = page 0
       break;
     case 0x10:
@@ -167,6 +168,7 @@ void init_video(Machine& m) {
   VideoState& v = *m.video;
   bool mono = m.desc.adapter == "mda" || m.desc.adapter == "hercules";
   v.startupMode = mono ? 0x07 : 0x03;
+  init_graphics(m);
   apply_video_mode(m, v.startupMode);
   m.vectors[0x10] = video_bios;
   if (!m.desc.screensFile.empty()) {

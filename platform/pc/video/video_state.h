@@ -11,6 +11,7 @@ namespace pc {
 struct Machine;
 struct Display;       // ncurses terminal (display.cpp)
 struct ConsoleFont;   // 8x16 glyphs for the PNG snapshots (font.cpp)
+struct GraphicsState; // graphics modes (graphics/)
 
 constexpr int kScreenRows = 25;
 constexpr int kScreenCols = 80;
@@ -35,8 +36,10 @@ struct VideoState {
   bool blink = true;
   int mode = 0x03;
   int startupMode = 0x03;
-  uint8_t palette[16][3] = {};  // 6-bit red, green, blue of the 16 text colours
+  uint8_t palette[16][3] = {};  // 6-bit red, green, blue of the 16 text colours (graphics/ keeps
+                                // them to the palette registers and the DAC)
   int cgaPalette = 0;
+  std::unique_ptr<GraphicsState> graphics;
 
   // Snapshots.
   int snapshotCount = 0;
@@ -76,6 +79,8 @@ void take_snapshot(Machine& m, const std::string& reason);
 std::string snapshot_text(Machine& m, int number, const std::string& reason);
 // The screen as a 640 x 400 PNG file; "" or an error.
 std::string render_png(Machine& m, const ConsoleFont& font, const std::string& path);
+// A graphics screen as a PNG file at the mode's resolution; "" or an error.
+std::string render_graphics_png(Machine& m, const std::string& path);
 
 // Terminal display. display_open starts it when the machine may use the
 // terminal and stdout is one (interactive: also take keys from it).

@@ -1,4 +1,0 @@
-// Stand-in until the picture screen exists: shows nothing.
-#include "install/ui/picture.h"
-
-void show_intro_picture() {}
