@@ -308,7 +308,11 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  {{"APP/A.TXT", "a", 0, kOld}, {"APP/B.TXT", "b", DOS_ATTR_READONLY | DOS_ATTR_ARCHIVE, kNew}},
                  kLogHead + "FILE: C:\\APP\\A.TXT\r\nFILE: C:\\APP\\B.TXT\r\n",
-                 {{21, prompt_row("Please insert Disk 2")}, {25, " [Esc] to quit." + std::string(65, ' ')}},
+                 {{21, prompt_row("Please insert Disk 2")},
+                  {25, " [Esc] to quit." + std::string(65, ' ')},
+                  // The copy before the prompt names its destination.
+                  {9, at(19, "\xBA Installing file: ")},
+                  {10, at(19, "\xBA C:\\APP\\A.TXT ")}},
                  {"File not found"},
                  {"disk A 2", "run cls"}},
         Scenario{"wrong_label_is_asked_again",

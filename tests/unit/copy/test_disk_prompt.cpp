@@ -86,6 +86,16 @@ TEST_F(CopyTest, MissingFilePromptHasTwoCentredLines) {
   EXPECT_EQ(text(19, 23, 44), std::string(44, ' '));
   EXPECT_EQ(attr(20, 21), 0x30);
   EXPECT_EQ(text(1, 25, 15), " [Esc] to quit.");
+  // A longer second line: the first is centred against it.
+  TearDown();
+  SetUp();
+  load("INSERTDISK \"the second disk of this product\" \"DISK2\"\r\nFILE \"B9.TXT\"\r\n");
+  keys("<Swap A> <Enter>");
+  EXPECT_EQ(install(), 3);
+  // Line 2 has 45 characters: a 47-cell window at column 17, line 1 at
+  // its column (45 - 42) / 2 + 2 = 3.
+  EXPECT_EQ(text(17, 21, 47), "  File not found on the install disk: B9.TXT   ");
+  EXPECT_EQ(text(17, 22, 47), " Please insert the second disk of this product ");
   // The file shows up on a disk with the same label: the search goes on.
   TearDown();
   SetUp();
