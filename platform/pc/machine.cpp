@@ -1,5 +1,8 @@
 #include "platform/pc/machine.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -88,10 +91,14 @@ std::string parse_machine(const std::string& kv, Description& d) {
   }
   if (key == "dos") {
     size_t dot = val.find('.');
+    std::string minor = dot == std::string::npos ? "" : val.substr(dot + 1);
     long long ma, mi;
-    if (dot == std::string::npos || !parse_int(val.substr(0, dot), ma) ||
-        !parse_int(val.substr(dot + 1), mi) || ma < 2 || ma > 9 || mi < 0 || mi > 99)
+    if (dot == std::string::npos || !parse_int(val.substr(0, dot), ma) || minor.size() > 2 ||
+        minor.find_first_not_of("0123456789") != std::string::npos || !parse_int(minor, mi) || ma < 2 ||
+        ma > 9)
       return "--machine dos: expected MAJOR.MINOR";
+    // DOS names its versions in hundredths: 3.3 is 3.30, as DOS 3.30 reports.
+    if (minor.size() == 1) mi *= 10;
     d.dosMajor = int(ma);
     d.dosMinor = int(mi);
     return "";
@@ -242,7 +249,7 @@ std::string serialize(const Description& d) {
   };
   for (const auto& m : d.mounts)
     rec({"mount", std::string(1, m.letter), m.path, m.label, m.readOnly ? "1" : "0",
-         std::to_string(m.freeBytes)});
+         std::to_string(m.freeBytes), m.createOnUse ? "1" : "0"});
   for (char e : d.emptyDrives) rec({"empty", std::string(1, e)});
   rec({"cpu", std::to_string(d.cpu)});
   rec({"dos", std::to_string(d.dosMajor), std::to_string(d.dosMinor)});
@@ -284,6 +291,7 @@ std::string deserialize(const std::string& text, Description& d) {
       m.label = at(3);
       m.readOnly = at(4) == "1";
       m.freeBytes = num(5);
+      m.createOnUse = at(6) == "1";
       d.mounts.push_back(m);
     } else if (k == "empty") {
       if (!at(1).empty()) d.emptyDrives.push_back(at(1)[0]);
@@ -336,15 +344,31 @@ Description default_description(const std::string& hostProgram) {
   a.letter = 'A';
   a.path = dir;
   d.mounts.push_back(a);
+  // A relative XDG_DATA_HOME is to be ignored; without any home there is no
+  // private place, and no C: rather than one in a shared directory.
   std::string data;
-  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) data = x;
-  else if (const char* h = std::getenv("HOME"); h && *h) data = std::string(h) + "/.local/share";
-  else data = "/tmp";
-  MountSpec c;
-  c.letter = 'C';
-  c.path = data + "/dospc/c";
-  c.label = "";
-  d.mounts.push_back(c);
+  if (const char* x = std::getenv("XDG_DATA_HOME"); x && x[0] == '/') {
+    data = x;
+  } else {
+    std::string home;
+    if (const char* h = std::getenv("HOME"); h && h[0] == '/') {
+      home = h;
+    } else {
+      struct passwd pw, *found = nullptr;
+      char buf[4096];
+      if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir &&
+          found->pw_dir[0] == '/')
+        home = found->pw_dir;
+    }
+    if (!home.empty()) data = home + "/.local/share";
+  }
+  if (!data.empty()) {
+    MountSpec c;
+    c.letter = 'C';
+    c.path = data + "/dospc/c";
+    c.createOnUse = true;
+    d.mounts.push_back(c);
+  }
   d.cd = "A:\\";
   d.program = "A:\\" + upper(base);
   d.hostProgram = hostProgram;

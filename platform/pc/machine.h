@@ -18,6 +18,7 @@ struct MountSpec {
   std::string label;       // volume label (upper case), empty = none
   bool readOnly = false;
   int64_t freeBytes = -1;  // fixed free-space figure; -1 = from the host
+  bool createOnUse = false;  // made (private) when first used if missing: the default C:
 };
 
 struct Description {

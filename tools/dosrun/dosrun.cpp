@@ -10,11 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/dos.h"
 #include "platform/pc/keyboard/key_script.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/video/font.h"
@@ -91,6 +91,33 @@ char start_drive(const pc::Description& d) {
   return d.mounts.front().letter;
 }
 
+bool read_file(const std::string& path, std::string& text) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
+// The script's disk actions must name a floppy drive and a disk of its set;
+// the PC itself would pass over them without a word.
+void check_actions(const pc::Description& d, const std::vector<pc::KeyItem>& items) {
+  for (const pc::KeyItem& k : items) {
+    if (k.kind == pc::KeyItem::Key) continue;
+    std::string drive = std::string(1, k.drive) + ":";
+    if (k.drive != 'A' && k.drive != 'B') usage_error("--keys: drive " + drive + " is no floppy drive");
+    if (!mounted(d, k.drive)) usage_error("--keys: drive " + drive + " is not mounted");
+    int disks = 0;
+    for (const auto& m : d.mounts) disks += m.letter == k.drive;
+    if (k.kind == pc::KeyItem::Disk && k.disk > disks)
+      usage_error("--keys: <Disk " + std::string(1, k.drive) + " " + std::to_string(k.disk) + ">: drive " + drive +
+                  " has " + std::to_string(disks) + (disks == 1 ? " disk" : " disks"));
+  }
+}
+
 void check_files(pc::Description& d) {
   for (auto& m : d.mounts) {
     if (!is_directory(m.path)) usage_error(std::string("--mount ") + m.letter + ": " + m.path + " is not a directory");
@@ -99,13 +126,17 @@ void check_files(pc::Description& d) {
   }
   if (!d.cd.empty() && !mounted(d, d.cd[0])) usage_error(std::string("--cd: drive ") + d.cd[0] + ": is not mounted");
   if (!d.keysFile.empty() && d.keysFile != "-") {
-    std::ifstream in(d.keysFile, std::ios::binary);
-    if (!in.is_open()) usage_error("--keys: cannot read " + d.keysFile);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::vector<pc::KeyItem> items;
-    std::string err = pc::parse_key_script(text.str(), items);
-    if (!err.empty()) usage_error("--keys " + d.keysFile + ": " + err);
+    struct stat st;
+    if (stat(d.keysFile.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) usage_error("--keys: cannot read " + d.keysFile);
+    // A pipe (--keys <(...)) can be read once only: the program checks it.
+    if (S_ISREG(st.st_mode)) {
+      std::string text;
+      if (!read_file(d.keysFile, text)) usage_error("--keys: cannot read " + d.keysFile);
+      std::vector<pc::KeyItem> items;
+      std::string err = pc::parse_key_script(text, items);
+      if (!err.empty()) usage_error("--keys " + d.keysFile + ": " + err);
+      check_actions(d, items);
+    }
     d.keysFile = absolute(d.keysFile);
   }
   for (std::string* out : {&d.screensFile, &d.traceFile}) {
@@ -175,12 +206,16 @@ std::string resolve_program(const pc::Description& d, const std::string& dosPath
   quiet.pngDir.clear();
   quiet.keysFile.clear();
   std::string host;
+  bool cdFound = true;
   {
     pc::Machine m(quiet);
     pc::set_current(&m);
     host = pc::host_path_of(m, dosPath.c_str());
+    // The start directory must be there (the root of an empty drive will do).
+    if (d.cd.size() > 3 || (d.cd.size() == 3 && d.cd[2] != '\\')) cdFound = dos_chdir(d.cd.c_str()) == 0;
     pc::set_current(nullptr);
   }
+  if (!cdFound) usage_error("--cd: " + d.cd + " is not a directory");
   if (host.empty()) usage_error("PROGRAM " + dosPath + ": file not found");
   struct stat st;
   if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(host.c_str(), X_OK) != 0)

@@ -59,11 +59,29 @@ std::pair<uint64_t, uint64_t> inode_key(const struct stat& st) {
   return {uint64_t(st.st_dev), uint64_t(st.st_ino)};
 }
 
+// mkdir -p, private: the default C: is made under the user's data
+// directory the first time a program uses it.
+void make_host_directory(const std::string& path) {
+  struct stat st;
+  for (size_t i = 1; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '/') {
+      std::string part = path.substr(0, i);
+      if (::stat(part.c_str(), &st) != 0) ::mkdir(part.c_str(), 0700);
+    }
+  }
+}
+
 }  // namespace
 
 const std::string* disk_root(Disk& d) {
   if (d.mountPath.empty()) return nullptr;
-  if (d.root.empty()) d.root = real_path(d.mountPath);
+  if (d.root.empty()) {
+    d.root = real_path(d.mountPath);
+    if (d.root.empty() && d.createOnUse) {
+      make_host_directory(d.mountPath);
+      d.root = real_path(d.mountPath);
+    }
+  }
   if (d.root.empty()) return nullptr;
   struct stat st;
   if (::stat(d.root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;

@@ -23,19 +23,6 @@ int drive_index(char letter) {
   return letter >= 'A' && letter <= 'Z' ? letter - 'A' : -1;
 }
 
-// mkdir -p for the directory of a fixed drive that is not there yet (the
-// default C: lives in a private directory made on first start).
-void make_host_directory(const std::string& path) {
-  struct stat st;
-  if (path.empty() || ::stat(path.c_str(), &st) == 0) return;
-  for (size_t i = 1; i <= path.size(); ++i) {
-    if (i == path.size() || path[i] == '/') {
-      std::string part = path.substr(0, i);
-      if (::stat(part.c_str(), &st) != 0) ::mkdir(part.c_str(), 0777);
-    }
-  }
-}
-
 void teletype(uint8_t c) {
   Regs r;
   r.ax = uint16_t(0x0E00 | c);
@@ -129,14 +116,12 @@ void init_dos(Machine& m) {
     disk.readOnly = ms.readOnly;
     disk.freeBytes = ms.freeBytes < 0 ? -1 : ms.freeBytes;
     disk.totalBytes = disk.freeBytes;
+    disk.createOnUse = ms.createOnUse;
     Drive& d = s.drives[idx];
     d.present = true;
     // A floppy's mounts make up its disk set; for a fixed drive the last
     // mount counts.
-    if (idx >= 2) {
-      d.disks.clear();
-      make_host_directory(ms.path);
-    }
+    if (idx >= 2) d.disks.clear();
     d.disks.push_back(disk);
   }
   for (char l : desc.emptyDrives) {

@@ -23,6 +23,7 @@ struct Disk {
   bool readOnly = false;
   int64_t freeBytes = -1;  // what is left of a free= figure; -1 = ask the host
   int64_t totalBytes = -1; // the free= figure as mounted
+  bool createOnUse = false; // mountPath is made on first use when missing
 };
 
 struct Drive {

@@ -5,8 +5,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "platform/bios.h"
 #include "platform/pc/keyboard/keyboard_state.h"
@@ -82,6 +80,18 @@ void read_stdin(KeyboardState& k, bool wait) {
   if (k.stdinPartial.size() > kMaxScriptLine) script_failed(k, "line " + std::to_string(k.stdinLine) + ": too long");
 }
 
+// A directory opens as a stream but reads nothing: it is no script.
+bool read_script_file(const std::string& path, std::string& text) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
 void check_usable(KeyboardState& k) {
   if (!k.error.empty()) throw ProcessExit{2};
 }
@@ -97,13 +107,11 @@ void init_keyboard(Machine& m) {
     k.source = KeyboardState::ScriptStdin;
   } else if (!keys.empty()) {
     k.source = KeyboardState::Script;
-    std::ifstream in(keys, std::ios::binary);
-    std::stringstream text;
-    if (in.is_open()) text << in.rdbuf();
-    if (!in.is_open() || in.bad()) {
+    std::string text;
+    if (!read_script_file(keys, text)) {
       k.error = "cannot read " + keys;
     } else {
-      std::string err = queue_script(k, text.str(), 1);
+      std::string err = queue_script(k, text, 1);
       if (!err.empty()) k.error = keys + ": " + err;
     }
     if (!k.error.empty()) std::fprintf(stderr, "key script: %s\n", k.error.c_str());

@@ -167,8 +167,19 @@ TEST_F(Dosrun, KeysFromStandardInputAndReboot) {
   EXPECT_FALSE(fs::exists(dir + "/png/0005.png"));
 }
 
+TEST_F(Dosrun, KeysFromAPipeReachTheProgram) {
+  // Read once only: the launcher leaves the pipe to the program.
+  std::string command = std::string("'") + DOSRUN_PATH + "' --mount A '" + disk + "' --cd 'A:\\' --keys <(printf q) " +
+                        "--screens '" + dir + "/screens' KEYECHO.EXE";
+  Result r = run({"bash", "-c", command}, dir);
+  EXPECT_EQ(r.status, 7) << r.err;
+  EXPECT_EQ(headers(read_file(dir + "/screens")).size(), 2u);
+}
+
 TEST_F(Dosrun, UsageErrorsExitWith2AndOneLine) {
   write_file(dir + "/badkeys", "ok\n<Nope>\n");
+  write_file(dir + "/fixedswap", "<Swap C>\n");
+  write_file(dir + "/nodisk2", "<Disk A 2>\n");
   const std::vector<std::vector<std::string>> cases = {
       {},
       {"--bogus", "1", "A:\\KEYECHO.EXE"},
@@ -183,6 +194,10 @@ TEST_F(Dosrun, UsageErrorsExitWith2AndOneLine) {
       {"--mount", "A", disk, "--empty", "B", "B:\\KEYECHO.EXE"},
       {"--mount", "A", disk, "--cd", "Q:\\", "A:\\KEYECHO.EXE"},
       {"--mount", "A", disk, "--keys"},
+      {"--mount", "A", disk, "--cd", "A:\\NODIR", "A:\\KEYECHO.EXE"},
+      {"--mount", "A", disk, "--keys", dir, "A:\\KEYECHO.EXE"},
+      {"--mount", "A", disk, "--mount", "C", disk, "--keys", dir + "/fixedswap", "A:\\KEYECHO.EXE"},
+      {"--mount", "A", disk, "--keys", dir + "/nodisk2", "A:\\KEYECHO.EXE"},
   };
   for (const auto& c : cases) {
     Result r = dosrun(c);

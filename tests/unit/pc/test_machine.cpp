@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 
 #include "platform/bios.h"
+#include "platform/dos.h"
 #include "platform/hw.h"
 #include "platform/pc/machine.h"
 
@@ -53,12 +60,125 @@ TEST(Description, BadOptionsAreRefused) {
       {"--mount", "1", "/tmp"},        {"--machine", "cpu=186"},  {"--machine", "svga=25"},
       {"--machine", "adapter=xga"},    {"--machine", "what=1"},   {"--env", "=x"},
       {"--mount", "A", "/t,label=TWELVECHARSX"}, {"--keys"},      {"--bogus", "1"},
+      {"--machine", "dos=6.222"},      {"--machine", "dos=6."},   {"--machine", "dos=6.-1"},
   };
   for (const auto& b : bad) {
     std::string err;
     parse(b, &err);
     EXPECT_NE(err, "") << b[0] << " " << (b.size() > 1 ? b[1] : "");
   }
+}
+
+TEST(Description, DosVersionsAreWrittenAsDosNamesThem) {
+  // One digit after the point is tenths: DOS 3.3 reports minor version 30.
+  const struct {
+    const char* value;
+    int major, minor;
+  } cases[] = {{"dos=3.3", 3, 30}, {"dos=3.30", 3, 30}, {"dos=6.22", 6, 22}, {"dos=5.0", 5, 0}, {"dos=4.01", 4, 1}};
+  for (const auto& c : cases) {
+    std::string err;
+    pc::Description d = parse({"--machine", c.value}, &err);
+    ASSERT_EQ(err, "") << c.value;
+    EXPECT_EQ(d.dosMajor, c.major) << c.value;
+    EXPECT_EQ(d.dosMinor, c.minor) << c.value;
+  }
+}
+
+// The machine without DOSPC: A: the program's directory, C: a private
+// directory of the user's that only a use of C: creates.
+class DefaultMachine : public ::testing::Test {
+ protected:
+  std::string tmp;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+  void SetUp() override {
+    char tmpl[] = "/tmp/dospc-default-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    tmp = tmpl;
+    for (const char* name : {"XDG_DATA_HOME", "HOME"}) {
+      const char* v = std::getenv(name);
+      saved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+    }
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : saved) {
+      if (value) ::setenv(name.c_str(), value->c_str(), 1);
+      else ::unsetenv(name.c_str());
+    }
+    std::filesystem::remove_all(tmp);
+  }
+  static void set(const char* name, const char* value) {
+    if (value) ::setenv(name, value, 1);
+    else ::unsetenv(name);
+  }
+  static std::string c_path(const pc::Description& d) {
+    for (const auto& m : d.mounts)
+      if (m.letter == 'C') return m.path;
+    return "(no C:)";
+  }
+};
+
+TEST_F(DefaultMachine, DrivesProgramPathAndCurrentDrive) {
+  set("XDG_DATA_HOME", (tmp + "/data").c_str());
+  pc::Description d = pc::default_description("/opt/kit/install");
+  ASSERT_EQ(d.mounts.size(), 2u);
+  EXPECT_EQ(d.mounts[0].letter, 'A');
+  EXPECT_EQ(d.mounts[0].path, "/opt/kit");
+  EXPECT_EQ(c_path(d), tmp + "/data/dospc/c");
+  EXPECT_EQ(d.program, "A:\\INSTALL");
+  EXPECT_EQ(d.cd, "A:\\");
+
+  // Where C: lives: XDG_DATA_HOME when absolute, else the home directory's
+  // .local/share; never a shared directory.
+  std::string home = tmp + "/home";
+  struct passwd* pw = ::getpwuid(::getuid());
+  std::string account = pw && pw->pw_dir && pw->pw_dir[0] == '/' ? std::string(pw->pw_dir) + "/.local/share/dospc/c"
+                                                                  : "(no C:)";
+  const struct {
+    const char* xdg;
+    const char* home;
+    std::string c;
+  } cases[] = {
+      {"relative/data", home.c_str(), home + "/.local/share/dospc/c"},
+      {"", home.c_str(), home + "/.local/share/dospc/c"},
+      {nullptr, nullptr, account},
+      {nullptr, "", account},
+  };
+  for (const auto& c : cases) {
+    set("XDG_DATA_HOME", c.xdg);
+    set("HOME", c.home);
+    EXPECT_EQ(c_path(pc::default_description("/opt/kit/install")), c.c)
+        << (c.xdg ? c.xdg : "(unset)") << " " << (c.home ? c.home : "(unset)");
+  }
+}
+
+TEST_F(DefaultMachine, CIsMadeOnlyWhenFirstUsed) {
+  set("XDG_DATA_HOME", (tmp + "/data").c_str());
+  std::filesystem::create_directory(tmp + "/kit");
+  pc::Description d = pc::default_description(tmp + "/kit/install");
+  {
+    pc::Machine m(d);
+    pc::set_current(&m);
+    EXPECT_EQ(dos_get_drive(), 0);
+    EXPECT_FALSE(std::filesystem::exists(tmp + "/data")) << "a program that never uses C: leaves no trace";
+    int16_t h = -1;
+    ASSERT_EQ(dos_create("C:\\LOG.TXT", 0, &h), 0);
+    dos_close(h);
+    pc::set_current(nullptr);
+  }
+  EXPECT_TRUE(std::filesystem::is_regular_file(tmp + "/data/dospc/c/LOG.TXT"));
+  EXPECT_EQ(std::filesystem::status(tmp + "/data/dospc").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+  // A mount of the launcher names a directory that must be there.
+  pc::MountSpec e;
+  e.letter = 'E';
+  e.path = tmp + "/missing";
+  d.mounts.push_back(e);
+  pc::Machine m(d);
+  pc::set_current(&m);
+  int16_t h = -1;
+  EXPECT_NE(dos_create("E:\\X.TXT", 0, &h), 0);
+  EXPECT_FALSE(std::filesystem::exists(tmp + "/missing"));
+  pc::set_current(nullptr);
 }
 
 TEST(Cpu, FlagsBehaveLikeTheConfiguredProcessor) {
