@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstring>
+#include <string.h>
 
 template <size_t N>
 struct Text {
@@ -44,7 +45,8 @@ struct Text {
   bool append(char c) { return append(&c, 1); }
   // Cuts the text to at most len characters.
   void truncate(size_t len) {
-    if (len < N && len < std::strlen(buf)) buf[len] = '\0';
+    size_t have = ::strnlen(buf, N);
+    if (len < have) buf[len] = '\0';
   }
 
   Text& operator=(const char* s) {

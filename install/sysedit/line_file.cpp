@@ -1,6 +1,7 @@
 // Whole-line reading and checked writing of DOS text files.
 #include "install/sysedit/line_file.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -138,7 +139,8 @@ void remember_place(Place& place) {
 
 void return_to_place(const Place& place) {
   dos_set_drive(place.drive);
-  char path[sizeof place.directory + 4] = {char('A' + place.drive), ':', '\\', '\0'};
-  strncat(path, place.directory, sizeof place.directory - 1);
+  char path[sizeof place.directory + 4];
+  snprintf(path, sizeof path, "%c:\\%.*s", char('A' + place.drive), int(sizeof place.directory - 1),
+           place.directory);
   dos_chdir(path);
 }
