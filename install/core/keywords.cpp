@@ -206,6 +206,18 @@ void store_line(PathText*& rows, int16_t& count, int16_t& fill, const char* text
   rows[fill++] = text;
 }
 
+// One quoted line of an AUTOEXEC or CONFIG value: counted on the first pass,
+// stored on the second.
+char* take_line(char* position, bool counting, PathText*& rows, int16_t& count, int16_t& fill) {
+  PathText line;
+  bool unterminated;
+  char* p = read_text(line, position, &unterminated);
+  if (unterminated) script_error();
+  if (counting) count_line(count);
+  else store_line(rows, count, fill, line.c_str());
+  return p;
+}
+
 void reserve_install_dir_row() {
   InstallState& s = g_state;
   if (g_installDirRowReserved) return;
@@ -789,20 +801,10 @@ void parse_autoexec_value(char* value, bool counting) {
     if (same_word(word, "ASK")) {
       s.autoexecMode = 2;
     } else if (same_word(word, "ADD")) {
-      PathText line;
-      bool unterminated;
-      p = read_text(line, expect_equals(p), &unterminated);
-      if (unterminated) script_error();
-      if (counting) count_line(s.autoexecAddCount);
-      else store_line(s.autoexecAddLines, s.autoexecAddCount, s.autoexecAddFill, line.c_str());
+      p = take_line(expect_equals(p), counting, s.autoexecAddLines, s.autoexecAddCount, s.autoexecAddFill);
     } else if (same_word(word, "ADDPATH")) {
       if (p && *p == '=') {
-        PathText line;
-        bool unterminated;
-        p = read_text(line, p + 1, &unterminated);
-        if (unterminated) script_error();
-        if (counting) count_line(s.addPathCount);
-        else store_line(s.addPathLines, s.addPathCount, s.addPathFill, line.c_str());
+        p = take_line(p + 1, counting, s.addPathLines, s.addPathCount, s.addPathFill);
       } else {
         s.addPathInstallDir = 1;
         if (!counting) reserve_install_dir_row();
@@ -835,12 +837,7 @@ void parse_config_value(char* value, bool counting) {
       bool found;
       field = clamp16(parse_number(word, &found));
     } else if (same_word(word, "ADD")) {
-      PathText line;
-      bool unterminated;
-      p = read_text(line, expect_equals(p), &unterminated);
-      if (unterminated) script_error();
-      if (counting) count_line(s.configAddCount);
-      else store_line(s.configAddLines, s.configAddCount, s.configAddFill, line.c_str());
+      p = take_line(expect_equals(p), counting, s.configAddLines, s.configAddCount, s.configAddFill);
     } else {
       script_error();
     }

@@ -91,17 +91,6 @@ char start_drive(const pc::Description& d) {
   return d.mounts.front().letter;
 }
 
-bool read_file(const std::string& path, std::string& text) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
-}
-
 // The script's disk actions must name a floppy drive and a disk of its set;
 // the PC itself would pass over them without a word.
 void check_actions(const pc::Description& d, const std::vector<pc::KeyItem>& items) {
@@ -131,7 +120,7 @@ void check_files(pc::Description& d) {
     // A pipe (--keys <(...)) can be read once only: the program checks it.
     if (S_ISREG(st.st_mode)) {
       std::string text;
-      if (!read_file(d.keysFile, text)) usage_error("--keys: cannot read " + d.keysFile);
+      if (!pc::read_key_script_file(d.keysFile, text)) usage_error("--keys: cannot read " + d.keysFile);
       std::vector<pc::KeyItem> items;
       std::string err = pc::parse_key_script(text, items);
       if (!err.empty()) usage_error("--keys " + d.keysFile + ": " + err);

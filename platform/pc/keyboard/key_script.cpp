@@ -1,5 +1,6 @@
 #include "platform/pc/keyboard/key_script.h"
 
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
@@ -123,6 +124,17 @@ std::string parse_key_script(const std::string& text, std::vector<KeyItem>& out,
   }
   out.insert(out.end(), items.begin(), items.end());
   return "";
+}
+
+bool read_key_script_file(const std::string& path, std::string& text) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
 }
 
 }  // namespace pc

@@ -26,4 +26,8 @@ struct KeyItem {
 // firstLine.
 std::string parse_key_script(const std::string& text, std::vector<KeyItem>& out, int firstLine = 1);
 
+// Appends the bytes of a key script file to text; false when it cannot be
+// read (a directory opens as a stream but reads nothing: it is no script).
+bool read_key_script_file(const std::string& path, std::string& text);
+
 }  // namespace pc

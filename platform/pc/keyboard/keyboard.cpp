@@ -80,18 +80,6 @@ void read_stdin(KeyboardState& k, bool wait) {
   if (k.stdinPartial.size() > kMaxScriptLine) script_failed(k, "line " + std::to_string(k.stdinLine) + ": too long");
 }
 
-// A directory opens as a stream but reads nothing: it is no script.
-bool read_script_file(const std::string& path, std::string& text) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
-}
-
 void check_usable(KeyboardState& k) {
   if (!k.error.empty()) throw ProcessExit{2};
 }
@@ -108,7 +96,7 @@ void init_keyboard(Machine& m) {
   } else if (!keys.empty()) {
     k.source = KeyboardState::Script;
     std::string text;
-    if (!read_script_file(keys, text)) {
+    if (!read_key_script_file(keys, text)) {
       k.error = "cannot read " + keys;
     } else {
       std::string err = queue_script(k, text, 1);

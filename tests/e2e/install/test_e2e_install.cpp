@@ -5,10 +5,8 @@
 // contents, attributes and time stamps, the log's bytes and the screens.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -20,9 +18,10 @@
 
 #include "platform/dos.h"
 #include "platform/pc/machine.h"
+#include "tests/support/process.h"
 
 namespace fs = std::filesystem;
-extern char** environ;
+using testsupport::read_file;
 
 namespace {
 
@@ -103,19 +102,8 @@ std::string prompt_row(const std::string& line) {
   return row;
 }
 
-struct Dir {
-  Dir() {
-    std::string pattern = (fs::temp_directory_path() / "install-e2e-XXXXXX").string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back(0);
-    if (mkdtemp(buf.data())) path = buf.data();
-  }
-  ~Dir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  std::string path;
-  std::string file(const std::string& name) const { return path + "/" + name; }
+struct Dir : testsupport::TempDir {
+  Dir() : TempDir("install-e2e") {}
 };
 
 void put(const std::string& root, const HostFile& f) {
@@ -124,33 +112,6 @@ void put(const std::string& root, const HostFile& f) {
   std::ofstream(p, std::ios::binary) << f.bytes;
   struct timespec ts[2] = {{0, UTIME_OMIT}, {f.mtime, 0}};
   utimensat(AT_FDCWD, p.c_str(), ts, 0);
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-int run(const std::vector<std::string>& argv, const std::string& errPath) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  int status = -1;
-  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
-    int ws = 0;
-    waitpid(pid, &ws, 0);
-    status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  return status;
 }
 
 // The glyph rows of every snapshot.
@@ -241,8 +202,9 @@ TEST_P(Install, Scenario) {
   argv.insert(argv.end(), {"--mount", "C", c + s.cOptions, "--cd", "A:\\", "--keys", root.file("keys.txt"),
                            "--screens", root.file("screens.txt"), "--trace", root.file("trace.txt"),
                            "A:\\INSTALL.EXE"});
-  int status = run(argv, root.file("stderr.txt"));
-  std::string err = slurp(root.file("stderr.txt"));
+  testsupport::RunResult r = testsupport::run(argv);
+  int status = r.status;
+  const std::string& err = r.err;
   EXPECT_EQ(err.find("runtime error"), std::string::npos) << err;
   EXPECT_EQ(err.find("Sanitizer"), std::string::npos) << err;
   EXPECT_EQ(status, s.status);
@@ -250,7 +212,7 @@ TEST_P(Install, Scenario) {
   // Exactly the expected files, the log included.
   std::map<std::string, std::string> found;
   for (const auto& e : fs::recursive_directory_iterator(c))
-    if (e.is_regular_file()) found[fs::relative(e.path(), c).string()] = slurp(e.path().string());
+    if (e.is_regular_file()) found[fs::relative(e.path(), c).string()] = read_file(e.path().string());
   std::map<std::string, std::string> wanted;
   for (const Expected& e : s.files) wanted[e.path] = e.bytes;
   if (!s.log.empty()) wanted["APP/INSTALL.LOG"] = s.log;
@@ -272,7 +234,7 @@ TEST_P(Install, Scenario) {
     }
   }
 
-  auto shots = snapshots(slurp(root.file("screens.txt")));
+  auto shots = snapshots(read_file(root.file("screens.txt")));
   ASSERT_FALSE(shots.empty());
   for (const auto& [row, text] : s.rows) {
     bool seen = false;
@@ -284,9 +246,9 @@ TEST_P(Install, Scenario) {
     }
     EXPECT_TRUE(seen) << "row " << row << ": [" << text << "]; the snapshots show:" << shown;
   }
-  std::string all = slurp(root.file("screens.txt"));
+  std::string all = read_file(root.file("screens.txt"));
   for (const std::string& text : s.absentFromScreens) EXPECT_EQ(all.find(text), std::string::npos) << text;
-  std::istringstream trace(slurp(root.file("trace.txt")));
+  std::istringstream trace(read_file(root.file("trace.txt")));
   std::string line;
   size_t next = 0;
   while (next < s.trace.size() && std::getline(trace, line))
@@ -467,11 +429,11 @@ TEST(InstallTwice, SecondRunAppendsToTheHiddenLog) {
   std::ofstream(root.file("keys.txt")) << "";
   const std::vector<std::string> argv = {DOSRUN_PATH, "--mount", "A", a, "--mount", "C", c, "--cd", "A:\\",
                                          "--keys", root.file("keys.txt"), "A:\\INSTALL.EXE"};
-  ASSERT_EQ(run(argv, root.file("err1.txt")), 0);
-  ASSERT_EQ(run(argv, root.file("err2.txt")), 0);
+  ASSERT_EQ(testsupport::run(argv).status, 0);
+  ASSERT_EQ(testsupport::run(argv).status, 0);
   const std::string second = "DEFAULTDIR: C:\\APP\r\n" + kLogHead.substr(kLogHead.find("UNINSTALLBEGIN")) +
                              "FILE: C:\\APP\\A.TXT\r\n";
-  EXPECT_EQ(slurp(c + "/APP/INSTALL.LOG"), kLogHead + "FILE: C:\\APP\\A.TXT\r\n" + second);
+  EXPECT_EQ(read_file(c + "/APP/INSTALL.LOG"), kLogHead + "FILE: C:\\APP\\A.TXT\r\n" + second);
   DosView dos(c);
   EXPECT_EQ(dos.attributes("APP/INSTALL.LOG"), DOS_ATTR_HIDDEN);
 }

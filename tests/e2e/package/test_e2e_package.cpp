@@ -1,83 +1,30 @@
 // The kit's pack, list and extract as a user runs them, and a whole
 // installation through dosrun that expands a package spread over two
 // disks and a .zip archive through the PC's pkunzip in its window.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "install/copy/package_format.h"
+#include "tests/support/process.h"
 
 namespace fs = std::filesystem;
-extern char** environ;
 
 namespace {
 
-struct Dir {
-  Dir() {
-    std::string pattern = (fs::temp_directory_path() / "package-e2e-XXXXXX").string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back(0);
-    if (mkdtemp(buf.data())) path = buf.data();
-  }
-  ~Dir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  std::string path;
-  std::string file(const std::string& name) const { return path + "/" + name; }
+struct Dir : testsupport::TempDir {
+  Dir() : TempDir("package-e2e") {}
 };
 
-void put(const std::string& path, const std::string& bytes) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-struct Result {
-  int status = -1;
-  std::string out, err;
-};
-
-Result run(const std::vector<std::string>& argv, const std::string& scratch) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  std::string outPath = scratch + "/stdout.txt", errPath = scratch + "/stderr.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  Result r;
-  pid_t pid = 0;
-  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
-    int ws = 0;
-    waitpid(pid, &ws, 0);
-    r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  r.out = slurp(outPath);
-  r.err = slurp(errPath);
-  return r;
-}
+using Result = testsupport::RunResult;
+using testsupport::read_file;
+using testsupport::run;
+using testsupport::write_file;
 
 std::string text(size_t n, unsigned seed) {
   std::string s;
@@ -97,7 +44,7 @@ std::map<std::string, std::string> tree(const std::string& root) {
   std::map<std::string, std::string> out;
   if (!fs::exists(root)) return out;
   for (const auto& e : fs::recursive_directory_iterator(root))
-    if (e.is_regular_file()) out[fs::relative(e.path(), root).string()] = slurp(e.path().string());
+    if (e.is_regular_file()) out[fs::relative(e.path(), root).string()] = read_file(e.path().string());
   return out;
 }
 
@@ -116,16 +63,16 @@ std::string summary(const std::map<std::string, std::string>& files,
 class Kit : public testing::Test {
  protected:
   void SetUp() override {
-    put(d.file("src/readme.txt"), text(20000, 1));
-    put(d.file("src/bin/tool.exe"), noise(12000, 2));
-    put(d.file("src/bin/empty.dat"), "");
+    write_file(d.file("src/readme.txt"), text(20000, 1));
+    write_file(d.file("src/bin/tool.exe"), noise(12000, 2));
+    write_file(d.file("src/bin/empty.dat"), "");
     fs::create_directories(d.file("disk1"));
     fs::create_directories(d.file("disk2"));
     fs::create_directories(d.file("disk3"));
   }
   Result kit(std::vector<std::string> args) {
     args.insert(args.begin(), INSTKIT_PATH);
-    return run(args, d.path);
+    return run(args);
   }
   Dir d;
 };
@@ -165,17 +112,17 @@ TEST_F(Kit, PackListExtractAcrossDisks) {
   r = kit({"list", d.file("disk1/APP.PAK"), d.file("disk2")});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("part APP.003 not found"), std::string::npos) << r.err;
-  put(d.file("out/README.TXT"), "mine");
+  write_file(d.file("out/README.TXT"), "mine");
   r = kit({"extract", "-C", d.file("out"), d.file("disk1/APP.PAK"), d.file("disk2"), d.file("disk3")});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(slurp(d.file("out/README.TXT")), "mine");
+  EXPECT_EQ(read_file(d.file("out/README.TXT")), "mine");
   r = kit({"extract", "-o", "-C", d.file("out"), d.file("disk1/APP.PAK"), d.file("disk2"), d.file("disk3")});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(slurp(d.file("out/README.TXT")), text(20000, 1));
+  EXPECT_EQ(read_file(d.file("out/README.TXT")), text(20000, 1));
 }
 
 TEST_F(Kit, RefusesNamesAndSizesItCannotHonour) {
-  put(d.file("long/longfilename.text"), "x");
+  write_file(d.file("long/longfilename.text"), "x");
   Result r = kit({"pack", d.file("disk1/A.PAK"), d.file("long")});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("no DOS path of 8.3 names"), std::string::npos) << r.err;
@@ -193,13 +140,13 @@ TEST_F(Kit, RefusesNamesAndSizesItCannotHonour) {
 TEST_F(Kit, ExtractRefusesMembersLeavingTheTarget) {
   for (const char* bad : {"..\\EVIL.TXT", "\\EVIL.TXT", "C:EVIL.TXT", "SUB\\..\\..\\EVIL.TXT"}) {
     ASSERT_EQ(kit({"pack", d.file("disk1/APP.PAK"), d.file("src/readme.txt"), d.file("src/bin/empty.dat") + "=ZZZZ.TXT"}).status, 0);
-    std::string bytes = slurp(d.file("disk1/APP.PAK"));
+    std::string bytes = read_file(d.file("disk1/APP.PAK"));
     size_t at = bytes.find("ZZZZ.TXT");
     ASSERT_NE(at, std::string::npos);
     std::string name(PACKAGE_MEMBER_NAME_SIZE, '\0');
     name.replace(0, std::strlen(bad), bad);
     bytes.replace(at, name.size(), name);
-    put(d.file("disk1/APP.PAK"), bytes);
+    write_file(d.file("disk1/APP.PAK"), bytes);
     fs::create_directories(d.file("out/in"));
     Result r = kit({"extract", "-C", d.file("out/in"), d.file("disk1/APP.PAK")});
     EXPECT_EQ(r.status, 1) << bad;
@@ -230,16 +177,16 @@ std::string zip_of(const std::string& name, const std::string& data) {
 
 TEST(Install, PackageOverTwoDisksAndAZipArchive) {
   Dir d;
-  put(d.file("src/readme.txt"), text(20000, 3));
-  put(d.file("src/sub/tool.exe"), noise(12000, 4));
+  write_file(d.file("src/readme.txt"), text(20000, 3));
+  write_file(d.file("src/sub/tool.exe"), noise(12000, 4));
   for (const char* dir : {"disk1", "disk2", "c"}) fs::create_directories(d.file(dir));
-  Result r = run({INSTKIT_PATH, "pack", "-s", "14k", d.file("disk1/APP.PAK"), d.file("src")}, d.path);
+  Result r = run({INSTKIT_PATH, "pack", "-s", "14k", d.file("disk1/APP.PAK"), d.file("src")});
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_TRUE(fs::exists(d.file("disk1/APP.002")));
   ASSERT_FALSE(fs::exists(d.file("disk1/APP.003")));
   fs::rename(d.file("disk1/APP.002"), d.file("disk2/APP.002"));
-  put(d.file("disk1/DATA.ZIP"), zip_of("notes.txt", "from the zip\r\n"));
-  put(d.file("disk1/INSTALL.CFG"),
+  write_file(d.file("disk1/DATA.ZIP"), zip_of("notes.txt", "from the zip\r\n"));
+  write_file(d.file("disk1/INSTALL.CFG"),
       "DEFAULTDIR \"C:\\APP\" NOASKDRIVE NOASKDIR\r\nUNINSTALL yes\r\n"
       "FILE \"DATA.ZIP\" COMPRESSED OVERWRITE=YES\r\n"
       "FILE \"APP.PAK\"\r\n"
@@ -247,11 +194,10 @@ TEST(Install, PackageOverTwoDisksAndAZipArchive) {
       "FILE \"APP.002\"\r\n");
   fs::copy_file(INSTALL_PATH, d.file("disk1/INSTALL.EXE"));
   fs::permissions(d.file("disk1/INSTALL.EXE"), fs::perms::owner_all, fs::perm_options::add);
-  put(d.file("keys.txt"), "<Swap A> <Enter>");
+  write_file(d.file("keys.txt"), "<Swap A> <Enter>");
   r = run({DOSRUN_PATH, "--mount", "A", d.file("disk1") + ",label=DISK1", "--mount", "A", d.file("disk2") + ",label=DISK2",
            "--mount", "C", d.file("c"), "--cd", "A:\\", "--keys", d.file("keys.txt"), "--screens",
-           d.file("screens.txt"), "--trace", d.file("trace.txt"), "A:\\INSTALL.EXE"},
-          d.path);
+           d.file("screens.txt"), "--trace", d.file("trace.txt"), "A:\\INSTALL.EXE"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
   std::map<std::string, std::string> files = tree(d.file("c"));
@@ -259,11 +205,11 @@ TEST(Install, PackageOverTwoDisksAndAZipArchive) {
   std::map<std::string, std::string> want = {
       {"APP/README.TXT", text(20000, 3)}, {"APP/SUB/TOOL.EXE", noise(12000, 4)}, {"APP/NOTES.TXT", "from the zip\r\n"}};
   EXPECT_EQ(summary(files, want), summary(want));
-  std::string log = slurp(d.file("c/APP/INSTALL.LOG"));
+  std::string log = read_file(d.file("c/APP/INSTALL.LOG"));
   EXPECT_NE(log.find("FILE: C:\\APP\\README.TXT\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("FILE: C:\\APP\\SUB\\TOOL.EXE\r\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("NOTES.TXT"), std::string::npos) << log;
-  std::string trace = slurp(d.file("trace.txt"));
+  std::string trace = read_file(d.file("trace.txt"));
   EXPECT_NE(trace.find("run pkunzip A:\\DATA.ZIP -d -o C:\\APP\\\n"), std::string::npos) << trace;
   // One prompt for disk 2, asked by the package; the INSERTDISK row after
   // it asks nothing more.

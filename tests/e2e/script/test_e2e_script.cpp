@@ -1,74 +1,27 @@
 // Whole runs of the built install through dosrun: what reaches standard
 // output, the exit status, and a single-file installer built with instkit.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/process.h"
+
 namespace fs = std::filesystem;
-extern char** environ;
 
 namespace {
 
-struct Dir {
-  Dir() {
-    std::string pattern = (fs::temp_directory_path() / "exits-e2e-XXXXXX").string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back(0);
-    if (mkdtemp(buf.data())) path = buf.data();
-  }
-  ~Dir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  std::string path;
-  std::string file(const std::string& name) const { return path + "/" + name; }
-  void write(const std::string& name, const std::string& text) const {
-    fs::create_directories(fs::path(file(name)).parent_path());
-    std::ofstream(file(name), std::ios::binary) << text;
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(file(name), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+struct Dir : testsupport::TempDir {
+  Dir() : TempDir("exits-e2e") {}
 };
 
-struct Result {
-  int status = -1;
-  std::string out, err;
-};
+using Result = testsupport::RunResult;
 
-// Runs a program with arguments, standard output and error into files.
-Result run(const std::vector<std::string>& argv, const Dir& scratch) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  std::string out = scratch.file("stdout.txt"), err = scratch.file("stderr.txt");
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  Result r;
-  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  r.out = scratch.read("stdout.txt");
-  r.err = scratch.read("stderr.txt");
+// Runs a program with arguments, standard input empty.
+Result run(const std::vector<std::string>& argv) {
+  Result r = testsupport::run(argv);
   // Sanitizer builds: a report from the child fails the test even when its
   // exit status happens to be the expected one.
   if (r.err.find("Sanitizer") != std::string::npos || r.err.find("runtime error:") != std::string::npos)
@@ -93,7 +46,7 @@ struct Kit : testing::Test {
     argv.insert(argv.end(), options.begin(), options.end());
     argv.push_back("A:\\INSTALL.EXE");
     argv.insert(argv.end(), args.begin(), args.end());
-    return run(argv, work);
+    return run(argv);
   }
   std::string screens() const { return work.read("screens.txt"); }
 };
@@ -200,10 +153,9 @@ TEST_F(Kit, SubstitutionTooLong) {
 TEST_F(Kit, SingleFileInstallerReadsItsScriptFromTheStore) {
   work.write("INSTALL.CFG", "REM from the store\r\nWRONGSTORE\r\n");
   work.write("README.TXT", "read me\r\n");
-  Result k = run({INSTKIT_PATH, "store", "add", a.file("INSTALL.EXE"), work.file("INSTALL.CFG"), work.file("README.TXT")},
-                 work);
+  Result k = run({INSTKIT_PATH, "store", "add", a.file("INSTALL.EXE"), work.file("INSTALL.CFG"), work.file("README.TXT")});
   ASSERT_EQ(k.status, 0) << k.err;
-  k = run({INSTKIT_PATH, "store", "list", a.file("INSTALL.EXE")}, work);
+  k = run({INSTKIT_PATH, "store", "list", a.file("INSTALL.EXE")});
   EXPECT_EQ(k.status, 0);
   EXPECT_NE(k.out.find("INSTALL.CFG"), std::string::npos);
   EXPECT_NE(k.out.find("README.TXT"), std::string::npos);
@@ -219,7 +171,7 @@ TEST_F(Kit, SingleFileInstallerReadsItsScriptFromTheStore) {
 
 TEST_F(Kit, StoreToolReportsDamageAndUsage) {
   work.write("ONE.TXT", "1");
-  ASSERT_EQ(run({INSTKIT_PATH, "store", "add", a.file("INSTALL.EXE"), work.file("ONE.TXT")}, work).status, 0);
+  ASSERT_EQ(run({INSTKIT_PATH, "store", "add", a.file("INSTALL.EXE"), work.file("ONE.TXT")}).status, 0);
   // Point the first entry past the end of the file.
   {
     std::fstream f(a.file("INSTALL.EXE"), std::ios::in | std::ios::out | std::ios::binary);
@@ -227,14 +179,14 @@ TEST_F(Kit, StoreToolReportsDamageAndUsage) {
     const char far[4] = {char(0xF0), char(0xFF), char(0xFF), 0x0F};
     f.write(far, 4);
   }
-  Result r = run({INSTKIT_PATH, "store", "list", a.file("INSTALL.EXE")}, work);
+  Result r = run({INSTKIT_PATH, "store", "list", a.file("INSTALL.EXE")});
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.err.find("damaged"), std::string::npos);
-  r = run({INSTKIT_PATH, "store", "add", a.file("INSTALL.EXE"), work.file("ONE.TXT")}, work);
+  r = run({INSTKIT_PATH, "store", "add", a.file("INSTALL.EXE"), work.file("ONE.TXT")});
   EXPECT_NE(r.status, 0);
-  EXPECT_EQ(run({INSTKIT_PATH, "store"}, work).status, 2);
-  EXPECT_EQ(run({INSTKIT_PATH, "store", "add", a.file("INSTALL.EXE")}, work).status, 2);
-  EXPECT_EQ(run({INSTKIT_PATH, "bogus", "x"}, work).status, 2);
+  EXPECT_EQ(run({INSTKIT_PATH, "store"}).status, 2);
+  EXPECT_EQ(run({INSTKIT_PATH, "store", "add", a.file("INSTALL.EXE")}).status, 2);
+  EXPECT_EQ(run({INSTKIT_PATH, "bogus", "x"}).status, 2);
 }
 
 TEST_F(Kit, ExitMessageAndProcessorQuit) {

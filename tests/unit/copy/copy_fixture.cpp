@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "install/copy/disk_error.h"
 #include "install/copy/expand.h"
@@ -20,17 +19,15 @@
 #include "platform/dos.h"
 #include "platform/pc/dos/dos_state.h"
 #include "platform/pc/keyboard/keyboard_state.h"
+#include "tests/support/process.h"
 
 namespace fs = std::filesystem;
 
 namespace copytest {
 
 void CopyTest::SetUp() {
-  std::string pattern = (fs::temp_directory_path() / "copy-test-XXXXXX").string();
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back(0);
-  ASSERT_NE(mkdtemp(buf.data()), nullptr);
-  root = buf.data();
+  root = testsupport::make_temp_dir("copy-test");
+  ASSERT_FALSE(root.empty());
   for (int i = 1; i <= 3; ++i) fs::create_directories(disk_dir(i));
   fs::create_directories(drive_dir('C'));
   fs::create_directories(drive_dir('D'));
@@ -128,11 +125,7 @@ std::string CopyTest::drive_dir(char drive) const { return root + "/" + char(dri
 void CopyTest::write(const std::string& dir, const std::string& relative, const std::string& bytes,
                      uint16_t dosDate, uint16_t dosTime) const {
   fs::path p = fs::path(dir) / relative;
-  fs::create_directories(p.parent_path());
-  {
-    std::ofstream out(p, std::ios::binary);
-    out << bytes;
-  }
+  testsupport::write_file(p.string(), bytes);
   struct timespec ts[2];
   ts[0].tv_sec = 0;
   ts[0].tv_nsec = UTIME_OMIT;
@@ -142,10 +135,7 @@ void CopyTest::write(const std::string& dir, const std::string& relative, const 
 }
 
 std::string CopyTest::read(const std::string& dir, const std::string& relative) const {
-  std::ifstream in(fs::path(dir) / relative, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  return testsupport::read_file((fs::path(dir) / relative).string());
 }
 
 bool CopyTest::exists(const std::string& dir, const std::string& relative) const {

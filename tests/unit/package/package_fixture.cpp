@@ -7,7 +7,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "install/copy/child_console.h"
 #include "install/copy/disk_error.h"
@@ -19,17 +18,15 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/pc/keyboard/keyboard_state.h"
+#include "tests/support/process.h"
 
 namespace fs = std::filesystem;
 
 namespace pkgtest {
 
 void PcTest::SetUp() {
-  std::string pattern = (fs::temp_directory_path() / "package-test-XXXXXX").string();
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back(0);
-  ASSERT_NE(mkdtemp(buf.data()), nullptr);
-  root = buf.data();
+  root = testsupport::make_temp_dir("package-test");
+  ASSERT_FALSE(root.empty());
   for (int n = 1; n <= 3; ++n) fs::create_directories(disk(n));
   fs::create_directories(c());
   start();
@@ -136,10 +133,7 @@ void PcTest::put(const std::string& hostPath, const std::string& bytes, time_t m
 bool PcTest::exists(const std::string& hostPath) const { return fs::exists(hostPath); }
 
 std::string PcTest::slurp(const std::string& hostPath) const {
-  std::ifstream in(hostPath, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  return testsupport::read_file(hostPath);
 }
 
 std::string PcTest::screen_text() const {

@@ -1,53 +1,34 @@
 // Whole runs of the built install through dosrun: the system files, text
 // edits, renames and deletions on drive C: and the log they leave.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/process.h"
+
 namespace fs = std::filesystem;
-extern char** environ;
 
 namespace {
 
-struct Dir {
-  Dir() {
-    std::string pattern = (fs::temp_directory_path() / "sysedit-run-XXXXXX").string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back(0);
-    if (mkdtemp(buf.data())) path = buf.data();
-  }
-  ~Dir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  std::string file(const std::string& name) const { return path + "/" + name; }
+struct Dir : testsupport::TempDir {
+  Dir() : TempDir("sysedit-run") {}
   // Text with "\n" written as CR LF.
   void write(const std::string& name, const std::string& text) const {
-    fs::create_directories(fs::path(file(name)).parent_path());
     std::string bytes;
     for (char c : text) bytes += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    std::ofstream(file(name), std::ios::binary) << bytes;
+    testsupport::write_file(file(name), bytes);
   }
   // The file with CR LF read back as "\n"; "<missing>" when absent.
   std::string read(const std::string& name) const {
-    std::ifstream in(file(name), std::ios::binary);
-    if (!in) return "<missing>";
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str(), out;
+    if (!std::ifstream(file(name), std::ios::binary)) return "<missing>";
+    std::string text = testsupport::read_file(file(name)), out;
     for (size_t i = 0; i < text.size(); ++i)
       if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
     return out;
   }
-  std::string path;
 };
 
 class SyseditRuns : public testing::Test {
@@ -65,27 +46,10 @@ class SyseditRuns : public testing::Test {
                                      "--trace", work.file("trace.txt")};
     argv.insert(argv.end(), options.begin(), options.end());
     argv.push_back("A:\\INSTALL.EXE");
-    std::vector<char*> args;
-    for (std::string& s : argv) args.push_back(s.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    std::string out = work.file("stdout.txt"), err = work.file("stderr.txt");
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    int status = -1;
-    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
-      int raw = 0;
-      waitpid(pid, &raw, 0);
-      status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    std::string errors = work.read("stderr.txt");
-    if (errors.find("Sanitizer") != std::string::npos || errors.find("runtime error:") != std::string::npos)
-      ADD_FAILURE() << errors;
-    return status;
+    testsupport::RunResult r = testsupport::run(argv);
+    if (r.err.find("Sanitizer") != std::string::npos || r.err.find("runtime error:") != std::string::npos)
+      ADD_FAILURE() << r.err;
+    return r.status;
   }
 };
 
