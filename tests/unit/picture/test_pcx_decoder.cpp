@@ -3,6 +3,7 @@
 // must fall back to the text screen without leaving the decoder's buffers.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 
 #include "install/copy/source.h"
@@ -138,6 +139,46 @@ TEST(ScanLines, ShortFileWithoutEndMapUsesTheHeaderColours) {
   EXPECT_EQ(c[0], 0x3F);
   EXPECT_EQ(c[1], 0);
   EXPECT_EQ(c[2], 0);
+}
+
+// Where the colour of pixel value 1 comes from: the end map only in a
+// version-5 file whose map carries its marker, no palette at all in
+// version 3 (the mode's own colours stay), the header map otherwise.
+TEST(Palette, SourceByVersionAndEndMarker) {
+  using Rgb6 = std::array<uint8_t, 3>;
+  const Rgb6 header = {0x3F, 0, 0}, endMap = {0, 0x3F, 0}, modeDefault = {0, 0, 0x2A};
+  struct Case {
+    const char* name;
+    uint8_t version;
+    int bits, planes;
+    int marker;  // the byte 769 before the end; -1: no trailer at all
+    Rgb6 want;
+  } cases[] = {
+      {"256 colours, version 5, marked map", 5, 8, 1, 0x0C, endMap},
+      {"256 colours, version 5, no marker", 5, 8, 1, 0x00, header},
+      {"256 colours, version 4 ignores the end map", 4, 8, 1, 0x0C, header},
+      {"256 colours, version 3 sets no palette", 3, 8, 1, 0x0C, modeDefault},
+      {"16 colours, version 5", 5, 1, 4, -1, header},
+      {"16 colours, version 3 sets no palette", 3, 1, 4, -1, modeDefault},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PicturePc pc("vga");
+    PcxSpec s = pcx_spec(c.bits, c.planes, 8, 2, c.bits == 8 ? 8 : 1);
+    s.version = c.version;
+    s.colorMap[3] = 0xFC;  // entry 1 red
+    std::string file = pcx_file(s, 2, 0x01);
+    if (c.marker >= 0) {
+      std::string map(768, '\0');
+      map[4] = char(0xFC);  // entry 1 green
+      file += char(c.marker) + map;
+    }
+    pictest::write_file(pc.host("P.PCX"), file);
+    ASSERT_EQ(load_picture("A:\\P.PCX"), 1);
+    uint8_t rgb[3];
+    pc::graphics_attribute_colour(*pc.machine, 1, rgb);
+    EXPECT_EQ((Rgb6{rgb[0], rgb[1], rgb[2]}), c.want);
+  }
 }
 
 struct BadCase {
