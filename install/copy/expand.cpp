@@ -34,6 +34,8 @@ enum {
 
 const char kReadingFileError[] = "Reading file error: %s ";
 const char kInvalidCompressedFile[] = " Invalid compressed file %s \n";
+// The same words on the status line, which draws a line feed as a glyph.
+const char kInvalidMemberName[] = " Invalid compressed file %s ";
 const char kReadingDiskError[] = "  Reading disk error !!!\n";
 const char kWritingDiskError[] = "  Writing disk error !!!\n";
 
@@ -50,7 +52,7 @@ struct Package {
   uint8_t* workArea;
   Text<PATH_SIZE> sourcePrefix;
   Text<PATH_SIZE> destPrefix;
-  Text<PATH_SIZE> partPath;  // the part last opened, for messages
+  Text<PATH_SIZE> partPath;  // the part being read, for messages
 };
 Package g_package = {nullptr, {}, {}, 0, -1, 0, nullptr, {}, {}, {}};
 
@@ -187,9 +189,7 @@ int skip_packed(int64_t remaining) {
     if (end - position >= remaining) break;
     remaining -= end - position;
     if (!p.partHeader.nextPart[0]) {
-      Text<PATH_SIZE> path;
-      part_path(&path, "");
-      show_status_message(kReadingFileError, path.c_str());
+      show_status_message(kReadingFileError, p.partPath.c_str());
       return -1;
     }
     if (open_next_part() == -1) return -1;
@@ -329,6 +329,7 @@ int expand_package(const char* destination, const char* source, int overwrite, u
   if (!p.packageReader) return -2;
   prefix_of(destination, &p.destPrefix);
   prefix_of(source, &p.sourcePrefix);
+  p.partPath.assign(source);
   if (!read_part_header(p.packageReader, &p.partHeader) || p.partHeader.magic != PACKAGE_MAGIC ||
       p.partHeader.partKind != PACKAGE_PART_FIRST) {
     release_package();
@@ -356,7 +357,7 @@ int expand_package(const char* destination, const char* source, int overwrite, u
     if (got == -1) {
       // Refused before anything of it exists: a name that would put the
       // file outside the package's directory.
-      show_status_message(kInvalidCompressedFile, source);
+      show_status_message(kInvalidMemberName, source);
       return -1;
     }
     --p.membersLeft;
@@ -392,7 +393,7 @@ int expand_package(const char* destination, const char* source, int overwrite, u
     p.outputHandle = -1;
     uint16_t bits = attributes != 0 ? attributes : p.memberEntry.memberAttributes;
     dos_set_attributes(memberPath.c_str(), uint16_t(bits & FILE_ATTRIBUTE_BITS));
-    MemberPath logLine;
+    Text<MEMBER_PATH_SIZE + 8> logLine;  // "FILE: " and the whole path
     logLine.assign("FILE: ");
     logLine.append(memberPath.c_str());
     append_log_entry(logLine.c_str());

@@ -285,6 +285,15 @@ TEST_F(Expand, SpanningPackagesAreRecognised) {
 
 // The failures that answer -1 show their status message.
 TEST_F(Expand, MissingEntriesAnswerMinusOneWithTheirMessage) {
+  // A member passed over under NO whose data runs past the last part.
+  auto past = pack(sample_inputs())[0].bytes;
+  set32(past, kFirstEntry + 136, 0x7FFFFFFF);
+  put(disk(1) + "/APP.PAK", past);
+  put(app("README.TXT"), "keep");
+  EXPECT_EQ(expand(OVERWRITE_NO), -1);
+  EXPECT_NE(screen_text().find("Reading file error: A:\\APP.PAK "), std::string::npos) << screen_text();
+  EXPECT_EQ(slurp(app("README.TXT")), "keep");
+
   // Three members announced, two there, no next part.
   auto single = pack(sample_inputs())[0].bytes;
   single[16] = 4;
@@ -408,8 +417,9 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"stated_size_past_the_end", [](auto& p) { set32(p[0].bytes, kFirstEntry + 136, 0x7FFFFFFF); },
                    -1, ""},
         DamageCase{"stated_size_too_small", [](auto& p) { set32(p[0].bytes, kFirstEntry + 136, 100); }, -1, ""},
+        // Blank after the name: the status line has no line feed to draw.
         DamageCase{"parent_directory", [](auto& p) { set_name(p[0].bytes, kFirstEntry, "..\\EVIL.TXT"); }, -1,
-                   " Invalid compressed file A:\\APP.PAK"},
+                   " Invalid compressed file A:\\APP.PAK  "},
         DamageCase{"parent_inside", [](auto& p) { set_name(p[0].bytes, kFirstEntry, "SUB\\..\\..\\EVIL.TXT"); },
                    -1, ""},
         DamageCase{"three_dots", [](auto& p) { set_name(p[0].bytes, kFirstEntry, "...\\EVIL.TXT"); }, -1, ""},
