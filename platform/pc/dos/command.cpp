@@ -32,6 +32,17 @@ extern char** environ;
 
 namespace pc::dos {
 
+void spawn_in_own_session(posix_spawnattr_t& attr) {
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  sigdelset(&all, SIGKILL);
+  sigdelset(&all, SIGSTOP);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+}
+
 void init_keyboard_hooks(DosState& s) {
   s.keyWaiting = &bios_key_waiting;
   s.readKey = &bios_read_key;
@@ -456,14 +467,7 @@ int run_host_program(Machine& m, const std::string& host, const std::string& arg
   posix_spawn_file_actions_adddup2(&fa, 0, 2);
   posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
   posix_spawn_file_actions_addclosefrom_np(&fa, 3);  // nothing of ours leaks into the child
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  sigdelset(&all, SIGKILL);
-  sigdelset(&all, SIGSTOP);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  spawn_in_own_session(attr);
   int rc = tty.empty() ? ENOENT : ::posix_spawn(&run.pid, host.c_str(), &fa, &attr, av.data(), envp.data());
   posix_spawn_file_actions_destroy(&fa);
   posix_spawnattr_destroy(&attr);
@@ -561,7 +565,7 @@ int interpret(Machine& m, const std::string& commandLine) {
   if (w.size() == 2 && w[1] == ':' && w[0] >= 'A' && w[0] <= 'Z') {
     uint8_t want = uint8_t(w[0] - 'A');
     dos_set_drive(want);
-    if (dos_get_drive() != want) print("Invalid drive specification\r\n");
+    if (dos_get_drive() != want) print("Invalid drive\r\n");
     return 0;
   }
   std::string host, ext;

@@ -58,7 +58,7 @@ TEST_F(DestinationTest, MakeDirectoryPathErrorBoxes) {
   };
   write_file('C', "FILE", "x");
   const Case cases[] = {
-      {"Q:\\X", "Invalid drive specification."},
+      {"Q:\\X", prompt_text(PROMPT_BAD_DRIVE)},
       {"C:\\FILE\\SUB", "Invalid directory !"},
   };
   for (const Case& c : cases) {

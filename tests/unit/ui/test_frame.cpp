@@ -179,7 +179,7 @@ TEST_F(FrameTest, ErrorBoxGeometryKeyAndCleanUp) {
       {false, "Press any key to continue.", 27},
       {true, "Press any key to quit.", 29},
   };
-  const char* message = "Invalid drive specification.";
+  const char* message = prompt_text(PROMPT_BAD_DRIVE);  // 28 characters
   for (const Case& c : cases) {
     SCOPED_TRACE(c.second);
     // While it waits (the key script has no key) the box is up.
