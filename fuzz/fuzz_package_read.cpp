@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "install/core/install_main.h"
 #include "install/copy/child_console.h"
 #include "install/copy/disk_error.h"
 #include "install/copy/expand.h"
@@ -107,11 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     pc::Machine machine(d);
     pc::set_current(&machine);
-    reset_install_state();
-    reset_ui_state();
-    reset_install_loop_state();
-    reset_expand_state();
-    storeDisabled = 0;
+    reset_run_state();
     store_attach("");
     install_critical_error_handler();
     g_state.sourceDir.assign("A:");

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "install/copy/disk_error.h"
+#include "install/copy/expand.h"
 #include "install/copy/install_loop.h"
 #include "install/copy/source.h"
 #include "install/core/errors.h"
@@ -239,9 +240,17 @@ void adjust_colour_scheme() {
     if (*p.bg > 7) *p.fg = int16_t(*p.fg + 16);
 }
 
+void reset_run_state() {
+  reset_install_state();
+  reset_ui_state();
+  reset_install_loop_state();
+  reset_expand_state();
+  storeDisabled = 0;
+}
+
 // Steps 1 to 5.
 void install_start_up(int argc, char** argv) {
-  reset_install_state();
+  reset_run_state();
   const char* program = argc > 0 && argv[0] ? argv[0] : "";
   store_attach(program);
   uint8_t major = 0, minor = 0;

@@ -4,6 +4,9 @@
 
 // The whole run; its result is the exit status.
 int install_main(int argc, char** argv);
+// Every module's run state back to its start (the state record, the UI,
+// the install loop, package expansion, the store switch).
+void reset_run_state();
 // Start-up: the command line, the script and the default destination.
 void install_start_up(int argc, char** argv);
 // Everything after the script is read, up to the final "cls".

@@ -2,6 +2,7 @@
 // find-first searches, the environment. Everything lives in one DosState per
 // machine; the helpers below are shared by the dos/*.cpp files only.
 #pragma once
+#include <spawn.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -164,6 +165,9 @@ void write_console(const void* data, size_t count);
 
 // Keyboard hooks for child programs (command.cpp).
 void init_keyboard_hooks(DosState& s);
+// A host child starts clean: default signal handling, nothing blocked, a
+// session of its own (command.cpp).
+void spawn_in_own_session(posix_spawnattr_t& attr);
 
 }  // namespace dos
 }  // namespace pc

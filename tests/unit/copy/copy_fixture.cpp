@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "install/core/install_main.h"
 #include "install/copy/disk_error.h"
 #include "install/copy/expand.h"
 #include "install/copy/install_loop.h"
@@ -68,11 +69,7 @@ void CopyTest::boot(const PcSpec& spec) {
   machine = std::make_unique<pc::Machine>(d);
   pc::set_current(machine.get());
 
-  reset_install_state();
-  reset_ui_state();
-  reset_install_loop_state();
-  reset_expand_state();
-  storeDisabled = 0;
+  reset_run_state();
   store_attach("");
   install_critical_error_handler();
   g_state.savedCursorShape = 0x0607;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "install/core/install_main.h"
 #include "install/copy/child_console.h"
 #include "install/copy/disk_error.h"
 #include "install/copy/expand.h"
@@ -66,11 +67,7 @@ void PcTest::start(int64_t freeOnC) {
   machine = std::make_unique<pc::Machine>(d);
   pc::set_current(machine.get());
 
-  reset_install_state();
-  reset_ui_state();
-  reset_install_loop_state();
-  reset_expand_state();
-  storeDisabled = 0;
+  reset_run_state();
   store_attach("");
   install_critical_error_handler();
   g_state.sourceDir.assign("A:");
