@@ -41,7 +41,7 @@ add_dos_com(rig_com ${DOS_PROGRAMS}/RIG.COM
 
 # The host side: the rig's driver and the tests.
 add_executable(test_dos_runtime test_runtime_dosbox.cpp dosbox_rig.cpp)
-target_link_libraries(test_dos_runtime PRIVATE platform GTest::gtest_main)
+target_link_libraries(test_dos_runtime PRIVATE platform_pc GTest::gtest_main)
 target_compile_definitions(test_dos_runtime PRIVATE
   DXTEST_EXE="${DOS_PROGRAMS}/DXTEST.EXE" MEMSTAT_COM="${DOS_PROGRAMS}/MEMSTAT.COM" RIG_COM="${DOS_PROGRAMS}/RIG.COM"
   DOSBOX_PROGRAM="${DOSBOX_PROGRAM}" TIMEOUT_PROGRAM="${TIMEOUT_PROGRAM}")
