@@ -97,6 +97,24 @@ DosboxRig::~DosboxRig() {
   fs::remove_all(dir_, ec);
 }
 
+bool DosboxRig::run_commands(const std::vector<std::string>& lines, const std::vector<std::string>& dosSettings,
+                             std::string* log) {
+  std::ofstream conf(dir_ / "dosbox.conf");
+  conf << "[sdl]\nfullscreen=false\n[mixer]\nnosound=true\n[sblaster]\nsbtype=none\n"
+       << "[gus]\ngus=false\n[speaker]\npcspeaker=false\n[dos]\n";
+  for (const std::string& s : dosSettings) conf << s << "\n";
+  conf << "[autoexec]\nmount c \"" << drive_.string() << "\"\nc:\n";
+  for (const std::string& c : lines) conf << c << "\n";
+  conf << "exit\n";
+  conf.close();
+  std::string cmd = "HOME='" + (dir_ / "home").string() +
+                    "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " TIMEOUT_PROGRAM " 120 " DOSBOX_PROGRAM " -conf '" +
+                    (dir_ / "dosbox.conf").string() + "' >'" + (dir_ / "dosbox.log").string() + "' 2>&1";
+  bool ok = std::system(cmd.c_str()) == 0;
+  *log = read_text(dir_ / "dosbox.log");
+  return ok;
+}
+
 void DosboxRig::add_file(const std::string& hostPath, const std::string& dosName) {
   fs::copy_file(hostPath, drive_ / dosName, fs::copy_options::overwrite_existing);
 }
@@ -110,22 +128,11 @@ RigResult DosboxRig::run(const std::string& command, const std::string& keyScrip
   }
   fs::remove(drive_ / "RIGOUT.TXT");
   fs::remove(drive_ / "RIGSCR.BIN");
-  std::ofstream conf(dir_ / "dosbox.conf");
-  conf << "[sdl]\nfullscreen=false\n[mixer]\nnosound=true\n[sblaster]\nsbtype=none\n"
-       << "[gus]\ngus=false\n[speaker]\npcspeaker=false\n[dos]\n";
-  for (const std::string& s : dosSettings) conf << s << "\n";
-  conf << "[autoexec]\nmount c \"" << drive_.string() << "\"\nc:\n";
-  for (const std::string& c : before) conf << c << "\n";
-  conf << "RIG.COM RIGKEYS.BIN RIGSCR.BIN " << command << " > RIGOUT.TXT\n";
-  for (const std::string& c : after) conf << c << "\n";
-  conf << "exit\n";
-  conf.close();
-  std::string cmd = "HOME='" + (dir_ / "home").string() +
-                    "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " TIMEOUT_PROGRAM " 120 " DOSBOX_PROGRAM " -conf '" +
-                    (dir_ / "dosbox.conf").string() + "' >'" + (dir_ / "dosbox.log").string() + "' 2>&1";
+  std::vector<std::string> lines = before;
+  lines.push_back("RIG.COM RIGKEYS.BIN RIGSCR.BIN " + command + " > RIGOUT.TXT");
+  lines.insert(lines.end(), after.begin(), after.end());
   RigResult r;
-  r.dosboxOk = std::system(cmd.c_str()) == 0;
-  r.log = read_text(dir_ / "dosbox.log");
+  r.dosboxOk = run_commands(lines, dosSettings, &r.log);
   r.output = read_text(drive_ / "RIGOUT.TXT");
   std::string raw = read_text(drive_ / "RIGSCR.BIN");
   const size_t size = 16 + 4000;

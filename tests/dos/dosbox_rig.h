@@ -34,6 +34,10 @@ class DosboxRig {
   RigResult run(const std::string& command, const std::string& keyScript,
                 const std::vector<std::string>& dosSettings, const std::vector<std::string>& before = {},
                 const std::vector<std::string>& after = {});
+  // Runs these command lines without the rig; false when DOSBox failed
+  // (its output then in *log).
+  bool run_commands(const std::vector<std::string>& lines, const std::vector<std::string>& dosSettings,
+                    std::string* log);
 
  private:
   std::filesystem::path dir_, drive_;

@@ -93,6 +93,23 @@ TEST_P(RuntimeUnderDosbox, RunsTheWholeRoundAndLeavesTheMachineAsFound) {
 INSTANTIATE_TEST_SUITE_P(Settings, RuntimeUnderDosbox, testing::ValuesIn(kSettings),
                          [](const testing::TestParamInfo<Setting>& info) { return std::string(info.param.name); });
 
+// Short of conventional memory: one line and status 1, and DOS goes on.
+TEST(RuntimeUnderDosboxShortOfMemory, SaysSoAndEndsWithStatusOne) {
+  dostest::DosboxRig rig;
+  rig.add_file(DXTEST_EXE, "DXTEST.EXE");
+  rig.add_file(EATMEM_COM, "EATMEM.COM");
+  std::string log;
+  ASSERT_TRUE(rig.run_commands({"EATMEM.COM", "DXTEST.EXE > OUT.TXT", "IF ERRORLEVEL 1 ECHO 1 > LEVEL1.TXT",
+                                "IF ERRORLEVEL 2 ECHO 2 > LEVEL2.TXT", "ECHO alive > AFTER.TXT"},
+                               {}, &log))
+      << log;
+  EXPECT_EQ(dostest::read_text(rig.drive() / "OUT.TXT"), "Not enough memory to run this program.\r\n");
+  // The shell truncates a redirection target even when the IF fails.
+  EXPECT_EQ(dostest::read_text(rig.drive() / "LEVEL1.TXT"), "1\r\n");
+  EXPECT_EQ(dostest::read_text(rig.drive() / "LEVEL2.TXT"), "");
+  EXPECT_EQ(dostest::read_text(rig.drive() / "AFTER.TXT"), "alive\r\n");
+}
+
 TEST(DosboxRigKeys, ScriptTokensBecomeBiosKeyWords) {
   EXPECT_EQ(dostest::bios_keys("aZ<Enter> <Esc><F1><Up><Space>1"),
             (std::vector<unsigned>{0x1E61, 0x2C5A, 0x1C0D, 0x011B, 0x3B00, 0x4800, 0x3920, 0x0231}));
