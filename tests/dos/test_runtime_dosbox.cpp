@@ -93,7 +93,8 @@ TEST_P(RuntimeUnderDosbox, RunsTheWholeRoundAndLeavesTheMachineAsFound) {
 INSTANTIATE_TEST_SUITE_P(Settings, RuntimeUnderDosbox, testing::ValuesIn(kSettings),
                          [](const testing::TestParamInfo<Setting>& info) { return std::string(info.param.name); });
 
-// Short of conventional memory: one line and status 1, and DOS goes on.
+// No extended memory and too little conventional memory for a heap: one
+// line and status 1, and DOS goes on.
 TEST(RuntimeUnderDosboxShortOfMemory, SaysSoAndEndsWithStatusOne) {
   dostest::DosboxRig rig;
   rig.add_file(DXTEST_EXE, "DXTEST.EXE");
@@ -101,7 +102,7 @@ TEST(RuntimeUnderDosboxShortOfMemory, SaysSoAndEndsWithStatusOne) {
   std::string log;
   ASSERT_TRUE(rig.run_commands({"EATMEM.COM", "DXTEST.EXE > OUT.TXT", "IF ERRORLEVEL 1 ECHO 1 > LEVEL1.TXT",
                                 "IF ERRORLEVEL 2 ECHO 2 > LEVEL2.TXT", "ECHO alive > AFTER.TXT"},
-                               {}, &log))
+                               {"xms=false", "ems=false", "[dosbox]", "memsize=1"}, &log))
       << log;
   EXPECT_EQ(dostest::read_text(rig.drive() / "OUT.TXT"), "Not enough memory to run this program.\r\n");
   // The shell truncates a redirection target even when the IF fails.
