@@ -53,21 +53,22 @@ TEST_P(RuntimeUnderDosbox, RunsTheWholeRoundAndLeavesTheMachineAsFound) {
   ASSERT_TRUE(r.dosboxOk) << r.log;
 
   std::vector<std::string> out = lines(r.output);
-  ASSERT_GE(out.size(), 13u) << r.output;
+  ASSERT_GE(out.size(), 14u) << r.output;
   EXPECT_EQ(out[0], std::string("runtime: raw mode, heap in ") + s.heap);
   EXPECT_EQ(out[1], "arguments: one two");
   EXPECT_EQ(out[2], "file: ok");
   EXPECT_EQ(out[3], "memory: ok");
+  EXPECT_EQ(out[4], "clock: ok");
   std::smatch m;
-  ASSERT_TRUE(std::regex_match(out[4], m, std::regex("conventional: (\\d+) KB"))) << out[4];
+  ASSERT_TRUE(std::regex_match(out[5], m, std::regex("conventional: (\\d+) KB"))) << out[5];
   int childKB = std::stoi(m[1]);
   EXPECT_GE(childKB, 400);
   RecordProperty("child_conventional_kb", childKB);
-  EXPECT_EQ(out[9], "child status: 0");
-  EXPECT_EQ(out[10], "key: 1E61");
-  EXPECT_EQ(out[11], "key: 3062");
-  EXPECT_EQ(out[12], "key: 3B00");
-  EXPECT_EQ(out.size(), 13u) << "nothing may run after the exception:\n" << r.output;
+  EXPECT_EQ(out[10], "child status: 0");
+  EXPECT_EQ(out[11], "key: 1E61");
+  EXPECT_EQ(out[12], "key: 3062");
+  EXPECT_EQ(out[13], "key: 3B00");
+  EXPECT_EQ(out.size(), 14u) << "nothing may run after the exception:\n" << r.output;
 
   // Three key reads and the end; the status of the exception.
   ASSERT_EQ(r.screens.size(), 4u);

@@ -819,6 +819,10 @@ vector_common:
         mov     $KDATA, %ax
         mov     %ax, %ds
         mov     48(%esp), %esi          // the vector
+        // NMI belongs to the real-mode handler (parity errors and the like).
+        mov     $2, %edx
+        cmp     %edx, %esi
+        je      reflect
         movzbl  pic_master, %ecx
         mov     %esi, %edx
         sub     %ecx, %edx
