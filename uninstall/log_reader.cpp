@@ -122,7 +122,7 @@ bool parse_line(const char* line, size_t length, int number, UninstallLog& log) 
         fail(log, number, "the log names a second destination directory.");
         return false;
       }
-      log.defaultDir.assign(dir.c_str());
+      if (log.defaultDir.empty()) log.defaultDir.assign(dir.c_str());
       return true;
     }
     case KIND_BEGIN:
