@@ -173,6 +173,10 @@ bool parse_line(const char* line, size_t length, int number, UninstallLog& log) 
       return true;
     }
     default:
+      if (length == LOG_LINE_MAX) {
+        e->cut = true;
+        return true;
+      }
       if (!quoted(rest, restLength, &inner, &innerLength)) {
         fail(log, number, "the texts are not in quotes.");
         return false;
@@ -202,7 +206,7 @@ bool check_entries(UninstallLog& log) {
         break;
       default: {
         TextEdit edit;
-        sound = text_edit_reading(e, &drive, 0, edit);
+        sound = e.cut || text_edit_reading(e, &drive, 0, edit);
         break;
       }
     }

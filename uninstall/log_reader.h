@@ -27,6 +27,9 @@ struct LogEntry {
   PathText path;
   PathText oldPath;     // RENAME only; empty when the log gave a bare name
   Text<LOG_LINE_MAX + 1> body;  // the text after "KEYWORD: "
+  // A text line of the longest length: the installer may have cut it, so
+  // it is not undone but named.
+  bool cut;
 };
 
 struct UninstallLog {

@@ -252,6 +252,10 @@ void undo_system_file(const UninstallLog& log, LogKind kind, const char* path, U
     const LogEntry& e = log.entries[i];
     if (e.kind != kind) continue;
     progress("Restoring", path, (*done)++, total);
+    if (e.cut) {
+      leave(left, "the change of install.log line %d to %s (cut short in the log)", e.line, path);
+      continue;
+    }
     TextEdit edit;
     bool undone = false;
     for (int r = 0; opened && !undone && text_edit_reading(e, &drive, r, edit); ++r) undone = undo_edit(f, edit);
@@ -359,6 +363,11 @@ int undo_installation(const UninstallLog& log, const char* logPath, UndoProgress
   for (int i = log.count - 1; i >= 0; --i) {
     const LogEntry& e = log.entries[i];
     if (e.kind != LOG_ADDTEXT) continue;
+    if (e.cut) {
+      progress("Restoring", "", done++, total);
+      leave(left, "the change of install.log line %d (cut short in the log)", e.line);
+      continue;
+    }
     TextEdit edit;
     char drive = log.defaultDir[0];
     text_edit_reading(e, &drive, 0, edit);

@@ -370,6 +370,29 @@ TEST_F(Uninstall, WhatTheUserMadeOrChangedStaysAndIsNamed) {
   EXPECT_NE(screens().find("│ left in place: C:\\APP\\B.TXT (not found)"), std::string::npos) << screens();
 }
 
+// The installer cuts a log entry at 511 characters: such a change cannot
+// be read back for sure, so it is named and the rest is undone.
+TEST_F(Uninstall, AChangeCutShortInTheLog) {
+  std::string dir, line = "load=" + std::string(180, 'x');
+  for (int i = 0; i < 12; ++i) dir += "/ABCDEFGH";
+  put(dir.substr(1) + "/W.INI", "[windows]\r\n" + line + "\r\n");
+  std::string dosPath = "C:" + dir + "/W.INI";
+  for (char& ch : dosPath) ch = ch == '/' ? '\\' : ch;
+  write_file(a.file("A.TXT"), "a");
+  ASSERT_EQ(install(std::string(kHead) + "FILE \"A.TXT\"\nADDTEXT \"APPLICATION *\" \"" + dosPath +
+                    "\" \"load=*\" REPLACE\n"),
+            0);
+  std::string edited = "[windows]\r\nAPPLICATION " + line + "\r\n";
+  ASSERT_EQ(read_file(c.file(dir.substr(1) + "/W.INI")), edited);
+  ASSERT_NE(read_file(c.file("APP/INSTALL.LOG")).find(std::string(170, 'x') + "\r\n"), std::string::npos)
+      << "not cut";
+  RunResult r = uninstall();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "left in place: the change of install.log line 8 (cut short in the log)\n");
+  EXPECT_EQ(read_file(c.file(dir.substr(1) + "/W.INI")), edited);
+  EXPECT_FALSE(fs::exists(c.file("APP")));
+}
+
 // A text copied into the log may itself hold the quote, comma, blank,
 // quote that separates old from new: the reading whose new line the file
 // holds is the one undone.

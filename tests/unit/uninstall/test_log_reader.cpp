@@ -71,6 +71,20 @@ TEST(LogReader, EveryReadingOfACopiedText) {
   free_install_log(log);
 }
 
+// An entry of the longest length the installer writes may have been cut
+// by it: kept, marked, and read no further; one character more is not
+// the installer's.
+TEST(LogReader, AnEntryOfTheLongestLengthMayBeCut) {
+  std::string cut = "ADDTEXT: \"\", C:\\A.INI, \"" + std::string(LOG_LINE_MAX, 'x');
+  cut.resize(LOG_LINE_MAX);
+  UninstallLog log;
+  ASSERT_EQ(parse("DEFAULTDIR: C:\\APP\r\n" + cut + "\r\n", log), 0) << log.error.c_str();
+  ASSERT_EQ(log.count, 1);
+  EXPECT_TRUE(log.entries[0].cut);
+  EXPECT_EQ(parse("DEFAULTDIR: C:\\APP\r\n" + cut + "x\r\n", log), -1);
+  free_install_log(log);
+}
+
 TEST(LogReader, RefusedLogsHoldNoEntries) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"DEFAULTDIR: C:\\APP\r\nDEFAULTDIR: C:\\OTHER\r\n",
