@@ -20,6 +20,16 @@ enum { CURSOR_HIDDEN = 0x2000, LIST_ROWS = 14, LIST_WIDTH = 72 };
 
 const char kLogName[] = "INSTALL.LOG";
 
+// Module records, so that the quit path (which ends the process from
+// inside read_key) frees them too.
+UninstallLog g_log;
+LeftInPlace g_left;
+
+void free_records() {
+  free_install_log(g_log);
+  free_left_in_place(g_left);
+}
+
 // DIR\INSTALL.LOG as a full path; DIR may be relative to the current
 // drive and directory. False when it does not fit a DOS path.
 bool log_path(int argc, char** argv, PathText* out) {
@@ -113,10 +123,12 @@ int uninstall_main(int argc, char** argv) {
     write_stdout("Usage: UNINSTAL [directory holding install.log]\n");
     return 1;
   }
-  UninstallLog log;
+  register_exit_hook(free_records);
+  UninstallLog& log = g_log;
   if (read_install_log(path.c_str(), log) != 0) {
     write_stdout(log.error.c_str());
     write_stdout("\nNothing was changed.\n");
+    free_records();
     return 1;
   }
   g_state.titleText.assign(log.title.c_str());
@@ -128,11 +140,11 @@ int uninstall_main(int argc, char** argv) {
   draw_title_line();
 
   if (!ask_begin(log.beginPrompt.c_str())) {
-    free_install_log(log);
+    free_records();
     restore_user_screen();
     return 1;
   }
-  LeftInPlace left;
+  LeftInPlace& left = g_left;
   request_progress_redraw();
   undo_installation(log, path.c_str(), show_progress, left);
   remove_progress_window();
@@ -145,7 +157,6 @@ int uninstall_main(int argc, char** argv) {
     write_stdout("\n");
   }
   int status = left.count ? 1 : 0;
-  free_left_in_place(left);
-  free_install_log(log);
+  free_records();
   return status;
 }
