@@ -295,17 +295,16 @@ void undo_addtext(const LogEntry& e, const UninstallLog& log, LeftInPlace& left)
   leave(left, "%s (%s)", what, present ? "changed since" : "file not found");
 }
 
-// An ADDTEXT file that the installer created holds only its lines; one
-// that holds more now has the user's lines in it.
-bool addtext_target(const UninstallLog& log, const char* path) {
+// A file that ADDTEXT created has its FILE line right ahead of the
+// ADDTEXT line. It holds only the installer's lines; one that holds more
+// now has the user's lines in it.
+bool made_by_addtext(const UninstallLog& log, int index) {
   char drive = log.defaultDir[0];
-  for (int i = 0; i < log.count; ++i) {
-    TextEdit edit;
-    if (log.entries[i].kind == LOG_ADDTEXT && text_edit_reading(log.entries[i], &drive, 0, edit) &&
-        same_path(edit.file, edit.fileLength, path))
-      return true;
-  }
-  return false;
+  const LogEntry& file = log.entries[index];
+  if (index + 1 >= log.count || log.entries[index + 1].kind != LOG_ADDTEXT) return false;
+  TextEdit edit;
+  return text_edit_reading(log.entries[index + 1], &drive, 0, edit) &&
+         same_path(edit.file, edit.fileLength, file.path.c_str());
 }
 
 bool seen_before(const UninstallLog& log, int index, int step) {
@@ -316,8 +315,8 @@ bool seen_before(const UninstallLog& log, int index, int step) {
   return false;
 }
 
-void remove_file(const UninstallLog& log, const LogEntry& e, LeftInPlace& left) {
-  const char* path = e.path.c_str();
+void remove_file(const UninstallLog& log, int index, LeftInPlace& left) {
+  const char* path = log.entries[index].path.c_str();
   uint16_t attributes = 0;
   if (dos_get_attributes(path, &attributes) != 0) {
     leave(left, "%s (not found)", path);
@@ -327,7 +326,7 @@ void remove_file(const UninstallLog& log, const LogEntry& e, LeftInPlace& left) 
     leave(left, "%s (not a file)", path);
     return;
   }
-  if (addtext_target(log, path)) {
+  if (made_by_addtext(log, index)) {
     int16_t handle = -1;
     int32_t end = 1;
     if (dos_open(path, DOS_OPEN_READ, &handle) == 0) {
@@ -396,7 +395,7 @@ int undo_installation(const UninstallLog& log, const char* logPath, UndoProgress
     const LogEntry& e = log.entries[i];
     if (e.kind != LOG_FILE) continue;
     progress("Deleting", e.path.c_str(), done++, total);
-    if (!seen_before(log, i, 1)) remove_file(log, e, left);
+    if (!seen_before(log, i, 1)) remove_file(log, i, left);
   }
 
   progress("Deleting", logPath, done++, total);

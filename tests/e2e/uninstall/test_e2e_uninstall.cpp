@@ -184,7 +184,7 @@ std::vector<RoundTrip> round_trips() {
       {"ADDTEXT in each position form",
        {{"WIN/WIN.INI", "[windows]\r\nload=\r\n[apps]\r\nold=1\r\nlast\r\n"},
         {"NUM.TXT", "one\r\ntwo\r\nthree\r\n"}},
-       {},
+       {{"APP.INI", "[app]\r\n"}},
        {},
        std::string(kHead) +
            "ADDTEXT \"first\" \"C:\\NUM.TXT\" \"1\"\n"
@@ -196,7 +196,8 @@ std::vector<RoundTrip> round_trips() {
            "ADDTEXT \"end\" \"C:\\WIN\\WIN.INI\" \"-1\" REPLACE\n"
            "ADDTEXT \"after apps\" \"C:\\WIN\\WIN.INI\" \"[app*\"\n"
            "ADDTEXT \"not found\" \"C:\\WIN\\WIN.INI\" \"[none]\"\n"
-           "ADDTEXT \"new file\" \"NOTES.INI\" \"1\"\n",
+           "ADDTEXT \"new file\" \"NOTES.INI\" \"1\"\n"
+           "FILE \"APP.INI\"\nADDTEXT \"into an installed file\" \"APP.INI\" \"1\"\n",
        "",
        {}},
       {"a rename and a DELETE",
