@@ -4,8 +4,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "install/core/state.h"
-#include "install/core/text.h"
+#include "install/base/state.h"
+#include "install/base/text.h"
 
 // The longest entry the installer writes, without its line break.
 enum { LOG_LINE_MAX = 511 };

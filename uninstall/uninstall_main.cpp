@@ -5,8 +5,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "install/core/install_main.h"
-#include "install/core/state.h"
+#include "install/install_main.h"
+#include "install/base/state.h"
 #include "install/ui/ui.h"
 #include "platform/console.h"
 #include "platform/dos.h"
