@@ -345,3 +345,8 @@ void replay_deferred_blocks() {
     }
   }
 }
+
+void reset_reader() {
+  close_script();
+  g_closeHookRegistered = false;
+}

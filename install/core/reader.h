@@ -5,6 +5,8 @@
 // 0, or -1 when the script cannot be opened. Script errors do not return.
 int read_script(const char* path);
 void replay_deferred_blocks();
+// The script closed, as before the first read.
+void reset_reader();
 // The new ifState (0 true, 1 false, 3 deferred) or -1 for an unknown name;
 // *kind gets the deferred kind (0 GROUP, 1..5 $ASK1$..$ASK5$).
 int evaluate_condition(const char* value, int* kind);
