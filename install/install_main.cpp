@@ -343,8 +343,8 @@ int install_run_sequence() {
   dos_chdir(s.defaultDir.c_str());
   draw_bottom_line(prompt_text(PROMPT_ESC));
 
-  if (s.autoexecMode) edit_autoexec_bat();
-  if (s.configMode) edit_config_sys();
+  if (s.autoexecMode != SYSTEM_EDIT_NONE) edit_autoexec_bat();
+  if (s.configMode != SYSTEM_EDIT_NONE) edit_config_sys();
   if (s.addTextList) apply_addtext();
   if (s.deleteList) apply_deletes();
 

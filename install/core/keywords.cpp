@@ -638,10 +638,10 @@ bool dispatch(const char* kw, char* value) {
     read_text(s.runAtStart, value);
     if (s.runAtStart.empty()) script_error();
   } else if (same_word(kw, "AUTOEXEC")) {
-    if (s.autoexecMode == 0) s.autoexecMode = 1;
+    if (s.autoexecMode == SYSTEM_EDIT_NONE) s.autoexecMode = SYSTEM_EDIT_YES;
     parse_autoexec_value(value, false);
   } else if (same_word(kw, "CONFIG")) {
-    if (s.configMode == 0) s.configMode = 1;
+    if (s.configMode == SYSTEM_EDIT_NONE) s.configMode = SYSTEM_EDIT_YES;
     parse_config_value(value, false);
   } else if (same_word(kw, "MINDISKSPACE")) {
     mindiskspace_keyword(value);
@@ -691,20 +691,20 @@ bool dispatch(const char* kw, char* value) {
   } else if (same_word(kw, "COMPRESSION")) {
     char word[WORD_SIZE];
     read_word(word, sizeof word, value);
-    if (same_word(word, "PKWARE")) s.compressionKind = 0;
-    else if (same_word(word, "LHA")) s.compressionKind = 1;
+    if (same_word(word, "PKWARE")) s.compressionKind = ARCHIVER_PKWARE;
+    else if (same_word(word, "LHA")) s.compressionKind = ARCHIVER_LHA;
     else script_error();
   } else if (same_word(kw, "IF")) {
-    if (s.ifState != 0) script_error();
+    if (s.ifState != IF_NORMAL) script_error();
     int kind = 0;
     int result = evaluate_condition(value, &kind);
     if (result < 0) script_error();
-    if (result == 3) result = s.scriptLoaded ? evaluate_deferred_condition(value, kind) : 2;
+    if (result == IF_DEFERRED) result = s.scriptLoaded ? evaluate_deferred_condition(value, kind) : IF_SKIP_TO_ENDIF;
     s.ifState = int16_t(result);
   } else if (same_word(kw, "ELSE")) {
-    s.ifState = 2;
+    s.ifState = IF_SKIP_TO_ENDIF;
   } else if (same_word(kw, "ENDIF")) {
-    s.ifState = 0;
+    s.ifState = IF_NORMAL;
   } else if (same_word(kw, "REBOOT")) {
     char word[WORD_SIZE];
     read_word(word, sizeof word, value);
@@ -771,7 +771,7 @@ void parse_autoexec_value(char* value, bool counting) {
   while (has_text(p)) {
     p = next_word(word, p);
     if (same_word(word, "ASK")) {
-      s.autoexecMode = 2;
+      s.autoexecMode = SYSTEM_EDIT_ASK;
     } else if (same_word(word, "ADD")) {
       p = take_line(expect_equals(p), counting, s.autoexecAddLines, s.autoexecAddCount, s.autoexecAddFill);
     } else if (same_word(word, "ADDPATH")) {
@@ -802,7 +802,7 @@ void parse_config_value(char* value, bool counting) {
   while (has_text(p)) {
     p = next_word(word, p);
     if (same_word(word, "ASK")) {
-      s.configMode = 2;
+      s.configMode = SYSTEM_EDIT_ASK;
     } else if (same_word(word, "BUFFERMIN") || same_word(word, "FILEMIN")) {
       int16_t& field = same_word(word, "BUFFERMIN") ? s.buffersMin : s.filesMin;
       p = read_word(word, sizeof word, expect_equals(p));
@@ -853,14 +853,7 @@ void handle_script_line(const char* raw) {
   char* value = split_keyword(line);
   const char* kw = line;
 
-  if (s.ifState == 1) {
-    if (same_word(kw, "ELSE") || same_word(kw, "ENDIF")) s.ifState = 0;
-    return;
-  }
-  if (s.ifState == 2) {
-    if (same_word(kw, "ENDIF")) s.ifState = 0;
-    return;
-  }
+  if (skipped_by_if(kw)) return;
 
   if (dispatch(kw, value)) return;
   if (kw[0] == '\0' || same_word(kw, "YESNOKEY") || find_prompt(kw) >= 0 || is_ignored_keyword(kw)) return;
