@@ -463,6 +463,7 @@ vcpi_setup:
         // Physical addresses of the three pages.
         mov     pd_linear, %eax
         call    vcpi_phys
+        jc      8f
         mov     %edx, vcpi_cr3
         mov     pd_linear, %eax
         add     $0x1000, %eax
