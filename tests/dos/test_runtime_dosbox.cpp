@@ -94,6 +94,27 @@ TEST_P(RuntimeUnderDosbox, RunsTheWholeRoundAndLeavesTheMachineAsFound) {
 INSTANTIATE_TEST_SUITE_P(Settings, RuntimeUnderDosbox, testing::ValuesIn(kSettings),
                          [](const testing::TestParamInfo<Setting>& info) { return std::string(info.param.name); });
 
+// Virtual-8086 mode without a VCPI server (DOSBox's EMS answers INT 67h
+// DE00h with 84h; without EMS there is no INT 67h at all) and without a
+// DPMI host: one line, status 1, nothing left behind.
+TEST(RuntimeUnderDosboxV86WithoutVcpi, RefusesWithOneLine) {
+  for (const std::vector<std::string>& settings :
+       {std::vector<std::string>{"ems=true"}, std::vector<std::string>{"ems=false"}}) {
+    SCOPED_TRACE(settings[0]);
+    dostest::DosboxRig rig;
+    rig.add_file(DXV86_EXE, "DXV86.EXE");
+    rig.add_file(MEMSTAT_COM, "MEMSTAT.COM");
+    dostest::RigResult r =
+        rig.run("DXV86.EXE", "", settings, {"MEMSTAT.COM > BEFORE.TXT"}, {"MEMSTAT.COM > AFTER.TXT"});
+    ASSERT_TRUE(r.dosboxOk) << r.log;
+    EXPECT_EQ(r.output, "This program needs real-mode DOS or a VCPI memory manager.\r\n");
+    EXPECT_EQ(r.status, 1);
+    std::string before = dostest::read_text(rig.drive() / "BEFORE.TXT");
+    EXPECT_FALSE(before.empty());
+    EXPECT_EQ(dostest::read_text(rig.drive() / "AFTER.TXT"), before);
+  }
+}
+
 // No extended memory and too little conventional memory for a heap: one
 // line and status 1, and DOS goes on.
 TEST(RuntimeUnderDosboxShortOfMemory, SaysSoAndEndsWithStatusOne) {

@@ -85,6 +85,10 @@ main16:
 
         // Which way into protected mode.
         smsw    %ax
+#ifdef DX_PRETEND_V86
+        // A test build: the virtual-8086 path on a real-mode DOS.
+        or      $1, %al
+#endif
         test    $1, %al
         jnz     v86_mode
         movb    $DX_MODE_RAW, mode
