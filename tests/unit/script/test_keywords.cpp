@@ -93,6 +93,7 @@ TEST_F(Keywords, NumberSizeWordAndColourValues) {
       {"MINCPUTYPE 80abc\n", [&] { return s.minCpuType; }, 86},
       {"MINDISKSPACE 2M\n", [&] { return s.minDiskSpace; }, 2000000},
       {"MINDISKSPACE 1.44M\n", [&] { return s.minDiskSpace; }, 1440000},
+      {"MINDISKSPACE 1.001K\n", [&] { return s.minDiskSpace; }, 1001},
       {"MINDISKSPACE 350K\n", [&] { return s.minDiskSpace; }, 350000},
       {"MINDISKSPACE 2500\n", [&] { return s.minDiskSpace; }, 2500},
       {"MINDISKSPACE 1.5e3k\n", [&] { return s.minDiskSpace; }, 1500000},
