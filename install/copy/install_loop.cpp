@@ -485,17 +485,27 @@ int ask_overwrite(const char* fileName) {
   show_status_message("%s", "");
   Text<81> question;
   question.assign(prompt_text(PROMPT_FILE_EXIST));
-  show_wrapped(2, question.size() > 39 ? 1 : 2, question.c_str(), 40);
   Text<PATH_SIZE> name;
   if (strlen(fileName) > 39)
     shorten_path(fileName, &name);
   else
     name.assign(fileName);
-  put_text(2, 3, name.c_str());
+  auto show_question = [&] {
+    show_wrapped(2, question.size() > 39 ? 1 : 2, question.c_str(), 40);
+    put_text(2, 3, name.c_str());
+  };
+  show_question();
 
   int key;
   do {
     key = read_key(true) | 0x20;
+    if (quitShown) {
+      // The declined quit question cleared the bottom rows, where a
+      // pop-up message may have pushed the progress window.
+      request_progress_redraw();
+      progress_add(0);
+      show_question();
+    }
   } while (key != s.yesKey && key != s.noKey);
   // The answer echoes where the question left the cursor.
   char echo = char(key);
