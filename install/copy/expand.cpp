@@ -67,18 +67,13 @@ ContinuationNames g_continuation = {};
 
 // Lets go of the open part, the member's output and the work area; also
 // when the program ends in the middle of a package. A member not yet in
-// place goes: its temporary file is truncated and removed (on the disk it
-// was created on only, see release_copy).
+// place goes with its temporary file.
 void release_package() {
   Package& p = g_package;
   if (p.outputHandle >= 0) {
     int16_t handle = p.outputHandle;
     p.outputHandle = -1;
-    int32_t at = 0;
-    uint16_t done = 0;
-    bool sameDisk = dos_seek(handle, 0, DOS_SEEK_SET, &at) == 0 && dos_write(handle, "", 0, &done) == 0;
-    dos_close(handle);
-    if (sameDisk) dos_delete(p.outputPath.c_str());
+    discard_partial_file(handle, p.outputPath.c_str());
   }
   p.outputPath.clear();
   source_close(p.packageReader);

@@ -74,18 +74,12 @@ const char* base_name(const char* path) {
   return name;
 }
 
-// Ends the copy in progress. A destination still open is truncated and
-// removed: the disk it was opened on must still be in its drive, or the
-// write of nothing fails and a file of that name on another disk stays.
+// Ends the copy in progress; a destination still open is removed.
 void release_copy() {
   if (g_loop.copyHandle >= 0) {
     int16_t handle = g_loop.copyHandle;
     g_loop.copyHandle = -1;
-    int32_t at = 0;
-    uint16_t done = 0;
-    bool sameDisk = dos_seek(handle, 0, DOS_SEEK_SET, &at) == 0 && dos_write(handle, "", 0, &done) == 0;
-    dos_close(handle);
-    if (sameDisk) dos_delete(g_loop.copyPath.c_str());
+    discard_partial_file(handle, g_loop.copyPath.c_str());
   }
   g_loop.copyPath.clear();
   source_close(g_loop.copyReader);
@@ -293,6 +287,16 @@ void install_row(int row) {
 void copy_exit_hook() { release_copy(); }
 
 }  // namespace
+
+void discard_partial_file(int16_t handle, const char* path) {
+  // The disk it was opened on must still be in its drive, or the write of
+  // nothing fails.
+  int32_t at = 0;
+  uint16_t done = 0;
+  bool sameDisk = dos_seek(handle, 0, DOS_SEEK_SET, &at) == 0 && dos_write(handle, "", 0, &done) == 0;
+  dos_close(handle);
+  if (sameDisk) dos_delete(path);
+}
 
 void split_file_spec(const char* spec, Text<120>* directoryPart, Text<120>* filePart) {
   const char* slash = strrchr(spec, '\\');
