@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "dcl/dcl.h"
+#include "install/copy/archive_check.h"
 #include "install/copy/child_console.h"
 #include "install/copy/disk_error.h"
 #include "install/copy/disk_prompt.h"
@@ -488,6 +489,9 @@ void run_archiver(int row, const char* fileName, const char* targetDirectory) {
     show_status_message("Command line too long: %s ", fileName);
     return;
   }
+  // The archiver's exit status says nothing: what it left behind does.
+  Text<PATH_SIZE> archive;
+  archive.assign(source_path(row, fileName));
   ChildWindow window;
   console_set_cursor_mode(1);
   save_console();
@@ -502,6 +506,11 @@ void run_archiver(int row, const char* fileName, const char* targetDirectory) {
   restore_background(5, 17, 72, 7);
   restore_console();
   console_set_cursor_mode(0);
+  if (archive_members_present(archive.c_str(), targetDirectory) != ARCHIVE_COMPLETE) {
+    char message[PATH_SIZE + 40];
+    snprintf(message, sizeof message, " Cannot expand file %s ", archive.c_str());
+    fatal_exit(message);
+  }
 }
 
 int is_continuation_name(const char* name) {
