@@ -23,6 +23,9 @@ const char kAutoexecBak[] = "C:\\AUTOEXEC.BAK";
 // Characters an edited line may have, its line break included; longer
 // lines are not made longer.
 enum { LINE_LIMIT = 159 };
+// Ends an added PATH statement when the old file has a PATH line, which
+// may be the one that runs at boot: the new statement must not replace it.
+const char kOldPath[] = ";%PATH%";
 
 using LogText = Text<512>;
 
@@ -152,6 +155,21 @@ void examine_share(LineReader& r, size_t at, LogText& log) {
   r.length = strlen(r.line);
 }
 
+// A directory that does not fit into its PATH line is not dropped
+// silently: the user is told and the log says so.
+void path_not_added(const char* dir) {
+  Text<TEXT_LINE_SIZE + 48> text;
+  text = "Cannot add ";
+  text.append(dir);
+  text.append(" to the PATH of ");
+  text.append(kAutoexecBat);
+  show_error_box(text.c_str(), false);
+  LogText log;
+  log = "NOTE: ";
+  log.append(text.c_str());
+  append_log_entry(log.c_str());
+}
+
 // Row i of the ADDPATH directories as it goes into the line.
 void path_row(int i, Text<TEXT_LINE_SIZE>& dir) {
   dir = g_state.addPathLines[i].c_str();
@@ -172,7 +190,10 @@ void insert_directories(LineReader& r, size_t valueStart, const LogText& asRead,
     if (n == 0 || path_has(r.line, valueStart, dir.c_str())) continue;
     size_t bare = has_line_break(r.line, r.length) ? r.length - 1 : r.length;
     size_t equals = separated ? 0 : 1;
-    if (bare + equals + n + 1 + 1 > LINE_LIMIT) continue;
+    if (bare + equals + n + 1 + 1 > LINE_LIMIT) {
+      path_not_added(dir.c_str());
+      continue;
+    }
     if (!line_reserve(r, r.length + equals + n + 1)) return;
     if (!inserted && log.empty()) log = asRead;
     inserted = true;
@@ -190,15 +211,21 @@ void insert_directories(LineReader& r, size_t valueStart, const LogText& asRead,
   }
 }
 
-// "PATH=" and the directories, for a file without a PATH line.
-void path_statement(Text<LINE_LIMIT + 1>& line) {
+// "PATH=" and the directories, for a file without a PATH line to edit,
+// with room for the old path after them. Rows that do not fit are marked
+// in left.
+void path_statement(Text<LINE_LIMIT + 1>& line, bool* left) {
   line = "PATH=";
   bool any = false;
   for (int i = 0; i < g_state.addPathCount; ++i) {
     Text<PATH_SIZE> dir;
     dir = g_state.addPathLines[i].c_str();
     make_upper(dir.data());
-    if (dir.empty() || line.size() + dir.size() + 1 + 1 > LINE_LIMIT) continue;
+    if (dir.empty()) continue;
+    if (line.size() + dir.size() + 1 + sizeof kOldPath > LINE_LIMIT) {
+      if (i < int(MAX_LINE_ROWS)) left[i] = true;
+      continue;
+    }
     line.append(dir.c_str());
     line.append(';');
     any = true;
@@ -254,7 +281,8 @@ void rewrite_autoexec() {
     substitute_variables(s.scratchText.data());
   }
   Text<LINE_LIMIT + 1> statement;
-  if (s.addPathCount) path_statement(statement);
+  bool left[MAX_LINE_ROWS] = {};
+  if (s.addPathCount) path_statement(statement, left);
 
   dos_delete(kAutoexecBak);
   bool backedUp = dos_rename(kAutoexecBat, kAutoexecBak) == 0;
@@ -278,7 +306,7 @@ void rewrite_autoexec() {
   bool outsideSection = !config.empty();
   bool found[MAX_LINE_ROWS] = {};
   int addCount = s.autoexecAddCount < int(MAX_LINE_ROWS) ? s.autoexecAddCount : int(MAX_LINE_ROWS);
-  bool pathDone = false, changed = false;
+  bool pathDone = false, changed = false, oldPath = false;
   HeldLine held{};
   while (line_read(in)) {
     LogText log;
@@ -296,8 +324,9 @@ void rewrite_autoexec() {
       }
       if (in.line[0] == ':' && !config.empty())
         outsideSection = !same_letters(in.line + 1, config.c_str(), config.size());
+      long valueStart = path_value_start(in.line);
+      if (valueStart >= 0) oldPath = true;
       if (wantPath && !outsideSection) {
-        long valueStart = path_value_start(in.line);
         if (valueStart >= 0) {
           insert_directories(in, size_t(valueStart), asRead, log);
           pathDone = true;
@@ -319,7 +348,16 @@ void rewrite_autoexec() {
   bool readFailed = in.failed;
   line_close(in);
 
+  if (!pathDone && s.addPathCount) {
+    for (int i = 0; i < s.addPathCount && i < int(MAX_LINE_ROWS); ++i) {
+      if (!left[i]) continue;
+      Text<TEXT_LINE_SIZE> dir;
+      path_row(i, dir);
+      path_not_added(dir.c_str());
+    }
+  }
   if (!pathDone && s.addPathCount && !statement.empty()) {
+    if (oldPath) statement.append(kOldPath);
     log_added(statement.c_str());
     changed = true;
     line_write(out, statement.c_str());

@@ -1,6 +1,7 @@
 // AUTOEXEC.BAT: PATH, the script's lines and SHARE, in front of the old
 // last line; the backup, the log lines, the boot-menu sections and the ask
 // mode.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -51,9 +52,6 @@ const AutoexecCase kCases[] = {
      {"AUTOEXEC: \"PATH;\", \"PATH=C:\\X;C:\\APP;;\""}},
     {"so does a bare SET PATH, here the last line", "ECHO\nset path", "AUTOEXEC ADDPATH=\"C:\\APP\"\n",
      "ECHO\nset path=C:\\APP;", {"AUTOEXEC: \"set path\", \"set path=C:\\APP;\""}},
-    {"a line never grows past 159 characters", kLongBefore.c_str(),
-     "AUTOEXEC ADDPATH=\"C:\\LONGERDIR\" ADDPATH=\"C:\\A\"\n", "PATH C:\\A;C:\\" + std::string(145, 'P') + "\nWIN\n",
-     {"AUTOEXEC: \"" + kLongPath + "\", \"PATH C:\\A;C:\\" + std::string(145, 'P') + "\""}},
     {"everything added goes in front of the last line, which stays last", "@ECHO OFF\nWIN",
      "AUTOEXEC ADDPATH=\"C:\\APP\" ADD=\"C:\\APP\\START\" SHARE=\"/F:2048 /L:40\"\n",
      "@ECHO OFF\nPATH=C:\\APP\nC:\\APP\\START\nC:\\DOS\\SHARE /F:2048 /L:40\nWIN",
@@ -117,17 +115,19 @@ TEST_F(AutoexecBat, DestinationDirectoryOnPath) {
 // The boot menu: the section of the configuration named by CONFIG.
 struct SectionCase {
   const char* config;  // nullptr: no CONFIG variable
-  const char* before;
+  std::string before;
   std::string after;
 };
 
 TEST_F(AutoexecBat, BootMenuSections) {
-  const char* menu = "PATH C:\\DOS\nGOTO %CONFIG%\n:WIN\nPATH C:\\WINDOWS\n:NET\nPATH C:\\NET\n:END\n";
+  const std::string menu = "PATH C:\\DOS\nGOTO %CONFIG%\n:WIN\nPATH C:\\WINDOWS\n:NET\nPATH C:\\NET\n:END\n";
   const SectionCase cases[] = {
       {nullptr, menu, "PATH C:\\APP;C:\\DOS\nGOTO %CONFIG%\n:WIN\nPATH C:\\WINDOWS\n:NET\nPATH C:\\NET\n:END\n"},
       {"win", menu, "PATH C:\\DOS\nGOTO %CONFIG%\n:WIN\nPATH C:\\APP;C:\\WINDOWS\n:NET\nPATH C:\\NET\n:END\n"},
       {"NET", menu, "PATH C:\\DOS\nGOTO %CONFIG%\n:WIN\nPATH C:\\WINDOWS\n:NET\nPATH C:\\APP;C:\\NET\n:END\n"},
-      {"WIN", "PATH C:\\DOS\n:WIN\nWIN\n:END\n", "PATH C:\\DOS\n:WIN\nWIN\nPATH=C:\\APP\n:END\n"},
+      // A new statement keeps the path that the old file's PATH line set.
+      {"WIN", "PATH C:\\DOS\n:WIN\nWIN\n:END\n", "PATH C:\\DOS\n:WIN\nWIN\nPATH=C:\\APP;%PATH%\n:END\n"},
+      {"OTHER", menu, menu.substr(0, menu.size() - 5) + "PATH=C:\\APP;%PATH%\n:END\n"},
       // An empty CONFIG names no configuration.
       {"", "PATH C:\\DOS\n:WIN\n", "PATH C:\\APP;C:\\DOS\n:WIN\n"},
   };
@@ -139,6 +139,40 @@ TEST_F(AutoexecBat, BootMenuSections) {
     script("AUTOEXEC ADDPATH=\"C:\\APP\"\n");
     ASSERT_EQ(run(edit_autoexec_bat), -1);
     EXPECT_EQ(get(kBat), crlf(c.after));
+  }
+}
+
+// A line never grows past 159 characters, and a directory left out for that
+// is not left out silently: the user is told (and presses a key), the log
+// says so.
+TEST_F(AutoexecBat, DirectoryThatDoesNotFitIsReported) {
+  const std::string l80 = "C:\\" + std::string(80, 'L'), m80 = "C:\\" + std::string(80, 'M');
+  const std::string tail = " to the PATH of C:\\AUTOEXEC.BAT";
+  const struct {
+    const char* what;
+    std::string before;
+    std::string after;
+    std::vector<std::string> left;
+  } cases[] = {
+      {"PATH line", kLongBefore, "PATH C:\\A;C:\\" + std::string(145, 'P') + "\nWIN\n", {"C:\\LONGERDIR", l80, m80}},
+      {"new statement", "WIN\n", "PATH=C:\\LONGERDIR;" + l80 + ";C:\\A\nWIN\n", {m80}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    boot();
+    put(kBat, c.before);
+    script("AUTOEXEC ADDPATH=\"C:\\LONGERDIR\"\nAUTOEXEC ADDPATH=\"" + l80 + "\"\nAUTOEXEC ADDPATH=\"" + m80 +
+           "\"\nAUTOEXEC ADDPATH=\"C:\\A\"\n");
+    keys("<Enter> <Enter> <Enter>");
+    ASSERT_EQ(run(edit_autoexec_bat), -1);
+    EXPECT_EQ(get(kBat), crlf(c.after));
+    std::vector<std::string> notes, want;
+    for (const std::string& line : log())
+      if (line.rfind("NOTE: ", 0) == 0) notes.push_back(line);
+    for (const std::string& dir : c.left) want.push_back("NOTE: Cannot add " + dir + tail);
+    EXPECT_EQ(notes, want);
+    const std::vector<std::string> events = trace();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "beep"), long(c.left.size()));
   }
 }
 
