@@ -376,6 +376,12 @@ void rewrite_autoexec() {
     Text<64> share;
     share = "C:\\DOS\\SHARE";
     append_switches(share);
+    // Logged, so that it can be removed again, and asked about like any
+    // other change.
+    Text<64> bare;
+    append_bare(bare, share.c_str());
+    log_added(bare.c_str());
+    changed = true;
     line_write(out, share.c_str());
   }
   if (held.length) line_write(out, held.text, held.length);

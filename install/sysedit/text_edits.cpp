@@ -211,7 +211,7 @@ bool set_aside(const char* target, NameText& aside) {
 // The target is replaced, but only once the rename can be made: a target
 // that is in the way is set aside and put back if the rename still fails
 // (the source is missing, on another drive, or is the target itself).
-void single_rename(const char* source, const char* target, const char* logSource) {
+void single_rename(const char* source, const char* target) {
   int err = dos_rename(source, target);
   uint16_t attributes;
   if (err != 0 && dos_get_attributes(target, &attributes) == 0 &&
@@ -228,7 +228,7 @@ void single_rename(const char* source, const char* target, const char* logSource
   log = "RENAME: ";
   log.append(target);
   log.append(", ");
-  log.append(logSource);
+  log.append(source);
   append_log_entry(log.c_str());
 }
 
@@ -258,7 +258,7 @@ void rename_item(RenameItem& item) {
 
   const char* star = strchr(oldName.c_str(), '*');
   if (!star) {
-    single_rename(oldName.c_str(), newName.c_str(), oldName.c_str());
+    single_rename(oldName.c_str(), newName.c_str());
     return;
   }
   RenameMode mode = star[1] != '.' ? NEW_BASE_NAME : star[2] == '*' ? WHOLE_NAMES : NEW_EXTENSION;
@@ -291,7 +291,7 @@ void rename_item(RenameItem& item) {
         if (dot) target.append(dot);
         break;
     }
-    single_rename(source.c_str(), target.c_str(), name);
+    single_rename(source.c_str(), target.c_str());
   }
   return_to_place(place);
 }

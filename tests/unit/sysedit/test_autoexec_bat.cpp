@@ -55,11 +55,13 @@ const AutoexecCase kCases[] = {
     {"everything added goes in front of the last line, which stays last", "@ECHO OFF\nWIN",
      "AUTOEXEC ADDPATH=\"C:\\APP\" ADD=\"C:\\APP\\START\" SHARE=\"/F:2048 /L:40\"\n",
      "@ECHO OFF\nPATH=C:\\APP\nC:\\APP\\START\nC:\\DOS\\SHARE /F:2048 /L:40\nWIN",
-     {"AUTOEXEC: \"\", \"PATH=C:\\APP\"", "AUTOEXEC: \"\", \"C:\\APP\\START\""}},
+     {"AUTOEXEC: \"\", \"PATH=C:\\APP\"", "AUTOEXEC: \"\", \"C:\\APP\\START\"",
+      "AUTOEXEC: \"\", \"C:\\DOS\\SHARE /F:2048 /L:40\""}},
     {"no AUTOEXEC.BAT: the statement, the lines and SHARE", nullptr,
      "AUTOEXEC ADDPATH ADDPATH=\"C:\\TOOLS\" ADD=\"C:\\APP\\RUN $DEFAULTDRIVE$\" SHARE=\"/L:40\"\n",
      "PATH=C:\\APP;C:\\TOOLS\nC:\\APP\\RUN C\nC:\\DOS\\SHARE /L:40\n",
-     {"AUTOEXEC: \"\", \"PATH=C:\\APP;C:\\TOOLS\"", "AUTOEXEC: \"\", \"C:\\APP\\RUN C\""}},
+     {"AUTOEXEC: \"\", \"PATH=C:\\APP;C:\\TOOLS\"", "AUTOEXEC: \"\", \"C:\\APP\\RUN C\"",
+      "AUTOEXEC: \"\", \"C:\\DOS\\SHARE /L:40\""}},
     {"ADD lines found as case-sensitive parts of lines", "LH C:\\MOUSE\\MOUSE.COM /Q\nWIN\n",
      "AUTOEXEC ADD=\"C:\\MOUSE\\MOUSE.COM\" ADD=\"c:\\mouse\\mouse.com\"\n",
      "LH C:\\MOUSE\\MOUSE.COM /Q\nc:\\mouse\\mouse.com\nWIN\n", {"AUTOEXEC: \"\", \"c:\\mouse\\mouse.com\""}},
@@ -80,7 +82,7 @@ const AutoexecCase kCases[] = {
      "REM share /F:100\nrem\tSHARE\n:SHARE\nECHO Loading SHARE\nC:\\NET\\SHARED.EXE\nWIN\n",
      "AUTOEXEC SHARE=\"/F:2048\"\n",
      "REM share /F:100\nrem\tSHARE\n:SHARE\nECHO Loading SHARE\nC:\\NET\\SHARED.EXE\nC:\\DOS\\SHARE /F:2048\nWIN\n",
-     {}},
+     {"AUTOEXEC: \"\", \"C:\\DOS\\SHARE /F:2048\""}},
 };
 
 class AutoexecBat : public systest::SyseditTest {};
@@ -177,12 +179,17 @@ TEST_F(AutoexecBat, DirectoryThatDoesNotFitIsReported) {
 }
 
 TEST_F(AutoexecBat, AskMode) {
-  // An added SHARE command alone asks nothing (no keys: a question would
-  // end the run with status 3).
-  put(kBat, "WIN\n");
-  script("AUTOEXEC ASK SHARE=\"/F:2048\"\n");
-  ASSERT_EQ(run(edit_autoexec_bat), -1);
-  EXPECT_EQ(get(kBat), crlf("C:\\DOS\\SHARE /F:2048\nWIN\n"));
+  // An added SHARE command is asked about and logged like any change.
+  for (const char* answer : {"y", "n"}) {
+    SCOPED_TRACE(answer);
+    boot();
+    put(kBat, "WIN\n");
+    script("AUTOEXEC ASK SHARE=\"/F:2048\"\n");
+    keys(answer);
+    ASSERT_EQ(run(edit_autoexec_bat), -1);
+    EXPECT_EQ(get(kBat), crlf(answer[0] == 'y' ? "C:\\DOS\\SHARE /F:2048\nWIN\n" : "WIN\n"));
+    EXPECT_EQ(log(), std::vector<std::string>{"AUTOEXEC: \"\", \"C:\\DOS\\SHARE /F:2048\""});
+  }
 
   for (const char* answer : {"y", "n"}) {
     SCOPED_TRACE(answer);

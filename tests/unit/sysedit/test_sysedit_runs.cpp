@@ -86,6 +86,7 @@ TEST_F(SyseditRuns, EveryEditOfAnInstallation) {
   EXPECT_EQ(c.read("APP/INSTALL.LOG"), std::string("DIRECTORY: C:\\APP\n\nDEFAULTDIR: C:\\APP\n") + kPrompts +
                                            "RENAME: C:\\APP\\APP.CFG, C:\\OLD\\APP.CFG\n"
                                            "AUTOEXEC: \"PATH C:\\DOS\", \"PATH C:\\APP;C:\\DOS\"\n"
+                                           "AUTOEXEC: \"\", \"C:\\DOS\\SHARE /F:2048\"\n"
                                            "CONFIG: \"FILES=20\", \"FILES=30\"\n"
                                            "CONFIG: \"\", \"DEVICE=C:\\APP\\APP.SYS\"\n"
                                            "ADDTEXT: \"\", C:\\WIN\\WIN.INI, \"app=C:\\APP\"\n");

@@ -154,12 +154,12 @@ TEST_F(TextEdits, RenamePatterns) {
   const Case cases[] = {
       {"RENAME \"C:\\X\\*.OLD\" \"C:\\X\\*.NEW\"", {"FOO.OLD", "BAR.OLD", "KEEP.TXT"},
        {"C:\\X\\FOO.NEW", "C:\\X\\BAR.NEW", "C:\\X\\KEEP.TXT"},
-       {"RENAME: C:\\X\\BAR.NEW, BAR.OLD", "RENAME: C:\\X\\FOO.NEW, FOO.OLD"}},
+       {"RENAME: C:\\X\\BAR.NEW, C:\\X\\BAR.OLD", "RENAME: C:\\X\\FOO.NEW, C:\\X\\FOO.OLD"}},
       {"RENAME \"C:\\X\\FOO.*\" \"C:\\X\\BAR\"", {"FOO.TXT", "FOO.DOC", "FOOD.TXT"},
        {"C:\\X\\BAR.TXT", "C:\\X\\BAR.DOC", "C:\\X\\FOOD.TXT"},
-       {"RENAME: C:\\X\\BAR.DOC, FOO.DOC", "RENAME: C:\\X\\BAR.TXT, FOO.TXT"}},
+       {"RENAME: C:\\X\\BAR.DOC, C:\\X\\FOO.DOC", "RENAME: C:\\X\\BAR.TXT, C:\\X\\FOO.TXT"}},
       {"RENAME \"C:\\X\\*.*\" \"C:\\B\\\"", {"A.TXT", "B"}, {"C:\\B\\A.TXT", "C:\\B\\B"},
-       {"", "DIRECTORY: C:\\B", "RENAME: C:\\B\\A.TXT, A.TXT", "RENAME: C:\\B\\B, B"}},
+       {"", "DIRECTORY: C:\\B", "RENAME: C:\\B\\A.TXT, C:\\X\\A.TXT", "RENAME: C:\\B\\B, C:\\X\\B"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
