@@ -26,6 +26,9 @@ int dos_read(int16_t handle, void* buffer, uint16_t count, uint16_t* done);
 int dos_write(int16_t handle, const void* buffer, uint16_t count, uint16_t* done);
 int dos_seek(int16_t handle, int32_t offset, int origin, int32_t* position);
 int dos_close(int16_t handle);
+// Writes what DOS holds of the file to the disk (INT 21h 68h), so that a
+// crash after a later rename finds the whole file.
+int dos_commit(int16_t handle);
 
 // Attributes by path (4300h, 4301h); date and time of a handle (5700h, 5701h).
 int dos_get_attributes(const char* path, uint16_t* attributes);

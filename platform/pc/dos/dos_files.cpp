@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <sys/statvfs.h>
 #include <sys/types.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <climits>
@@ -18,6 +20,17 @@
 namespace pc::dos {
 
 namespace {
+
+// Crash tests: DOSPC_KILL_AT=N in the host environment kills the process
+// (SIGKILL: nothing flushed, no exit hook) on entry to its N-th DOS call
+// that changes a file or a directory.
+void file_change_point() {
+  static long left = [] {
+    const char* v = getenv("DOSPC_KILL_AT");
+    return v ? atol(v) : 0L;
+  }();
+  if (left > 0 && --left == 0) raise(SIGKILL);
+}
 
 constexpr int kMaxRetries = 16;          // a handler that always says retry cannot hang us
 constexpr uint8_t kMediaOk = 0xFF;
@@ -288,6 +301,7 @@ int dos_open(const char* path, int access, int16_t* handle) {
 }
 
 int dos_create(const char* path, uint16_t attributes, int16_t* handle) {
+  file_change_point();
   pc::Machine& m = pc::current();
   if (!handle) return 1;
   if (attributes & (DOS_ATTR_VOLUME | DOS_ATTR_DIRECTORY)) return 5;
@@ -385,6 +399,7 @@ int dos_write(int16_t handle, const void* buffer, uint16_t count, uint16_t* done
     *done = r.ax;
     return 0;
   }
+  if (f->kind == HandleKind::File) file_change_point();
   return write_handle(m, handle, buffer, count, done);
 }
 
@@ -431,6 +446,18 @@ int dos_close(int16_t handle) {
   return err;
 }
 
+int dos_commit(int16_t handle) {
+  file_change_point();
+  pc::Machine& m = pc::current();
+  OpenFile* f = handle_of(*m.dos, handle);
+  if (!f) return 6;
+  if (f->kind != HandleKind::File) return 0;
+  int err = handle_media(m, *f, true);
+  if (err) return err;
+  if (::fsync(f->fd) != 0) return errno_to_dos(errno);
+  return 0;
+}
+
 int dos_get_attributes(const char* path, uint16_t* attributes) {
   pc::Machine& m = pc::current();
   Target t;
@@ -450,6 +477,7 @@ int dos_get_attributes(const char* path, uint16_t* attributes) {
 }
 
 int dos_set_attributes(const char* path, uint16_t attributes) {
+  file_change_point();
   pc::Machine& m = pc::current();
   if (attributes & (DOS_ATTR_VOLUME | DOS_ATTR_DIRECTORY)) return 5;
   Target t;
@@ -492,6 +520,7 @@ int dos_get_file_time(int16_t handle, uint16_t* date, uint16_t* time) {
 }
 
 int dos_set_file_time(int16_t handle, uint16_t date, uint16_t time) {
+  file_change_point();
   pc::Machine& m = pc::current();
   OpenFile* f = handle_of(*m.dos, handle);
   if (!f) return 6;
@@ -511,6 +540,7 @@ int dos_set_file_time(int16_t handle, uint16_t date, uint16_t time) {
 }
 
 int dos_delete(const char* path) {
+  file_change_point();
   pc::Machine& m = pc::current();
   Target t;
   int err = locate_parent(m, path, true, t);
@@ -531,6 +561,7 @@ int dos_delete(const char* path) {
 }
 
 int dos_rename(const char* from, const char* to) {
+  file_change_point();
   pc::Machine& m = pc::current();
   Target a, b;
   int err = locate_parent(m, from, true, a);
@@ -559,6 +590,7 @@ int dos_rename(const char* from, const char* to) {
 }
 
 int dos_mkdir(const char* path) {
+  file_change_point();
   pc::Machine& m = pc::current();
   Target t;
   int err = locate_parent(m, path, true, t);
@@ -574,6 +606,7 @@ int dos_mkdir(const char* path) {
 }
 
 int dos_rmdir(const char* path) {
+  file_change_point();
   pc::Machine& m = pc::current();
   Target t;
   int err = locate_parent(m, path, true, t);

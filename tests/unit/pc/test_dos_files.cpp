@@ -36,7 +36,10 @@ TEST_F(DosTest, HandlesReadWriteSeekAndTruncate) {
   ASSERT_EQ(dos_write(h, "", 0, &done), 0);
   EXPECT_EQ(dos_seek(h, 0, 7, &pos), 1);
   EXPECT_EQ(dos_seek(h, -1, DOS_SEEK_SET, &pos), 25);
+  // Committing a file handle writes it out; a closed handle is refused.
+  EXPECT_EQ(dos_commit(h), 0);
   ASSERT_EQ(dos_close(h), 0);
+  EXPECT_EQ(dos_commit(h), 6);
   EXPECT_EQ(read_host(c + "/DATA.BIN"), "hello");
 
   EXPECT_EQ(dos_close(h), 6);
