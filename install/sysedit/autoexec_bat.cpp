@@ -7,12 +7,13 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "install/core/keywords.h"
-#include "install/core/state.h"
-#include "install/core/substitute.h"
+#include "install/base/lexer.h"
+#include "install/base/state.h"
+#include "install/base/substitute.h"
 #include "install/sysedit/config_sys.h"
 #include "install/sysedit/line_file.h"
-#include "install/sysedit/log.h"
+#include "install/sysedit/system_file.h"
+#include "install/base/log.h"
 #include "install/ui/ui.h"
 #include "platform/dos.h"
 
@@ -253,11 +254,6 @@ void hold(LineReader& r, HeldLine& held) {
   r.length = 0;
 }
 
-void put_back(bool backedUp) {
-  dos_delete(kAutoexecBat);
-  if (backedUp) dos_rename(kAutoexecBak, kAutoexecBat);
-}
-
 void log_added(const char* text) {
   LogText log;
   log = "AUTOEXEC: \"\", \"";
@@ -266,40 +262,18 @@ void log_added(const char* text) {
   append_log_entry(log.c_str());
 }
 
-void rewrite_autoexec() {
+// The PATH statement for a file that has no PATH line to edit, and the
+// directories that did not fit into it.
+struct PathStatement {
+  Text<LINE_LIMIT + 1> line;
+  bool left[MAX_LINE_ROWS];
+};
+
+// The new AUTOEXEC.BAT from the old one; context is the PathStatement.
+bool write_autoexec(LineReader& in, LineWriter& out, void* context) {
   InstallState& s = g_state;
-  if (s.addPathInstallDir && s.addPathCount > 0) {
-    s.addPathLines[0] = s.defaultDir.c_str();
-    if (s.defaultDir.size() == 2 && s.defaultDir[1] == ':') s.addPathLines[0].append('\\');
-  }
-  // A text too long to substitute ends the program: let it do so before
-  // the old file is touched.
-  Text<TEXT_LINE_SIZE> dir;
-  for (int i = 0; i < s.addPathCount; ++i) path_row(i, dir);
-  for (int i = 0; i < s.autoexecAddCount; ++i) {
-    s.scratchText = s.autoexecAddLines[i].c_str();
-    substitute_variables(s.scratchText.data());
-  }
-  Text<LINE_LIMIT + 1> statement;
-  bool left[MAX_LINE_ROWS] = {};
-  if (s.addPathCount) path_statement(statement, left);
-
-  dos_delete(kAutoexecBak);
-  bool backedUp = dos_rename(kAutoexecBat, kAutoexecBak) == 0;
-  uint16_t attributes;
-  // The old file could not be set aside: rewriting it would lose it.
-  if (!backedUp && dos_get_attributes(kAutoexecBat, &attributes) == 0) return;
-  LineReader in{};
-  // Without a fresh backup, an AUTOEXEC.BAK that could not be deleted is
-  // an older file and not what the machine runs now.
-  if (backedUp) line_open(in, kAutoexecBak);
-  LineWriter out{};
-  if (!line_create(out, kAutoexecBat)) {
-    line_close(in);
-    put_back(backedUp);
-    return;
-  }
-
+  PathStatement& path = *static_cast<PathStatement*>(context);
+  Text<LINE_LIMIT + 1> statement = path.line;
   Text<128> config;
   const char* boot = dos_getenv("CONFIG");
   if (boot) config = boot;
@@ -345,12 +319,10 @@ void rewrite_autoexec() {
     }
     hold(in, held);
   }
-  bool readFailed = in.failed;
-  line_close(in);
 
   if (!pathDone && s.addPathCount) {
     for (int i = 0; i < s.addPathCount && i < int(MAX_LINE_ROWS); ++i) {
-      if (!left[i]) continue;
+      if (!path.left[i]) continue;
       Text<TEXT_LINE_SIZE> dir;
       path_row(i, dir);
       path_not_added(dir.c_str());
@@ -386,13 +358,28 @@ void rewrite_autoexec() {
   }
   if (held.length) line_write(out, held.text, held.length);
   free(held.text);
-  if (!line_finish(out) || readFailed) {
-    put_back(backedUp);
-    return;
-  }
+  return changed;
+}
 
-  if (changed && s.autoexecMode == 2 && !ask_modify_system_file(prompt_text(PROMPT_AUTOEXEC)))
-    put_back(backedUp);
+void rewrite_autoexec() {
+  InstallState& s = g_state;
+  if (s.addPathInstallDir && s.addPathCount > 0) {
+    s.addPathLines[0] = s.defaultDir.c_str();
+    if (s.defaultDir.size() == 2 && s.defaultDir[1] == ':') s.addPathLines[0].append('\\');
+  }
+  // A text too long to substitute ends the program: let it do so before
+  // the old file is touched.
+  Text<TEXT_LINE_SIZE> dir;
+  for (int i = 0; i < s.addPathCount; ++i) path_row(i, dir);
+  for (int i = 0; i < s.autoexecAddCount; ++i) {
+    s.scratchText = s.autoexecAddLines[i].c_str();
+    substitute_variables(s.scratchText.data());
+  }
+  PathStatement statement{};
+  if (s.addPathCount) path_statement(statement.line, statement.left);
+
+  const SystemFile file = {kAutoexecBat, kAutoexecBak, s.autoexecMode == 2 ? prompt_text(PROMPT_AUTOEXEC) : nullptr};
+  rewrite_system_file(file, write_autoexec, &statement);
 }
 
 }  // namespace
