@@ -50,6 +50,12 @@ int dos_find_next(DosFind* find);
 
 int dos_delete(const char* path);
 int dos_rename(const char* from, const char* to);
+// Puts the file `from` in the place of the file `to` (or gives it that
+// name when there is none). With keepAs the old `to` stays under that free
+// name, else it goes. Here the name `to` is never missing on the way; DOS
+// itself has no such call, and does it as two renames (56h), between which
+// `to` is missing while both files stand beside it.
+int dos_replace(const char* from, const char* to, const char* keepAs);
 int dos_mkdir(const char* path);
 int dos_rmdir(const char* path);
 int dos_chdir(const char* path);

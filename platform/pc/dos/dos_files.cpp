@@ -589,6 +589,58 @@ int dos_rename(const char* from, const char* to) {
   return 0;
 }
 
+int dos_replace(const char* from, const char* to, const char* keepAs) {
+  file_change_point();
+  pc::Machine& m = pc::current();
+  Target a, b;
+  int err = locate_parent(m, from, true, a);
+  if (err) return err;
+  err = locate_parent(m, to, true, b);
+  if (err) return err;
+  if (a.path.parts.empty() || b.path.parts.empty()) return 5;
+  if (b.path.drive != a.path.drive) return 17;
+  HostEntry src;
+  if (!lookup(*a.root, a.dir.hostPath, a.path.parts.back(), src)) return 2;
+  if (!S_ISREG(src.st.st_mode)) return 5;
+  const std::string& name = b.path.parts.back();
+  HandleKind kind;
+  if (device_kind(m, name, kind)) return 5;
+  HostEntry old;
+  bool hasOld = lookup(*b.root, b.dir.hostPath, name, old);
+  std::string dest = child_of(b.dir.hostPath, name);
+  struct stat any;
+  if (hasOld) {
+    if (!S_ISREG(old.st.st_mode) || (old.st.st_mode & 0222) == 0) return 5;
+    dest = old.entryPath;
+  } else if (::lstat(dest.c_str(), &any) == 0) {
+    return 5;  // an invisible host entry holds the name
+  }
+  // The old file takes its second name first, so that the name `to` is
+  // never missing: rename(2) replaces it in one step.
+  std::string kept;
+  if (hasOld && keepAs) {
+    Target k;
+    err = locate_parent(m, keepAs, true, k);
+    if (err) return err;
+    if (k.path.parts.empty() || k.path.drive != a.path.drive) return 5;
+    HostEntry clash;
+    if (lookup(*k.root, k.dir.hostPath, k.path.parts.back(), clash)) return 5;
+    kept = child_of(k.dir.hostPath, k.path.parts.back());
+    if (::lstat(kept.c_str(), &any) == 0) return 5;
+    if (::link(old.entryPath.c_str(), kept.c_str()) != 0) return errno_to_dos(errno);
+  }
+  if (::rename(src.entryPath.c_str(), dest.c_str()) != 0) {
+    int e = errno;
+    if (!kept.empty()) ::unlink(kept.c_str());
+    return errno_to_dos(e);
+  }
+  if (hasOld && kept.empty()) {
+    forget_attr_bits(*m.dos, old.st);
+    release_space(b.disk, old.st.st_size);
+  }
+  return 0;
+}
+
 int dos_mkdir(const char* path) {
   file_change_point();
   pc::Machine& m = pc::current();

@@ -49,7 +49,8 @@ void SyseditTest::TearDown() {
   fs::remove_all(root, ec);
 }
 
-void SyseditTest::boot(const std::vector<std::pair<std::string, std::string>>& env, int64_t freeOnC) {
+void SyseditTest::boot(const std::vector<std::pair<std::string, std::string>>& env, int64_t freeOnC,
+                       bool cReadOnly) {
   if (machine) {
     pc::run_exit_hooks();
     reset_install_state();
@@ -64,6 +65,7 @@ void SyseditTest::boot(const std::vector<std::pair<std::string, std::string>>& e
     spec.letter = letter;
     spec.path = root + "/" + char(letter | 0x20);
     if (letter == 'C') spec.freeBytes = freeOnC;
+    if (letter == 'C') spec.readOnly = cReadOnly;
     d.mounts.push_back(spec);
   }
   d.cd = "C:\\";

@@ -210,6 +210,7 @@ TEST_F(AutoexecBat, FullDiskPutsTheOldFileBack) {
   boot({}, 8);
   put_raw(kBat, old);
   script("AUTOEXEC ADDPATH=\"C:\\APP\"\n");
+  keys("<Enter>");
   ASSERT_EQ(run(edit_autoexec_bat), -1);
   EXPECT_EQ(get(kBat), old);
   EXPECT_FALSE(exists(kBak));
