@@ -378,7 +378,7 @@ void rewrite_autoexec() {
   PathStatement statement{};
   if (s.addPathCount) path_statement(statement.line, statement.left);
 
-  const SystemFile file = {kAutoexecBat, kAutoexecBak, s.autoexecMode == 2 ? prompt_text(PROMPT_AUTOEXEC) : nullptr};
+  const SystemFile file = {kAutoexecBat, kAutoexecBak, s.autoexecMode == SYSTEM_EDIT_ASK ? prompt_text(PROMPT_AUTOEXEC) : nullptr};
   rewrite_system_file(file, write_autoexec, &statement);
 }
 
