@@ -297,9 +297,8 @@ bool put_member_in_place(const char* path) {
   dos_close(handle);
   // A read-only old file can be replaced.
   dos_set_attributes(path, 0);
-  dos_delete(path);
   int err;
-  while ((err = dos_rename(p.outputPath.c_str(), path)) != 0 && check_disk_error(err, 0)) {
+  while ((err = dos_replace(p.outputPath.c_str(), path, nullptr)) != 0 && check_disk_error(err, 0)) {
   }
   if (err != 0) dos_delete(p.outputPath.c_str());
   p.outputPath.clear();
