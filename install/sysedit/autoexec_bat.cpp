@@ -156,20 +156,6 @@ void examine_share(LineReader& r, size_t at, LogText& log) {
   r.length = strlen(r.line);
 }
 
-// A directory that does not fit into its PATH line is not dropped
-// silently: the user is told and the log says so.
-void path_not_added(const char* dir) {
-  Text<TEXT_LINE_SIZE + 48> text;
-  text = "Cannot add ";
-  text.append(dir);
-  text.append(" to the PATH of ");
-  text.append(kAutoexecBat);
-  show_error_box(text.c_str(), false);
-  LogText log;
-  log = "NOTE: ";
-  log.append(text.c_str());
-  append_log_entry(log.c_str());
-}
 
 // Row i of the ADDPATH directories as it goes into the line.
 void path_row(int i, Text<TEXT_LINE_SIZE>& dir) {
@@ -181,7 +167,7 @@ void path_row(int i, Text<TEXT_LINE_SIZE>& dir) {
 // The directories in front of the value, each in front of the one before.
 // A line with no blank or "=" after the word (PATH; or a bare PATH) gets an
 // "=" first, so the directories never run into the word.
-void insert_directories(LineReader& r, size_t valueStart, const LogText& asRead, LogText& log) {
+void insert_directories(LineReader& r, size_t valueStart, const LogText& asRead, LogText& log, bool* left) {
   bool inserted = false;
   bool separated = is_blank(r.line[valueStart - 1]) || r.line[valueStart - 1] == '=';
   for (int i = 0; i < g_state.addPathCount; ++i) {
@@ -192,7 +178,7 @@ void insert_directories(LineReader& r, size_t valueStart, const LogText& asRead,
     size_t bare = has_line_break(r.line, r.length) ? r.length - 1 : r.length;
     size_t equals = separated ? 0 : 1;
     if (bare + equals + n + 1 + 1 > LINE_LIMIT) {
-      path_not_added(dir.c_str());
+      if (i < int(MAX_LINE_ROWS)) left[i] = true;
       continue;
     }
     if (!line_reserve(r, r.length + equals + n + 1)) return;
@@ -262,6 +248,26 @@ void log_added(const char* text) {
   append_log_entry(log.c_str());
 }
 
+// A directory that does not fit into its PATH line is not dropped
+// silently: the user is told, and a remark in the file, logged as an
+// added line, says which directory the PATH lacks.
+void path_not_added(LineWriter& out, int row) {
+  Text<TEXT_LINE_SIZE> dir;
+  path_row(row, dir);
+  Text<TEXT_LINE_SIZE + 48> text;
+  text = "Cannot add ";
+  text.append(dir.c_str());
+  text.append(" to the PATH of ");
+  text.append(kAutoexecBat);
+  show_error_box(text.c_str(), false);
+  Text<LINE_LIMIT> remark;
+  remark = "REM Not on the PATH (line too long): ";
+  remark.append(dir.c_str());
+  log_added(remark.c_str());
+  line_write(out, remark.c_str());
+  line_write(out, "\n");
+}
+
 // The PATH statement for a file that has no PATH line to edit, and the
 // directories that did not fit into it.
 struct PathStatement {
@@ -281,6 +287,7 @@ bool write_autoexec(LineReader& in, LineWriter& out, void* context) {
   bool found[MAX_LINE_ROWS] = {};
   int addCount = s.autoexecAddCount < int(MAX_LINE_ROWS) ? s.autoexecAddCount : int(MAX_LINE_ROWS);
   bool pathDone = false, changed = false, oldPath = false;
+  bool lineLeft[MAX_LINE_ROWS] = {};
   HeldLine held{};
   while (line_read(in)) {
     LogText log;
@@ -302,7 +309,7 @@ bool write_autoexec(LineReader& in, LineWriter& out, void* context) {
       if (valueStart >= 0) oldPath = true;
       if (wantPath && !outsideSection) {
         if (valueStart >= 0) {
-          insert_directories(in, size_t(valueStart), asRead, log);
+          insert_directories(in, size_t(valueStart), asRead, log, lineLeft);
           pathDone = true;
         }
       }
@@ -320,20 +327,18 @@ bool write_autoexec(LineReader& in, LineWriter& out, void* context) {
     hold(in, held);
   }
 
-  if (!pathDone && s.addPathCount) {
-    for (int i = 0; i < s.addPathCount && i < int(MAX_LINE_ROWS); ++i) {
-      if (!path.left[i]) continue;
-      Text<TEXT_LINE_SIZE> dir;
-      path_row(i, dir);
-      path_not_added(dir.c_str());
-    }
-  }
   if (!pathDone && s.addPathCount && !statement.empty()) {
     if (oldPath) statement.append(kOldPath);
     log_added(statement.c_str());
     changed = true;
     line_write(out, statement.c_str());
     line_write(out, "\n");
+  }
+  const bool* left = pathDone ? lineLeft : path.left;
+  for (int i = 0; i < s.addPathCount && i < int(MAX_LINE_ROWS); ++i) {
+    if (!left[i]) continue;
+    path_not_added(out, i);
+    changed = true;
   }
   for (int i = 0; i < addCount; ++i) {
     if (found[i]) continue;

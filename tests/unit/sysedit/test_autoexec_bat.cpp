@@ -145,19 +145,24 @@ TEST_F(AutoexecBat, BootMenuSections) {
 }
 
 // A line never grows past 159 characters, and a directory left out for that
-// is not left out silently: the user is told (and presses a key), the log
-// says so.
+// is not left out silently: the user is told (and presses a key), and a
+// remark in front of the last line, logged as added, names it.
 TEST_F(AutoexecBat, DirectoryThatDoesNotFitIsReported) {
   const std::string l80 = "C:\\" + std::string(80, 'L'), m80 = "C:\\" + std::string(80, 'M');
-  const std::string tail = " to the PATH of C:\\AUTOEXEC.BAT";
+  auto remark = [](const std::string& dir) { return "REM Not on the PATH (line too long): " + dir; };
+  const std::string longer = "PATH C:\\A;C:\\" + std::string(145, 'P');
   const struct {
     const char* what;
     std::string before;
     std::string after;
-    std::vector<std::string> left;
+    std::vector<std::string> log;
   } cases[] = {
-      {"PATH line", kLongBefore, "PATH C:\\A;C:\\" + std::string(145, 'P') + "\nWIN\n", {"C:\\LONGERDIR", l80, m80}},
-      {"new statement", "WIN\n", "PATH=C:\\LONGERDIR;" + l80 + ";C:\\A\nWIN\n", {m80}},
+      {"PATH line", kLongBefore,
+       longer + "\n" + remark("C:\\LONGERDIR") + "\n" + remark(l80) + "\n" + remark(m80) + "\nWIN\n",
+       {"AUTOEXEC: \"" + kLongPath + "\", \"" + longer + "\"", "AUTOEXEC: \"\", \"" + remark("C:\\LONGERDIR") + "\"",
+        "AUTOEXEC: \"\", \"" + remark(l80) + "\"", "AUTOEXEC: \"\", \"" + remark(m80) + "\""}},
+      {"new statement", "WIN\n", "PATH=C:\\LONGERDIR;" + l80 + ";C:\\A\n" + remark(m80) + "\nWIN\n",
+       {"AUTOEXEC: \"\", \"PATH=C:\\LONGERDIR;" + l80 + ";C:\\A\"", "AUTOEXEC: \"\", \"" + remark(m80) + "\""}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -168,13 +173,9 @@ TEST_F(AutoexecBat, DirectoryThatDoesNotFitIsReported) {
     keys("<Enter> <Enter> <Enter>");
     ASSERT_EQ(run(edit_autoexec_bat), -1);
     EXPECT_EQ(get(kBat), crlf(c.after));
-    std::vector<std::string> notes, want;
-    for (const std::string& line : log())
-      if (line.rfind("NOTE: ", 0) == 0) notes.push_back(line);
-    for (const std::string& dir : c.left) want.push_back("NOTE: Cannot add " + dir + tail);
-    EXPECT_EQ(notes, want);
+    EXPECT_EQ(log(), c.log);
     const std::vector<std::string> events = trace();
-    EXPECT_EQ(std::count(events.begin(), events.end(), "beep"), long(c.left.size()));
+    EXPECT_EQ(std::count(events.begin(), events.end(), "beep"), long(c.log.size()) - 1);
   }
 }
 
