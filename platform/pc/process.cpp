@@ -85,6 +85,11 @@ int platform_main(int argc, char** argv, int (*dos_main)(int argc, char** argv))
     pc::run_exit_hooks();
     pc::program_ended(machine, status, reboot);
     pc::set_current(nullptr);
+    if (!machine.outputError.empty()) {
+      // The run's record is incomplete: a success would be a lie.
+      std::fprintf(stderr, "dosrun: %s\n", machine.outputError.c_str());
+      if (status == 0) status = 2;
+    }
   }
   return status;
 }

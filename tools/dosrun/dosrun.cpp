@@ -223,6 +223,8 @@ int main(int argc, char** argv) {
   int rest = argc;
   std::string err = pc::parse_options(argc, argv, d, &rest);
   if (!err.empty()) usage_error(err + " (see dosrun --help)");
+  err = pc::check_description(d);
+  if (!err.empty()) usage_error(err);
   if (rest >= argc) usage_error("no PROGRAM given (see dosrun --help)");
   if (d.mounts.empty() && d.emptyDrives.empty()) usage_error("no drive mounted (--mount L PATH)");
   check_files(d);
