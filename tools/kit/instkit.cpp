@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "install/copy/store_format.h"
+#include "tools/kit/check_command.h"
 #include "tools/kit/package_commands.h"
 
 namespace {
@@ -240,6 +241,7 @@ int store_list(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "check") == 0) return kit::check_command(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "pack") == 0) return kit::pack_command(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "list") == 0) return kit::list_command(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "extract") == 0) return kit::extract_command(argc - 2, argv + 2);

@@ -1,0 +1,174 @@
+// instkit check on a table of scripts: each error the installer's reader
+// stops at, with its line and reason, and each trap it lets through.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/process.h"
+
+namespace {
+
+using testsupport::run;
+using testsupport::TempDir;
+
+struct Expected {
+  const char* kind;  // "error" or "warning"
+  int line;          // 0: the script as a whole
+  const char* says;  // part of the reason
+};
+
+struct Case {
+  const char* name;
+  const char* script;
+  std::vector<Expected> findings;
+};
+
+// The reported findings as "kind line: reason" lines.
+std::vector<std::string> findings_of(const std::string& out, const std::string& script) {
+  std::vector<std::string> found;
+  size_t pos = 0;
+  while (pos < out.size()) {
+    size_t nl = out.find('\n', pos);
+    std::string line = out.substr(pos, nl - pos);
+    pos = nl == std::string::npos ? out.size() : nl + 1;
+    if (line.rfind(script + ":", 0) != 0) continue;
+    std::string rest = line.substr(script.size() + 1);
+    int number = 0;
+    if (!rest.empty() && isdigit(static_cast<unsigned char>(rest[0]))) {
+      number = std::stoi(rest);
+      rest = rest.substr(rest.find(':') + 1);
+    }
+    found.push_back(rest.substr(1, rest.find(':') - 1) + " " + std::to_string(number) + ":" +
+                    rest.substr(rest.find(':') + 1));
+  }
+  return found;
+}
+
+const Case kCases[] = {
+    {"clean",
+     "TITLE \"Setup\"\r\nBEGINGROUP\r\n   Parts:\r\n1  [X] Program\r\nENDGROUP\r\nFILE \"A.EXE\" GROUP=1\r\n",
+     {}},
+    {"keywords and values",
+     "TITEL \"Oops\"\nMINCPUTYPE 386\nWINDOWBACKGROUND Pink\nWINDOWBACK Blue\nOVERWRITEFILE MAYBE\nREBOOT\n"
+     "COMPRESSION ZIP\nMINDISKSPACE 1M 100\nDEFAULTDIR \"C:\\X\" NOASK\nASK1 \"Name\" QUESTION=\"Who?\"\n"
+     "AUTOEXEC FOO\nADDTEXT \"abc\nPOPMESSAGE x\n The text.\nENDPOP\nYESNOKEY j\n",
+     {{"error", 1, "TITEL is not a keyword"},
+      {"error", 2, "starts with 80"},
+      {"error", 3, "\"Pink\" is not a colour"},
+      {"error", 4, "WINDOWBACK is not a keyword; the colour keywords are"},
+      {"error", 5, "OVERWRITEFILE takes YES, NO, NEW or ASK"},
+      {"error", 6, "REBOOT takes SYSTEM"},
+      {"error", 7, "COMPRESSION takes PKWARE or LHA"},
+      {"error", 8, "group number 0 to 99"},
+      {"error", 9, "NOASKDIR, NOASKDRIVE or PROMPT="},
+      {"error", 10, "then PROMPT=\"question\""},
+      {"error", 11, "AUTOEXEC takes only"},
+      {"error", 12, "each quoted text closed"},
+      {"error", 13, "POPMESSAGE needs a number"},
+      {"error", 16, "YESNOKEY takes two words"}}},
+    {"FILE options",
+     "BEGINGROUP\n   Parts:\n1  [X] Program\nENDGROUP\nFILE \"B.EXE\" GROUP=1,7\nFILE \"C.EXE\" FOO\n"
+     "FILE \"D.EXE\" ATTRIBUTE=\"RX\"\nFILE \"E.EXE\" OVERWRITE=SOMETIMES\nFILE \"F.EXE\" GROUP=1 100\n"
+     "FILE \"G.EXE\" GROUP=2\nBEGINGROUP\n   More:\n2  [ ] Extra\nENDGROUP\n",
+     {{"error", 5, "group 7 is not defined above this line"},
+      {"error", 6, "\"FOO\" is no FILE option"},
+      {"error", 7, "letter X is none of A, H, R and S"},
+      {"error", 8, "OVERWRITE= takes YES, NO, NEW or ASK"},
+      {"error", 9, "group number 100 is outside 0 to 99"},
+      {"error", 10, "group 2 is not defined above this line"}}},
+    {"groups",
+     "BEGINGROUP\n   Parts:\n1  [X] Program\n2  no box\n01 [ ] Again\nENDGROUP\nBEGINGROUP\n   Only text\nENDGROUP\n",
+     {{"error", 4, "needs a check box \"[ ]\" or \"[X]\""},
+      {"error", 5, "group number 1 is used twice (also on line 3)"},
+      {"error", 9, "the group has text but no item line"}}},
+    {"structure",
+     "ELSE\nIF DOSVER >= 3.0\nTITLE \"x\"\nENDPOP\nBEGINLASTSCREEN\nDone.\n",
+     {{"error", 1, "this ELSE has no IF before it"},
+      {"error", 4, "ENDPOP closes a section that was never opened"},
+      {"error", 6, "the BEGINLASTSCREEN section of line 5 has no ENDLASTSCREEN line"},
+      {"error", 7, "the IF of line 2 has no ENDIF"}}},
+    {"traps",
+     "BEGINGROUP\n Parts:\n1 [X] Program\n12 [ ] Data\nENDGROUP\nBEGINLASTSCREEN\nInstalled in $DEFAULTDIR$.\n"
+     "ENDLASTSCREEN\nPOPMESSAGE 1\n Insert $ASK1$'s disk\nENDPOP\nIF DOSVER >= 3.0\nIF DOSVER >= 4.0\nENDIF\n"
+     "FILE \"A.EXE\" GROUP=1\n",
+     {{"warning", 2, "so this line shows as \"rts:\""},
+      {"warning", 3, "so this item shows as \"X] Program\""},
+      {"warning", 7, "$DEFAULTDIR$ is shown as written"},
+      {"warning", 10, "$ASK1$ is shown as written"},
+      {"warning", 13, "IF blocks do not nest: the IF of line 12 is still open"}}},
+};
+
+class Check : public testing::Test {
+ protected:
+  TempDir dir{"check"};
+  testsupport::RunResult check(std::vector<std::string> args) {
+    args.insert(args.begin(), {INSTKIT_PATH, "check"});
+    return run(args);
+  }
+};
+
+TEST_F(Check, FindsEveryErrorAndTrapOfTheTable) {
+  for (const Case& c : kCases) {
+    dir.write("INSTALL.CFG", c.script);
+    testsupport::RunResult r = check({dir.file("INSTALL.CFG")});
+    std::vector<std::string> want;
+    bool errors = false;
+    for (const Expected& e : c.findings) errors = errors || std::string(e.kind) == "error";
+    std::vector<std::string> got = findings_of(r.out, dir.file("INSTALL.CFG"));
+    ASSERT_EQ(got.size(), c.findings.size()) << c.name << ":\n" << r.out << r.err;
+    for (size_t i = 0; i < got.size(); ++i) {
+      const Expected& e = c.findings[i];
+      std::string head = std::string(e.kind) + " " + std::to_string(e.line) + ": ";
+      EXPECT_EQ(got[i].rfind(head, 0), 0u) << c.name << ": " << got[i];
+      EXPECT_NE(got[i].find(e.says), std::string::npos) << c.name << ": " << got[i];
+    }
+    EXPECT_EQ(r.status, errors ? 1 : 0) << c.name << ":\n" << r.out;
+    // Warnings count with --strict.
+    EXPECT_EQ(check({"--strict", dir.file("INSTALL.CFG")}).status, c.findings.empty() ? 0 : 1) << c.name;
+  }
+}
+
+// The line of an error is shown as written, under its reason.
+TEST_F(Check, ShowsTheLineUnderItsReason) {
+  dir.write("INSTALL.CFG", "REM fine\r\nTITEL \"Oops\"\r\n");
+  testsupport::RunResult r = check({dir.file("INSTALL.CFG")});
+  EXPECT_EQ(r.out, dir.file("INSTALL.CFG") + ":2: error: TITEL is not a keyword\n    TITEL \"Oops\"\n1 error, 0 warnings\n");
+}
+
+// The diskettes of the set: sources that are on none of them, labels no
+// diskette has, and the script name the installer looks for.
+TEST_F(Check, DisksLabelsAndTheScriptName) {
+  dir.write("disk1/A.EXE", "a");
+  dir.write("disk1/DATA/ONE.DAT", "1");
+  dir.write("disk2/b.exe", "b");
+  const char* script =
+      "FILE \"A.EXE\"\nFILE \"*.DAT\" SOURCE=\"DATA\"\nFILE \"MISSING.EXE\"\nINSERTDISK \"Disk 2\" \"DISK2\"\n"
+      "FILE \"B.EXE\"\nINSERTDISK \"Disk 3\" \"DISK3\"\nFILE \"$DEFAULTDIR$\\X.TXT\"\n";
+  dir.write("SETUP.CFG", script);
+  testsupport::RunResult r =
+      check({"--disks", dir.file("disk1") + ",label=DISK1", dir.file("disk2") + ",label=disk2", dir.file("SETUP.CFG")});
+  std::vector<std::string> got = findings_of(r.out, dir.file("SETUP.CFG"));
+  ASSERT_EQ(got.size(), 3u) << r.out << r.err;
+  EXPECT_EQ(got[0], "warning 3: its source MISSING.EXE is on none of the diskettes given with --disks") << r.out;
+  EXPECT_NE(got[1].find("warning 6: no diskette given with --disks has the label DISK3"), std::string::npos) << r.out;
+  EXPECT_NE(got[2].find("warning 0: INSTALL.EXE looks for its script under the name INSTALL.CFG, not SETUP.CFG"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.status, 0);
+  r = check({"--program", "SETUP.EXE", dir.file("SETUP.CFG")});
+  EXPECT_EQ(r.out, "0 errors, 0 warnings\n");
+  EXPECT_EQ(check({"--strict", "--disks", dir.file("disk1"), dir.file("SETUP.CFG")}).status, 1);
+}
+
+TEST_F(Check, UsageAndUnreadableScripts) {
+  EXPECT_EQ(check({}).status, 2);
+  EXPECT_EQ(check({"--bogus", "x"}).status, 2);
+  EXPECT_EQ(check({"--disks"}).status, 2);
+  testsupport::RunResult r = check({dir.file("NONE.CFG")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("cannot read"), std::string::npos) << r.err;
+}
+
+}  // namespace
