@@ -152,6 +152,10 @@ int bios_read_key() {
       continue;
     }
     // Nothing more will come: the run is over.
+    if (k.source == pc::KeyboardState::None && m.desc.useTerminal)
+      std::fprintf(stderr,
+                   "dosrun: the program waits for a key, but there is no keyboard: no terminal to read keys "
+                   "from (standard input and output must both be one) and no --keys script\n");
     throw pc::ProcessExit{3};
   }
 }

@@ -171,4 +171,55 @@ TEST_F(Check, UsageAndUnreadableScripts) {
   EXPECT_NE(r.err.find("cannot read"), std::string::npos) << r.err;
 }
 
+// Every tool and command answers --help (and -h) with its options and an
+// example, on standard output and with status 0.
+TEST(Help, EveryToolAndCommand) {
+  const std::vector<std::vector<std::string>> asks = {
+      {INSTKIT_PATH, "--help"},          {INSTKIT_PATH, "-h"},          {INSTKIT_PATH, "pack", "--help"},
+      {INSTKIT_PATH, "list", "-h"},      {INSTKIT_PATH, "extract", "--help"},
+      {INSTKIT_PATH, "store", "add", "--help"}, {INSTKIT_PATH, "store", "list", "-h"},
+      {INSTKIT_PATH, "check", "--help"}, {DOSRUN_PATH, "--help"},       {DOSRUN_PATH, "-h"},
+  };
+  for (const auto& a : asks) {
+    testsupport::RunResult r = run(a);
+    std::string what = a[1] + (a.size() > 2 ? " " + a[2] : "");
+    EXPECT_EQ(r.status, 0) << what;
+    EXPECT_EQ(r.err, "") << what;
+    EXPECT_NE(r.out.find("xample"), std::string::npos) << what << ":\n" << r.out;
+  }
+  // Everything --machine takes, with each chip's name and memory sizes.
+  testsupport::RunResult r = run({DOSRUN_PATH, "--list-machines"});
+  EXPECT_EQ(r.status, 0);
+  for (const char* word : {"mda cga ega vga mcga hercules", "8086 286 386 486", " 1 vesa ", "18 et4000 ", "32 realtek ",
+                           "vram=KB: 256 512 1024"})
+    EXPECT_NE(r.out.find(word), std::string::npos) << word << ":\n" << r.out;
+  EXPECT_EQ(run({DOSRUN_PATH, "--machine", "svga=et4000", "--machine", "adapter=ega", "--mount", "A", "/tmp", "A:\\X.EXE"}).status, 2);
+}
+
+// A run that cannot go on says why: no keyboard under dosrun, and install
+// started from a Linux shell without its script.
+TEST(Starts, SayWhyTheyStop) {
+  TempDir d("starts");
+  std::filesystem::create_directories(d.file("disk"));
+  std::filesystem::copy_file(INSTALL_PATH, d.file("disk/INSTALL.EXE"));
+  d.write("disk/INSTALL.CFG", "TITLE \"Test\"\r\n");
+  std::filesystem::create_directories(d.file("c"));
+  testsupport::RunResult r = run({DOSRUN_PATH, "--mount", "A", d.file("disk"), "--mount", "C", d.file("c"), "A:\\INSTALL.EXE"});
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_NE(r.err.find("there is no keyboard"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("--keys"), std::string::npos) << r.err;
+
+  std::filesystem::create_directories(d.file("bare"));
+  std::filesystem::copy_file(INSTALL_PATH, d.file("bare/install"));
+  std::string env = "XDG_DATA_HOME=" + d.file("xdg");
+  r = run({"/usr/bin/env", "-u", "DOSPC", env, d.file("bare/install")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("Could not find"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("dosrun --mount A"), std::string::npos) << r.err;
+  // Beside its script it just runs (here until it wants a key).
+  d.write("bare/INSTALL.CFG", "TITLE \"Test\"\r\n");
+  r = run({"/usr/bin/env", "-u", "DOSPC", env, d.file("bare/install")});
+  EXPECT_EQ(r.err.find("dosrun --mount A"), std::string::npos) << r.err;
+}
+
 }  // namespace
