@@ -231,13 +231,17 @@ const Expectation kExpectations[] = {
     {"INTROSCREEN", "INTROSCREEN takes a picture file name and optionally the seconds it stays"},
     {"ELSE", "ELSE belongs inside an IF block"},
     {"ENDIF", "ENDIF has no IF before it"},
+    {"ENDFIRSTSCREEN", "the section has no text: only empty or blank lines"},
+    {"ENDLASTSCREEN", "the section has no text: only empty or blank lines"},
+    {"ENDPOP", "the pop-up message has no text: only empty or blank lines"},
+    {"EXIT", "the exit message has no text: only empty or blank lines"},
     {"ENDGROUP", "the group has text but no item line (an item line begins with its group number "
                  "and holds \"[ ]\" or \"[X]\")"},
 };
 
 const char* const kOtherKeywords[] = {
-    "REM",         "FILE",        "BEGINFIRSTSCREEN", "ENDFIRSTSCREEN", "ENDPOP",   "BEGINLASTSCREEN",
-    "ENDLASTSCREEN", "EXITMESSAGE", "EXIT",           "COPYRIGHT",      "BORDER",   "IF",
+    "REM",         "FILE",        "BEGINFIRSTSCREEN", "BEGINLASTSCREEN", "EXITMESSAGE", "COPYRIGHT",
+    "BORDER",      "IF",
     "ASK1",        "ASK2",        "ASK3",             "ASK4",           "ASK5",
 };
 
@@ -743,12 +747,22 @@ int check_command(int argc, char** argv) {
     std::string kw = keyword_of(current[size_t(p.line - 1)]);
     if (same(kw, "POPMESSAGE")) {
       current[size_t(p.line - 1)] = "POPMESSAGE 0";
-    } else if (same(kw, "ENDGROUP") || same(kw, "ENDPOP")) {
+    } else if (same(kw, "ENDGROUP")) {
+      for (int k = p.line - 1; k >= 1 && !same(keyword_of(current[size_t(k - 1)]), "BEGINGROUP"); --k)
+        current[size_t(k - 1)].clear();
+    } else if (same(kw, "ENDPOP") || same(kw, "ENDFIRSTSCREEN") || same(kw, "ENDLASTSCREEN") ||
+               upper(kw).rfind("EXIT", 0) == 0) {
+      // An empty section: without its opener and end its blank lines are
+      // blank lines.
       for (int k = p.line - 1; k >= 1; --k) {
         std::string opener = keyword_of(current[size_t(k - 1)]);
-        if (same(opener, "BEGINGROUP") || same(opener, "POPMESSAGE")) break;
-        current[size_t(k - 1)].clear();
+        if (same(opener, "POPMESSAGE") || same(opener, "BEGINFIRSTSCREEN") || same(opener, "BEGINLASTSCREEN") ||
+            same(opener, "EXITMESSAGE")) {
+          current[size_t(k - 1)].clear();
+          break;
+        }
       }
+      current[size_t(p.line - 1)].clear();
     } else {
       current[size_t(p.line - 1)].clear();
     }
