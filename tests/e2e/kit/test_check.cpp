@@ -227,4 +227,49 @@ TEST(Starts, SayWhyTheyStop) {
   EXPECT_EQ(r.err.find("dosrun --mount A"), std::string::npos) << r.err;
 }
 
+// The script reference's worked example is the demo's script, passes a
+// strict check on the demo's diskettes, and its key script installs it.
+TEST(Reference, WorkedExampleChecksCleanAndInstalls) {
+  namespace fs = std::filesystem;
+  std::string doc = testsupport::read_file(SOURCE_DIR "/docs/script-reference.md");
+  auto block_after = [&](const std::string& marker, const std::string& open, const std::string& close) {
+    size_t at = doc.find(marker);
+    if (at == std::string::npos) return std::string();
+    size_t start = doc.find(open, at) + open.size();
+    return doc.substr(start, doc.find(close, start) - start);
+  };
+  std::string script = block_after("<!-- worked example: examples/demo/disk1/INSTALL.CFG -->", "```cfg\n", "```");
+  std::string demo = testsupport::read_file(SOURCE_DIR "/examples/demo/disk1/INSTALL.CFG");
+  for (std::string* t : {&script, &demo})
+    for (size_t cr; (cr = t->find('\r')) != std::string::npos;) t->erase(cr, 1);
+  ASSERT_FALSE(script.empty()) << "no worked example in the reference";
+  EXPECT_EQ(script, demo) << "the reference shows another script than the demo's";
+
+  TempDir d("reference");
+  fs::copy(SOURCE_DIR "/examples/demo/disk1", d.file("disk1"), fs::copy_options::recursive);
+  fs::copy(SOURCE_DIR "/examples/demo/disk2", d.file("disk2"), fs::copy_options::recursive);
+  fs::copy(SOURCE_DIR "/examples/demo/c", d.file("c"), fs::copy_options::recursive);
+  fs::copy_file(INSTALL_PATH, d.file("disk1/INSTALL.EXE"));
+  d.write("disk1/INSTALL.CFG", script);
+  std::vector<std::string> pack = {INSTKIT_PATH, "pack", "-s", "3000", d.file("disk1/NOTES.PAK")};
+  for (const char* n : {"NOTEBK1.NOT", "NOTEBK2.NOT", "NOTEBK3.NOT"})
+    pack.push_back(std::string(SOURCE_DIR "/examples/demo/package/") + n);
+  ASSERT_EQ(run(pack).status, 0);
+  fs::rename(d.file("disk1/NOTES.002"), d.file("disk2/NOTES.002"));
+
+  testsupport::RunResult r = run({INSTKIT_PATH, "check", "--strict", "--disks", d.file("disk1") + ",label=DEMO1",
+                                  d.file("disk2") + ",label=DEMO2", d.file("disk1/INSTALL.CFG")});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "0 errors, 0 warnings\n");
+
+  std::string keys = block_after("<!-- worked example: keys -->", "\n", "\n\n");
+  ASSERT_NE(keys.find("<Swap A>"), std::string::npos) << keys;
+  d.write("keys.txt", keys);
+  r = run({DOSRUN_PATH, "--keys", d.file("keys.txt"), "--mount", "A", d.file("disk1") + ",label=DEMO1", "--mount", "A",
+           d.file("disk2") + ",label=DEMO2", "--mount", "C", d.file("c"), "A:\\INSTALL.EXE"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* f : {"STARNOTE.EXE", "SAMPLES/SHOP.NOT", "NOTEBK3.NOT", "DRV24PIN.PRN", "INSTALL.LOG"})
+    EXPECT_TRUE(fs::exists(d.file("c/STARNOTE/") + f)) << f;
+}
+
 }  // namespace
