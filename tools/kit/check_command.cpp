@@ -31,6 +31,7 @@
 #include "install/core/state.h"
 #include "platform/dos.h"
 #include "platform/pc/machine.h"
+#include "tools/kit/store_image.h"
 
 namespace kit {
 
@@ -54,6 +55,9 @@ const char kCheckHelp[] =
     "                       INSTALL.EXE); its script must be NAME.CFG\n"
     "  --strict             warnings count as errors for the exit status\n"
     "  --help               this text\n"
+    "\n"
+    "SCRIPT may also be an installer with a store (instkit store add): the\n"
+    "script it will look for there is checked.\n"
     "\n"
     "Exit status: 0 clean, 1 errors (or warnings with --strict), 2 usage.\n"
     "\n"
@@ -686,6 +690,35 @@ int check_command(int argc, char** argv) {
   std::stringstream ss;
   ss << in.rdbuf();
   std::string text = ss.str();
+  std::vector<Finding> errors, warnings;
+  std::string scriptName = upper(base_name(script));
+  // An installer with a store: its script is the member it will look for.
+  std::vector<uint8_t> image(text.begin(), text.end());
+  Store store = read_store(image);
+  if (store.present) {
+    if (program == "INSTALL.EXE" && !scriptName.empty()) program = scriptName;
+    std::string wanted = program.substr(0, program.rfind('.')) + ".CFG";
+    const StoreMember* found = nullptr;
+    const StoreMember* other = nullptr;
+    for (const StoreMember& m : store.members) {
+      std::string name = upper(m.entry.name);
+      if (name == wanted) found = &m;
+      else if (!other && name.size() > 4 && name.substr(name.size() - 4) == ".CFG") other = &m;
+    }
+    if (!found && !other) {
+      std::printf("%s: error: the store holds no script (%s is looked for)\n1 error, 0 warnings\n", script.c_str(),
+                  wanted.c_str());
+      return 1;
+    }
+    if (!found)
+      warnings.push_back({0, "", "the store holds " + std::string(other->entry.name) + ", but " + program +
+                                     " looks for " + wanted + " (a script of another name is never read)"});
+    const StoreMember& m = found ? *found : *other;
+    text.assign(m.data.begin(), m.data.end());
+    scriptName = upper(m.entry.name);
+    if (!found) program = scriptName.substr(0, scriptName.rfind('.')) + ".EXE";  // the name is said once
+    script += ":" + scriptName;
+  }
   std::vector<std::string> lines = split_lines(text);
 
   char tmpl[] = "/tmp/instkit-check-XXXXXX";
@@ -701,7 +734,6 @@ int check_command(int argc, char** argv) {
   fs::create_directories(root + "/a");
   fs::create_directories(root + "/c");
 
-  std::vector<Finding> errors, warnings;
   std::vector<std::string> current = lines;
   for (int round = 0; round < 200; ++round) {
     std::string joined;
@@ -771,7 +803,6 @@ int check_command(int argc, char** argv) {
   fs::remove_all(root, ec);
 
   find_traps(lines, disks, haveDisks, warnings);
-  std::string scriptName = upper(base_name(script));
   std::string wanted = program.substr(0, program.rfind('.')) + ".CFG";
   if (scriptName != wanted)
     warnings.push_back({0, "", program + " looks for its script under the name " + wanted + ", not " + scriptName +

@@ -16,8 +16,60 @@
 #include "install/copy/store_format.h"
 #include "tools/kit/check_command.h"
 #include "tools/kit/package_commands.h"
+#include "tools/kit/store_image.h"
+
+namespace kit {
+
+Store read_store(const std::vector<uint8_t>& image) {
+  Store s;
+  int64_t length = int64_t(image.size());
+  s.programLength = length;
+  StoreTrailer trailer;
+  if (length < STORE_TRAILER_SIZE || !store_parse_trailer(image.data() + length - STORE_TRAILER_SIZE, &trailer))
+    return s;
+  s.present = true;
+  s.spare = trailer.spare;
+  int64_t end = length - STORE_TRAILER_SIZE;  // entries and members lie before the trailer
+  s.programLength = end;
+  StoreChainGuard guard;
+  store_chain_begin(&guard, end);
+  int32_t at = trailer.firstEntry;
+  while (at != 0) {
+    char where[64];
+    std::snprintf(where, sizeof where, "entry at offset %ld", long(at));
+    if (!store_chain_visit(&guard, at)) {
+      s.damage = std::string(where) + ": the chain of entries loops";
+      break;
+    }
+    if (at < 0 || int64_t(at) + STORE_ENTRY_SIZE > end) {
+      s.damage = std::string(where) + " lies outside the file";
+      break;
+    }
+    StoreMember m;
+    if (!store_parse_entry(image.data() + at, &m.entry)) {
+      s.damage = std::string(where) + ": name without its terminating zero";
+      break;
+    }
+    if (!store_entry_inside(m.entry, at, end)) {
+      s.damage = std::string(where) + ": member or next entry outside the file";
+      break;
+    }
+    const uint8_t* data = image.data() + at + STORE_ENTRY_SIZE;
+    m.data.assign(data, data + m.entry.size);
+    if (at < s.programLength) s.programLength = at;
+    s.members.push_back(std::move(m));
+    at = s.members.back().entry.next;
+  }
+  return s;
+}
+
+}  // namespace kit
 
 namespace {
+
+using kit::read_store;
+using kit::Store;
+using Member = kit::StoreMember;
 
 const char* const kUsage =
     "usage: instkit store add [-o OUTPUT] EXE FILE...\n"
@@ -117,63 +169,6 @@ bool read_file(const std::string& path, std::vector<uint8_t>& out, std::string& 
   std::fclose(f);
   if (!ok) err = path + ": read error";
   return ok;
-}
-
-struct Member {
-  StoreEntry entry;
-  std::vector<uint8_t> data;
-};
-
-struct Store {
-  bool present = false;       // a trailer was found
-  int64_t programLength = 0;  // bytes in front of the store
-  std::vector<Member> members;
-  std::string damage;         // empty when the whole chain was sound
-  int32_t spare = 0;
-};
-
-// Reads the store of an executable image; stops at the first damaged entry.
-Store read_store(const std::vector<uint8_t>& image) {
-  Store s;
-  int64_t length = int64_t(image.size());
-  s.programLength = length;
-  StoreTrailer trailer;
-  if (length < STORE_TRAILER_SIZE || !store_parse_trailer(image.data() + length - STORE_TRAILER_SIZE, &trailer))
-    return s;
-  s.present = true;
-  s.spare = trailer.spare;
-  int64_t end = length - STORE_TRAILER_SIZE;  // entries and members lie before the trailer
-  s.programLength = end;
-  StoreChainGuard guard;
-  store_chain_begin(&guard, end);
-  int32_t at = trailer.firstEntry;
-  while (at != 0) {
-    char where[64];
-    std::snprintf(where, sizeof where, "entry at offset %ld", long(at));
-    if (!store_chain_visit(&guard, at)) {
-      s.damage = std::string(where) + ": the chain of entries loops";
-      break;
-    }
-    if (at < 0 || int64_t(at) + STORE_ENTRY_SIZE > end) {
-      s.damage = std::string(where) + " lies outside the file";
-      break;
-    }
-    Member m;
-    if (!store_parse_entry(image.data() + at, &m.entry)) {
-      s.damage = std::string(where) + ": name without its terminating zero";
-      break;
-    }
-    if (!store_entry_inside(m.entry, at, end)) {
-      s.damage = std::string(where) + ": member or next entry outside the file";
-      break;
-    }
-    const uint8_t* data = image.data() + at + STORE_ENTRY_SIZE;
-    m.data.assign(data, data + m.entry.size);
-    if (at < s.programLength) s.programLength = at;
-    s.members.push_back(std::move(m));
-    at = s.members.back().entry.next;
-  }
-  return s;
 }
 
 // DOS packed date and time of a host time stamp (local time, clamped to

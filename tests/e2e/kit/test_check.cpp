@@ -167,6 +167,24 @@ TEST_F(Check, DisksLabelsAndTheScriptName) {
   EXPECT_EQ(check({"--strict", "--disks", dir.file("disk1"), dir.file("SETUP.CFG")}).status, 1);
 }
 
+// An installer with a store: the script it will look for there is the one
+// checked, and a script stored under another name is the trap.
+TEST_F(Check, TheScriptInAnInstallersStore) {
+  std::filesystem::copy_file(INSTALL_PATH, dir.file("INSTALL.EXE"));
+  dir.write("SETUP.CFG", "TITLE \"x\"\r\n");
+  ASSERT_EQ(run({INSTKIT_PATH, "store", "add", dir.file("INSTALL.EXE"), dir.file("SETUP.CFG")}).status, 0);
+  testsupport::RunResult r = check({dir.file("INSTALL.EXE")});
+  EXPECT_EQ(r.out, dir.file("INSTALL.EXE") + ":SETUP.CFG: warning: the store holds SETUP.CFG, but INSTALL.EXE looks "
+                                            "for INSTALL.CFG (a script of another name is never read)\n0 errors, 1 warning\n");
+  dir.write("INSTALL.CFG", "REM\r\nTITEL \"x\"\r\n");
+  ASSERT_EQ(run({INSTKIT_PATH, "store", "add", dir.file("INSTALL.EXE"), dir.file("INSTALL.CFG")}).status, 0);
+  r = check({dir.file("INSTALL.EXE")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(findings_of(r.out, dir.file("INSTALL.EXE") + ":INSTALL.CFG"),
+            std::vector<std::string>{"error 2: TITEL is not a keyword"})
+      << r.out;
+}
+
 TEST_F(Check, UsageAndUnreadableScripts) {
   EXPECT_EQ(check({}).status, 2);
   EXPECT_EQ(check({"--bogus", "x"}).status, 2);

@@ -141,6 +141,11 @@ TEST_F(DemoTerminal, FullInstallChangingDisksWithTheHostKeys) {
   EXPECT_NE(s.find("* 1  DEMO1"), std::string::npos) << s;
   EXPECT_NE(s.find("  2  DEMO2"), std::string::npos) << s;
   EXPECT_NE(s.find("C: " + dir + "/drives/c"), std::string::npos) << s;
+  // The menu's own keys: eject, then disk 1 again, on the drive chosen.
+  keys("e");
+  ASSERT_TRUE(wait_for("A: now holds no disk")) << screen();
+  keys("1");
+  ASSERT_TRUE(wait_for("A: now holds disk 1 of 2 (DEMO1)")) << screen();
   keys("Escape");
   ASSERT_TRUE(wait_for("Please insert Starfield Notes disk 2")) << screen();
   EXPECT_EQ(screen().find("Drives of the emulated PC"), std::string::npos) << screen();
@@ -162,7 +167,7 @@ TEST_F(DemoTerminal, FullInstallChangingDisksWithTheHostKeys) {
     EXPECT_TRUE(fs::exists(c + f)) << f;
   std::ifstream trace(dir + "/trace");
   std::string t((std::istreambuf_iterator<char>(trace)), std::istreambuf_iterator<char>());
-  EXPECT_NE(t.find("disk A 2\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("disk A 0\ndisk A 1\ndisk A 2\n"), std::string::npos) << t;
 }
 
 // `make demo` cleans up after itself: its scratch drives are gone at the end.
