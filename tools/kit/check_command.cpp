@@ -24,11 +24,11 @@
 #include <string>
 #include <vector>
 
-#include "install/core/install_main.h"
+#include "install/base/lexer.h"
+#include "install/base/state.h"
 #include "install/core/keywords.h"
-#include "install/core/lexer.h"
 #include "install/core/reader.h"
-#include "install/core/state.h"
+#include "install/install_main.h"
 #include "platform/dos.h"
 #include "platform/pc/machine.h"
 #include "tools/kit/store_image.h"

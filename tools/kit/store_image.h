@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "install/copy/store_format.h"
+#include "install/base/store_format.h"
 
 namespace kit {
 

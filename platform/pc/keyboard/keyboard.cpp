@@ -139,6 +139,7 @@ int bios_read_key() {
     if (!k.queue.empty()) {
       pc::KeyItem item = k.queue.front();
       k.queue.pop_front();
+      ++k.keysTaken;
       if (item.first == 0) k.pendingScan = item.second;
       return item.first;
     }
@@ -154,8 +155,9 @@ int bios_read_key() {
     // Nothing more will come: the run is over.
     if (k.source == pc::KeyboardState::None && m.desc.useTerminal)
       std::fprintf(stderr,
-                   "dosrun: the program waits for a key, but there is no keyboard: no terminal to read keys "
-                   "from (standard input and output must both be one) and no --keys script\n");
+                   "%s waits for a key, but there is no keyboard: no terminal to read keys from (standard input "
+                   "and output must both be one) and no dosrun --keys script\n",
+                   m.desc.program.c_str());
     throw pc::ProcessExit{3};
   }
 }

@@ -238,11 +238,12 @@ TEST(Starts, SayWhyTheyStop) {
   r = run({"/usr/bin/env", "-u", "DOSPC", env, d.file("bare/install")});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("Could not find"), std::string::npos) << r.out;
-  EXPECT_NE(r.err.find("dosrun --mount A"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("runs on the emulated PC. Started without dosrun"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("dosrun --mount A DISKDIR --mount C DIR A:\\INSTALL"), std::string::npos) << r.err;
   // Beside its script it just runs (here until it wants a key).
   d.write("bare/INSTALL.CFG", "TITLE \"Test\"\r\n");
   r = run({"/usr/bin/env", "-u", "DOSPC", env, d.file("bare/install")});
-  EXPECT_EQ(r.err.find("dosrun --mount A"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Started without dosrun"), std::string::npos) << r.err;
 }
 
 // The script reference's worked example is the demo's script, passes a
