@@ -635,6 +635,77 @@ std::string base_name(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Reads the script again and again, each time past the error found last,
+// until it reads clean; lines holds the script as written, current the
+// copy that is mended.
+void collect_errors(const std::string& root, const std::vector<std::string>& lines, std::vector<std::string> current,
+                    std::vector<Finding>& errors) {
+  for (int round = 0; round < 200; ++round) {
+    std::string joined;
+    for (const std::string& l : current) joined += l + "\r\n";
+    Pass p = read_once(root, joined);
+    if (p.status == 0) break;
+    if (p.status != 1) {
+      errors.push_back({p.line, p.text, "the script cannot be read without answers from a user"});
+      break;
+    }
+    // An IF or a section still open at the end, or an end keyword with
+    // no section: the reader says so after its first pass, before any
+    // other error. Mending it lets the rest be read.
+    Structure st = scan(current);
+    bool atEnd = p.line >= int(current.size()) && p.text.empty();
+    if (atEnd && (st.loneElse || st.strayLine || st.ifLine || st.openAtEnd != Section::None)) {
+      int lone = st.loneElse ? st.loneElse : st.strayLine;
+      std::string why = end_reason(current, st, lone);
+      if (!errors.empty() && errors.back().reason == why) break;  // mending did not help
+      if (lone) {
+        errors.push_back({lone, lines[size_t(lone - 1)], why});
+        current[size_t(lone - 1)].clear();
+      } else {
+        errors.push_back({p.line, "", why});
+        current.push_back(st.openAtEnd != Section::None ? section_end(st.openAtEnd) : "ENDIF");
+      }
+      continue;
+    }
+    // The line as the author wrote it (the reader's copy may be cut).
+    std::string original = p.line >= 1 && p.line <= int(lines.size()) ? lines[size_t(p.line - 1)] : p.text;
+    if (p.line < 1 || p.line > int(current.size()) || current[size_t(p.line - 1)].empty()) {
+      errors.push_back({p.line, p.text, explain(current, p.line, "")});
+      break;
+    }
+    Finding f{p.line, original, explain(current, p.line, original)};
+    bool again = false;
+    for (const Finding& e : errors) again = again || (e.line == f.line && e.reason == f.reason);
+    if (again) break;  // mending the line did not help: the rest would only repeat it
+    errors.push_back(f);
+    // A refused section opener still opens its section, and a refused end
+    // keyword still closes it, or the text would be read as keywords: the
+    // opener is made harmless, and for an end the section's text is dropped.
+    std::string kw = keyword_of(current[size_t(p.line - 1)]);
+    if (same(kw, "POPMESSAGE")) {
+      current[size_t(p.line - 1)] = "POPMESSAGE 0";
+    } else if (same(kw, "ENDGROUP")) {
+      for (int k = p.line - 1; k >= 1 && !same(keyword_of(current[size_t(k - 1)]), "BEGINGROUP"); --k)
+        current[size_t(k - 1)].clear();
+    } else if (same(kw, "ENDPOP") || same(kw, "ENDFIRSTSCREEN") || same(kw, "ENDLASTSCREEN") ||
+               upper(kw).rfind("EXIT", 0) == 0) {
+      // An empty section: without its opener and end its blank lines are
+      // blank lines.
+      for (int k = p.line - 1; k >= 1; --k) {
+        std::string opener = keyword_of(current[size_t(k - 1)]);
+        if (same(opener, "POPMESSAGE") || same(opener, "BEGINFIRSTSCREEN") || same(opener, "BEGINLASTSCREEN") ||
+            same(opener, "EXITMESSAGE")) {
+          current[size_t(k - 1)].clear();
+          break;
+        }
+      }
+      current[size_t(p.line - 1)].clear();
+    } else {
+      current[size_t(p.line - 1)].clear();
+    }
+  }
+}
+
 }  // namespace
 
 int check_command(int argc, char** argv) {
@@ -734,69 +805,24 @@ int check_command(int argc, char** argv) {
   fs::create_directories(root + "/a");
   fs::create_directories(root + "/c");
 
-  std::vector<std::string> current = lines;
-  for (int round = 0; round < 200; ++round) {
-    std::string joined;
-    for (const std::string& l : current) joined += l + "\r\n";
-    Pass p = read_once(root, joined);
-    if (p.status == 0) break;
-    if (p.status != 1) {
-      errors.push_back({p.line, p.text, "the script cannot be read without answers from a user"});
-      break;
-    }
-    // An IF or a section still open at the end, or an end keyword with
-    // no section: the reader says so after its first pass, before any
-    // other error. Mending it lets the rest be read.
-    Structure st = scan(current);
-    bool atEnd = p.line >= int(current.size()) && p.text.empty();
-    if (atEnd && (st.loneElse || st.strayLine || st.ifLine || st.openAtEnd != Section::None)) {
-        int lone = st.loneElse ? st.loneElse : st.strayLine;
-      std::string why = end_reason(current, st, lone);
-      if (!errors.empty() && errors.back().reason == why) break;  // mending did not help
-      if (lone) {
-        errors.push_back({lone, lines[size_t(lone - 1)], why});
-        current[size_t(lone - 1)].clear();
-      } else {
-        errors.push_back({p.line, "", why});
-        current.push_back(st.openAtEnd != Section::None ? section_end(st.openAtEnd) : "ENDIF");
-      }
-      continue;
-    }
-    // The line as the author wrote it (the reader's copy may be cut).
-    std::string original = p.line >= 1 && p.line <= int(lines.size()) ? lines[size_t(p.line - 1)] : p.text;
-    if (p.line < 1 || p.line > int(current.size()) || current[size_t(p.line - 1)].empty()) {
-      errors.push_back({p.line, p.text, explain(current, p.line, "")});
-      break;
-    }
-    Finding f{p.line, original, explain(current, p.line, original)};
-    bool again = false;
-    for (const Finding& e : errors) again = again || (e.line == f.line && e.reason == f.reason);
-    if (again) break;  // mending the line did not help: the rest would only repeat it
-    errors.push_back(f);
-    // A refused section opener still opens its section, and a refused end
-    // keyword still closes it, or the text would be read as keywords: the
-    // opener is made harmless, and for an end the section's text is dropped.
-    std::string kw = keyword_of(current[size_t(p.line - 1)]);
-    if (same(kw, "POPMESSAGE")) {
-      current[size_t(p.line - 1)] = "POPMESSAGE 0";
-    } else if (same(kw, "ENDGROUP")) {
-      for (int k = p.line - 1; k >= 1 && !same(keyword_of(current[size_t(k - 1)]), "BEGINGROUP"); --k)
-        current[size_t(k - 1)].clear();
-    } else if (same(kw, "ENDPOP") || same(kw, "ENDFIRSTSCREEN") || same(kw, "ENDLASTSCREEN") ||
-               upper(kw).rfind("EXIT", 0) == 0) {
-      // An empty section: without its opener and end its blank lines are
-      // blank lines.
-      for (int k = p.line - 1; k >= 1; --k) {
-        std::string opener = keyword_of(current[size_t(k - 1)]);
-        if (same(opener, "POPMESSAGE") || same(opener, "BEGINFIRSTSCREEN") || same(opener, "BEGINLASTSCREEN") ||
-            same(opener, "EXITMESSAGE")) {
-          current[size_t(k - 1)].clear();
-          break;
-        }
-      }
-      current[size_t(p.line - 1)].clear();
-    } else {
-      current[size_t(p.line - 1)].clear();
+  collect_errors(root, lines, lines, errors);
+  // The IF lines were decided by this machine, so only one branch of each
+  // was read: read the script once more with every IF true and once with
+  // every IF false (also those that wait for the user's answers).
+  bool anyIf = false;
+  for (const std::string& l : lines) anyIf = anyIf || same(keyword_of(l), "IF");
+  for (const char* condition : {"IF DOSVER(>0)", "IF DOSVER(<0)"}) {
+    if (!anyIf) break;
+    std::vector<std::string> variant = lines;
+    for (std::string& l : variant)
+      if (same(keyword_of(l), "IF")) l = condition;
+    std::vector<Finding> more;
+    collect_errors(root, lines, variant, more);
+    for (const Finding& f : more) {
+      bool known = false;
+      for (const Finding& e : errors) known = known || e.line == f.line;
+      if (!known && !(f.line >= 1 && f.line <= int(lines.size()) && same(keyword_of(lines[size_t(f.line - 1)]), "IF")))
+        errors.push_back(f);
     }
   }
   std::error_code ec;

@@ -94,6 +94,12 @@ const Case kCases[] = {
       {"error", 4, "ENDPOP closes a section that was never opened"},
       {"error", 6, "the BEGINLASTSCREEN section of line 5 has no ENDLASTSCREEN line"},
       {"error", 7, "the IF of line 2 has no ENDIF"}}},
+    {"both branches of IF blocks",
+     "IF ISFILE(C:\\NOWHERE.TXT)\nTITEL \"a\"\nELSE\nOVERWRITEFILE NEVER\nENDIF\n"
+     "BEGINGROUP\n   Parts:\n1  [X] Program\nENDGROUP\nIF GROUP=1\nFILE \"A.EXE\" FOO\nENDIF\n",
+     {{"error", 2, "TITEL is not a keyword"},
+      {"error", 4, "OVERWRITEFILE takes YES, NO, NEW or ASK"},
+      {"error", 11, "\"FOO\" is no FILE option"}}},
     {"traps",
      "BEGINGROUP\n Parts:\n1 [X] Program\n12 [ ] Data\nENDGROUP\nBEGINLASTSCREEN\nInstalled in $DEFAULTDIR$.\n"
      "ENDLASTSCREEN\nPOPMESSAGE 1\n Insert $ASK1$'s disk\nENDPOP\nIF DOSVER >= 3.0\nIF DOSVER >= 4.0\nENDIF\n"
