@@ -94,6 +94,11 @@ int platform_main(int argc, char** argv, int (*dos_main)(int argc, char** argv))
     pc::run_exit_hooks();
     pc::program_ended(machine, status, reboot);
     pc::set_current(nullptr);
+    if (machine.keyboard->noKeyboard)
+      std::fprintf(stderr,
+                   "%s waits for a key, but there is no keyboard: no terminal to read keys from (standard input "
+                   "and output must both be one) and no dosrun --keys script\n",
+                   d.program.c_str());
     if (defaultMachine && status != 0 && status != 3 && machine.keyboard->keysTaken == 0) {
       // Started from a shell, not by dosrun, and ended before anyone could
       // answer it: most likely the program is not where it belongs.

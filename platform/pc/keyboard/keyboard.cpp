@@ -153,11 +153,8 @@ int bios_read_key() {
       continue;
     }
     // Nothing more will come: the run is over.
-    if (k.source == pc::KeyboardState::None && m.desc.useTerminal)
-      std::fprintf(stderr,
-                   "%s waits for a key, but there is no keyboard: no terminal to read keys from (standard input "
-                   "and output must both be one) and no dosrun --keys script\n",
-                   m.desc.program.c_str());
+    // Said when the program has ended (and the display is gone).
+    if (k.source == pc::KeyboardState::None) k.noKeyboard = true;
     throw pc::ProcessExit{3};
   }
 }
