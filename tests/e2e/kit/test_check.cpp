@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -250,6 +251,30 @@ TEST(Starts, SayWhyTheyStop) {
   d.write("bare/INSTALL.CFG", "TITLE \"Test\"\r\n");
   r = run({"/usr/bin/env", "-u", "DOSPC", env, d.file("bare/install")});
   EXPECT_EQ(r.err.find("Started without dosrun"), std::string::npos) << r.err;
+}
+
+// Every example line of the reference's keywords and conditions is one the
+// installer accepts (the groups they name are put in front).
+TEST(Reference, ExamplesAreAccepted) {
+  std::string doc = testsupport::read_file(SOURCE_DIR "/docs/script-reference.md");
+  size_t from = doc.find("## Keywords"), to = doc.find("## Variables");
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  std::string script = "BEGINGROUP\n   Parts:\n1  [X] A\n2  [ ] B\nENDGROUP\n";
+  std::istringstream in(doc.substr(from, to - from));
+  int examples = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("    ", 0) != 0) continue;
+    line = line.substr(4);
+    if (line == "IF condition" || line.rfind("...", 0) == 0) continue;  // the form, not an example
+    script += line + "\n";
+    ++examples;
+  }
+  EXPECT_GT(examples, 50);
+  TempDir d("examples");
+  d.write("INSTALL.CFG", script);
+  testsupport::RunResult r = run({INSTKIT_PATH, "check", d.file("INSTALL.CFG")});
+  EXPECT_EQ(r.out, "0 errors, 0 warnings\n") << script;
 }
 
 // The script reference's worked example is the demo's script, passes a
