@@ -94,17 +94,29 @@ std::string keyword_of(const std::string& line, std::string* value = nullptr) {
   return buf.data();
 }
 
-std::vector<std::string> split_lines(const std::string& text) {
+// The lines as the installer's reader sees them: carriage returns dropped,
+// and a line of more than 159 characters cut, the rest read as the next
+// line (so the numbers are the ones its messages give). cut gets the
+// numbers of the lines that were cut.
+std::vector<std::string> split_lines(const std::string& text, std::vector<int>* cut = nullptr) {
   std::vector<std::string> lines;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t nl = text.find('\n', pos);
-    std::string line = text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    if (nl == std::string::npos) break;
-    pos = nl + 1;
+  std::string line;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\r') continue;
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+      continue;
+    }
+    line += c;
+    if (line.size() == SCRIPT_LINE_SIZE - 2) {
+      if (cut) cut->push_back(int(lines.size()) + 1);
+      lines.push_back(line);
+      line.clear();
+    }
   }
+  if (!line.empty()) lines.push_back(line);
   return lines;
 }
 
@@ -642,7 +654,8 @@ void collect_errors(const std::string& root, const std::vector<std::string>& lin
                     std::vector<Finding>& errors) {
   for (int round = 0; round < 200; ++round) {
     std::string joined;
-    for (const std::string& l : current) joined += l + "\r\n";
+    // A cut line goes on in the next one, as the reader saw it.
+    for (const std::string& l : current) joined += l.size() == SCRIPT_LINE_SIZE - 2 ? l : l + "\r\n";
     Pass p = read_once(root, joined);
     if (p.status == 0) break;
     if (p.status != 1) {
@@ -790,7 +803,8 @@ int check_command(int argc, char** argv) {
     if (!found) program = scriptName.substr(0, scriptName.rfind('.')) + ".EXE";  // the name is said once
     script += ":" + scriptName;
   }
-  std::vector<std::string> lines = split_lines(text);
+  std::vector<int> cutLines;
+  std::vector<std::string> lines = split_lines(text, &cutLines);
 
   char tmpl[] = "/tmp/instkit-check-XXXXXX";
   std::string root;
@@ -829,6 +843,11 @@ int check_command(int argc, char** argv) {
   fs::remove_all(root, ec);
 
   find_traps(lines, disks, haveDisks, warnings);
+  for (int n : cutLines)
+    if (size_t(n) < lines.size() && !lines[size_t(n)].empty())
+      warnings.push_back({n, lines[size_t(n - 1)].substr(0, 60) + "...",
+                        "longer than 159 characters: the installer reads the rest as line " + std::to_string(n + 1) +
+                            ", a line of its own (line numbers from here on are the installer's)"});
   std::string wanted = program.substr(0, program.rfind('.')) + ".CFG";
   if (scriptName != wanted)
     warnings.push_back({0, "", program + " looks for its script under the name " + wanted + ", not " + scriptName +

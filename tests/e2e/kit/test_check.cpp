@@ -149,6 +149,18 @@ TEST_F(Check, ShowsTheLineUnderItsReason) {
   EXPECT_EQ(r.out, dir.file("INSTALL.CFG") + ":2: error: TITEL is not a keyword\n    TITEL \"Oops\"\n1 error, 0 warnings\n");
 }
 
+// A line longer than the reader takes goes on as a line of its own, and
+// the numbers are the ones the installer would give.
+TEST_F(Check, ALongLineIsCutAsTheInstallerCutsIt) {
+  dir.write("INSTALL.CFG", "TITLE \"" + std::string(170, 'x') + "\"\r\nTITEL \"y\"\r\n");
+  std::vector<std::string> got = findings_of(check({dir.file("INSTALL.CFG")}).out, dir.file("INSTALL.CFG"));
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0], "error 2: " + std::string(17, 'x') + " is not a keyword");
+  EXPECT_EQ(got[1], "error 3: TITEL is not a keyword");
+  EXPECT_NE(got[2].find("warning 1: longer than 159 characters: the installer reads the rest as line 2"),
+            std::string::npos);
+}
+
 // The diskettes of the set: sources that are on none of them, labels no
 // diskette has, and the script name the installer looks for.
 TEST_F(Check, DisksLabelsAndTheScriptName) {
