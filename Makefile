@@ -21,7 +21,7 @@ build:
 # information.
 release:
 	cmake -S . -B $(BUILD_RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc
-	cmake --build $(BUILD_RELEASE) -j $(JOBS) --target install_exe vgaprobe dosrun instkit
+	cmake --build $(BUILD_RELEASE) -j $(JOBS) --target install_exe uninstall_exe vgaprobe dosrun instkit
 
 demo: build
 	@bash examples/demo/run-demo.sh $(BUILD)
