@@ -625,6 +625,10 @@ const int16_t kOverwriteValues[] = {OVERWRITE_YES, OVERWRITE_NO, OVERWRITE_NEW, 
 const char* const kArchiverWords[] = {"PKWARE", "LHA"};
 const int16_t kArchiverValues[] = {ARCHIVER_PKWARE, ARCHIVER_LHA};
 
+// The text sections of the first and last screen and the exit message.
+void open_block(TextBlock& t, const char* endKeyword) { open_section(endKeyword, t.text, t.lineCount, t.maxWidth); }
+void check_block(const TextBlock& t) { check_section_text(t.lineCount, t.maxWidth); }
+
 void if_keyword(char* value) {
   InstallState& s = g_state;
   if (s.ifState != IF_NORMAL) script_error();
@@ -687,27 +691,12 @@ const KeywordHandler kKeywordHandlers[] = {
     {"INSERTDISK", NEEDS_NOTHING, insertdisk_keyword},
     {"OVERWRITEFILE", NEEDS_NOTHING,
      [](char* v) { g_state.overwriteDefault = word_choice(v, kOverwriteWords, kOverwriteValues); }},
-    {"BEGINFIRSTSCREEN", NEEDS_NOTHING,
-     [](char*) {
-       TextBlock& t = g_state.firstScreen;
-       open_section("ENDFIRSTSCREEN", t.text, t.lineCount, t.maxWidth);
-     }},
-    {"ENDFIRSTSCREEN", NEEDS_NOTHING,
-     [](char*) { check_section_text(g_state.firstScreen.lineCount, g_state.firstScreen.maxWidth); }},
-    {"BEGINLASTSCREEN", NEEDS_NOTHING,
-     [](char*) {
-       TextBlock& t = g_state.lastScreen;
-       open_section("ENDLASTSCREEN", t.text, t.lineCount, t.maxWidth);
-     }},
-    {"ENDLASTSCREEN", NEEDS_NOTHING,
-     [](char*) { check_section_text(g_state.lastScreen.lineCount, g_state.lastScreen.maxWidth); }},
-    {"EXITMESSAGE", NEEDS_NOTHING,
-     [](char*) {
-       TextBlock& t = g_state.exitMessage;
-       open_section("EXIT", t.text, t.lineCount, t.maxWidth);
-     }},
-    {"EXIT", NEEDS_NOTHING,
-     [](char*) { check_section_text(g_state.exitMessage.lineCount, g_state.exitMessage.maxWidth); }},
+    {"BEGINFIRSTSCREEN", NEEDS_NOTHING, [](char*) { open_block(g_state.firstScreen, "ENDFIRSTSCREEN"); }},
+    {"ENDFIRSTSCREEN", NEEDS_NOTHING, [](char*) { check_block(g_state.firstScreen); }},
+    {"BEGINLASTSCREEN", NEEDS_NOTHING, [](char*) { open_block(g_state.lastScreen, "ENDLASTSCREEN"); }},
+    {"ENDLASTSCREEN", NEEDS_NOTHING, [](char*) { check_block(g_state.lastScreen); }},
+    {"EXITMESSAGE", NEEDS_NOTHING, [](char*) { open_block(g_state.exitMessage, "EXIT"); }},
+    {"EXIT", NEEDS_NOTHING, [](char*) { check_block(g_state.exitMessage); }},
     {"POPMESSAGE", NEEDS_NOTHING, popmessage_keyword},
     {"ENDPOP", NEEDS_NOTHING, [](char*) { endpop_keyword(); }},
     {"BEGINGROUP", NEEDS_NOTHING, begingroup_keyword},
