@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "install/base/lexer.h"
 #include "dcl/dcl.h"
 #include "install/base/child_console.h"
 #include "install/copy/disk_error.h"
@@ -269,15 +270,6 @@ void prefix_of(const char* path, Text<PATH_SIZE>* out) {
   out->assign(path, slash ? size_t(slash - path + 1) : 0);
 }
 
-bool equal_ignoring_case(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    char x = *a >= 'a' && *a <= 'z' ? char(*a - 32) : *a;
-    char y = *b >= 'a' && *b <= 'z' ? char(*b - 32) : *b;
-    if (x != y) return false;
-    if (!x) return true;
-  }
-}
-
 // Restores the screen and the vectors when the child's run ends, however
 // it ends.
 struct ChildWindow {
@@ -458,7 +450,7 @@ void run_archiver(int row, const char* fileName, const char* targetDirectory) {
 int is_continuation_name(const char* name) {
   if (!name) return 0;
   for (int i = 0; i < g_continuation.count; ++i)
-    if (equal_ignoring_case(g_continuation.names[i], name)) return 1;
+    if (same_word(g_continuation.names[i], name)) return 1;
   return 0;
 }
 

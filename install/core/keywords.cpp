@@ -102,10 +102,6 @@ char* next_word(char* out, char* position) {
   return next;
 }
 
-void to_upper(char* s) {
-  for (; *s; ++s) *s = upper(*s);
-}
-
 // The decimal real number at the start of text (digits, optional fraction,
 // optional exponent).
 double parse_real(const char* text) {
@@ -293,7 +289,7 @@ void require(char* value) {
 void directory_keyword(char* value, PathText& dir, uint8_t& flags, LineText& prompt) {
   require(value);
   char* p = read_name(dir, value);
-  to_upper(dir.data());
+  upper_text(dir.data());
   size_t n = dir.size();
   if (n && dir[n - 1] == ':') dir.append('\\');
   flags = 0;
@@ -779,15 +775,28 @@ void set_prompt_text(int index, char* value) {
   read_text(g_state.prompts.rows[index].text, value);
 }
 
-void parse_autoexec_value(char* value, bool counting) {
-  InstallState& s = g_state;
+namespace {
+
+// The words of an AUTOEXEC or CONFIG value: ASK sets the edit mode, every
+// other word goes to `option` with the position after it, and `option`
+// returns the position after that word's value.
+template <typename Option>
+void parse_system_value(char* value, int16_t& mode, Option option) {
   char word[WORD_SIZE];
   char* p = value;
   while (has_text(p)) {
     p = next_word(word, p);
-    if (same_word(word, "ASK")) {
-      s.autoexecMode = SYSTEM_EDIT_ASK;
-    } else if (same_word(word, "ADD")) {
+    if (same_word(word, "ASK")) mode = SYSTEM_EDIT_ASK;
+    else p = option(word, p);
+  }
+}
+
+}  // namespace
+
+void parse_autoexec_value(char* value, bool counting) {
+  InstallState& s = g_state;
+  parse_system_value(value, s.autoexecMode, [&](const char* word, char* p) {
+    if (same_word(word, "ADD")) {
       p = take_line(expect_equals(p), counting, s.autoexecAddLines, s.autoexecAddCount, s.autoexecAddFill);
     } else if (same_word(word, "ADDPATH")) {
       if (p && *p == '=') {
@@ -807,28 +816,26 @@ void parse_autoexec_value(char* value, bool counting) {
     } else {
       script_error();
     }
-  }
+    return p;
+  });
 }
 
 void parse_config_value(char* value, bool counting) {
   InstallState& s = g_state;
-  char word[WORD_SIZE];
-  char* p = value;
-  while (has_text(p)) {
-    p = next_word(word, p);
-    if (same_word(word, "ASK")) {
-      s.configMode = SYSTEM_EDIT_ASK;
-    } else if (same_word(word, "BUFFERMIN") || same_word(word, "FILEMIN")) {
+  parse_system_value(value, s.configMode, [&](const char* word, char* p) {
+    if (same_word(word, "BUFFERMIN") || same_word(word, "FILEMIN")) {
       int16_t& field = same_word(word, "BUFFERMIN") ? s.buffersMin : s.filesMin;
-      p = read_word(word, sizeof word, expect_equals(p));
+      char number[WORD_SIZE];
+      p = read_word(number, sizeof number, expect_equals(p));
       bool found;
-      field = clamp16(parse_number(word, &found));
+      field = clamp16(parse_number(number, &found));
     } else if (same_word(word, "ADD")) {
       p = take_line(expect_equals(p), counting, s.configAddLines, s.configAddCount, s.configAddFill);
     } else {
       script_error();
     }
-  }
+    return p;
+  });
 }
 
 void allocate_line_tables() {
