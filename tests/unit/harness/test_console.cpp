@@ -270,7 +270,10 @@ INSTANTIATE_TEST_SUITE_P(Table, Adapters,
                                            AdapterCase{"vga", false, 0x08, 0, 0x08, 0x03, 0x3D4},
                                            AdapterCase{"vga", true, 0x08, 1, 0x07, 0x03, 0x3D4},
                                            AdapterCase{"mcga", false, 0x10, 0, 0x0C, 0x03, 0x3D4},
-                                           AdapterCase{"mcga", true, 0x10, 1, 0x0B, 0x03, 0x3D4}));
+                                           AdapterCase{"mcga", true, 0x10, 1, 0x0B, 0x03, 0x3D4}),
+                         [](const ::testing::TestParamInfo<AdapterCase>& info) {
+                           return std::string(info.param.adapter) + (info.param.mono ? "_mono" : "");
+                         });
 
 TEST_F(Console, TeletypeWritesWrapsAndScrollsTheScreen) {
   console_write_cell(1, 1, 0x0700 | 'T');

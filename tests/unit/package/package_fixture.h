@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/pc/machine.h"
+#include "tests/support/archives.h"
 #include "tests/support/process.h"
 #include "tests/support/session.h"
 
@@ -68,23 +69,9 @@ time_t host_time(uint16_t date, uint16_t time);
 
 Bytes to_bytes(const std::string& s);
 
-// A .zip archive of stored members (after an optional program in front,
-// offsets counted from the start of the file as a self-extractor has
-// them). A link member is stored as a Unix symbolic link.
-struct ZipItem {
-  std::string name;
-  std::string data;
-  uint16_t date = 0x1C6F, time = 0x6000;
-  bool link = false;
-};
-Bytes make_zip(const std::vector<ZipItem>& items, const std::string& program = "");
-
-// An .lzh archive of stored (-lh0-) members with level-0 headers.
-struct LzhItem {
-  std::string name;  // backslash separated
-  std::string data;
-  uint16_t date = 0x1C6F, time = 0x6000;
-};
-Bytes make_lzh(const std::vector<LzhItem>& items, const std::string& program = "");
+using testsupport::LzhItem;
+using testsupport::make_lzh;
+using testsupport::make_zip;
+using testsupport::ZipItem;
 
 }  // namespace pkgtest

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "install/base/lexer.h"
+#include "tests/unit/script/hostile_words.h"
 #include "tests/unit/script/script_test.h"
 
 namespace {
@@ -431,67 +432,55 @@ TEST_F(Reader, AFirstPassCountThatThePassMissesStandsForNothing) {
   EXPECT_EQ(g_state.groups[0].lineCount, 4);
 }
 
-// Deterministic bytes for the hostile scripts.
-uint32_t next_random(uint32_t& seed) {
-  seed = seed * 1664525u + 1013904223u;
-  return seed >> 8;
+// A hostile script must end in a script error or a clean read, and what
+// was read must replay. (Random scripts are the fuzzer's part.)
+struct HostileScripts : ScriptTest {
+  void expect_error_or_clean_read(const std::string& script);
+};
+
+void HostileScripts::expect_error_or_clean_read(const std::string& script) {
+  fresh();
+  Outcome o = read(script);
+  ASSERT_TRUE(o.status == -1 || o.status == 1) << o.status;
+  if (o.status == 1) {
+    EXPECT_TRUE(o.out.rfind("\nScript error, line ", 0) == 0 || o.out.rfind("\nCannot substitute", 0) == 0)
+        << o.out;
+    return;
+  }
+  // Every selection on, answers set.
+  for (int16_t& sel : g_state.itemSelected) sel = 1;
+  Outcome r = replay("<Enter> <Enter> <Enter> <Enter>");
+  EXPECT_TRUE(r.status == -1 || r.status == 1) << r.status;
 }
 
-TEST_F(Reader, HostileScriptsEndInAnErrorOrACleanRead) {
-  std::vector<std::string> scripts;
-  uint32_t seed = 12345;
-  for (int n = 0; n < 40; ++n) {
-    std::string s;
-    for (int i = 0; i < 3000; ++i) s += char(next_random(seed) & 0xFF);
-    scripts.push_back(s);
-  }
-  // Keyword soup: real keywords and value fragments in random order.
-  const char* const words[] = {
-      "FILE ", "INSERTDISK ", "BEGINGROUP ", "ENDGROUP", "IF ", "ELSE", "ENDIF", "GROUP=", "\"", "\"\"",
-      "=", ",", "1 ", "[ ]", "[X]", "\n", "\r\n", "POPMESSAGE ", "ENDPOP", "EXITMESSAGE", "EXIT",
-      "BEGINFIRSTSCREEN", "ENDFIRSTSCREEN", "AUTOEXEC ", "ADDPATH", "ADD=", "CONFIG ", "$ASK1$",
-      "ISFILE(C:\\)", "DOSVER(>1)", "SEARCH(\"a\",x)", "SCREENFILLCHAR ", "-2147483648", "99999999999",
-      "ADDTEXT ", "RENAME ", "DELETE ", "RUNATEXIT ", "MINDISKSPACE ", "1e999M ", "popid=", "SOURCE=",
+TEST_F(HostileScripts, EndInAnErrorOrACleanRead) {
+  const struct {
+    const char* name;
+    std::string script;
+  } cases[] = {
+      {"one 10000-letter word", std::string(10000, 'A') + "\n"},
+      {"10000 quotes", std::string(10000, '"') + "\n"},
+      {"unterminated title of commas", "TITLE \"" + std::string(10000, ',') + "\n"},
+      {"NUL bytes in a text and a value", std::string("TITLE \"a\0b\"\nFILE \0\n", 19)},
+      {"5000 empty lines", std::string(5000, '\n')},
+      {"group number of 10000 digits", "BEGINGROUP\n" + std::string(10000, '9') + "[ ]\nENDGROUP\n"},
+      {"sections closed in the wrong order", "BEGINGROUP\nPOPMESSAGE 1\nENDGROUP\nENDPOP\n"},
+      {"ELSE and ENDIF without IF", "ELSE\nENDIF\nENDIF\n"},
+      {"deferred IF left open", "IF $ASK1$=y\nFILE \"A\"\n"},
+      {"numbers past the 32-bit range", "MINDISKSPACE 99999999999\nPROGRESSBAR -2147483649\n"},
   };
-  for (int n = 0; n < 200; ++n) {
-    std::string s;
-    for (int i = 0; i < 60; ++i) s += words[next_random(seed) % (sizeof words / sizeof words[0])];
-    scripts.push_back(s);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_error_or_clean_read(c.script);
   }
-  scripts.push_back(std::string(10000, 'A') + "\n");
-  scripts.push_back(std::string(10000, '"') + "\n");
-  scripts.push_back("TITLE \"" + std::string(10000, ',') + "\n");
-  scripts.push_back(std::string("TITLE \"a\0b\"\nFILE \0\n", 19));
-  scripts.push_back(std::string(5000, '\n'));
-  scripts.push_back("BEGINGROUP\n" + std::string(10000, '9') + "[ ]\nENDGROUP\n");
+}
 
-  // Every keyword with a missing, an unterminated and a wrong value.
-  const char* const keywords[] = {
-      "REM", "TITLE", "UNINSTALLTITLEPROMPT", "UNINSTALLBEGINPROMPT", "UNINSTALLENDPROMPT", "UNINSTALL",
-      "DEFAULTDIR", "DIR2", "DIR3", "SHOWREADME", "MINCPUTYPE", "RUNATEXIT", "RUNATSTART", "AUTOEXEC",
-      "CONFIG", "MINDISKSPACE", "PROGRESSBAR", "FILE", "INSERTDISK", "OVERWRITEFILE", "BEGINFIRSTSCREEN",
-      "ENDFIRSTSCREEN", "POPMESSAGE", "ENDPOP", "BEGINLASTSCREEN", "ENDLASTSCREEN", "EXITMESSAGE", "EXIT",
-      "BEGINGROUP", "ENDGROUP", "SCREENFILLCHAR", "COPYRIGHT", "BORDER", "COMPRESSION", "IF", "ELSE",
-      "ENDIF", "ASK1", "ASK5", "REBOOT", "ADDTEXT", "RENAME", "DELETE", "INTROSCREEN", "YESNOKEY",
-      "EscPrompt", "TITLEBACKGROUND", "PROMPTFOREGROUND", "FONTNAME",
-  };
-  const char* const values[] = {"", " \"", " \"open", " =", " = =", " 99999999999999", " -5", " ,,,",
-                                " x=", " GROUP=1,2,3", " \"\"\"", " PROMPT=", " ADD=", " popid="};
-  for (const char* k : keywords)
-    for (const char* v : values) scripts.push_back(std::string(k) + v + "\n" + k + v);
-
-  for (const std::string& script : scripts) {
-    fresh();
-    Outcome o = read(script);
-    ASSERT_TRUE(o.status == -1 || o.status == 1) << o.status << " for " << script.substr(0, 200);
-    if (o.status == 1) {
-      EXPECT_TRUE(o.out.rfind("\nScript error, line ", 0) == 0 || o.out.rfind("\nCannot substitute", 0) == 0)
-          << o.out;
-    } else {
-      // What was read can be replayed: every selection on, answers set.
-      for (int16_t& sel : g_state.itemSelected) sel = 1;
-      Outcome r = replay("<Enter> <Enter> <Enter> <Enter>");
-      EXPECT_TRUE(r.status == -1 || r.status == 1) << r.status;
+TEST_F(HostileScripts, EveryKeywordWithAMissingOpenOrWrongValue) {
+  for (const char* k : hostile::kKeywords) {
+    for (const char* v : hostile::kValues) {
+      std::string line = std::string(k) + v;
+      SCOPED_TRACE(line);
+      expect_error_or_clean_read(line + "\n" + line);
     }
   }
 }
