@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "tests/unit/script/hostile_words.h"
+#include "tests/unit/install/core/hostile_words.h"
 
 namespace {
 
