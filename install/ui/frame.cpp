@@ -143,6 +143,15 @@ void draw_window(int style, int column, int row, int width, int height, int back
   console_set_position(1, 1);
 }
 
+MessageStrip draw_message_strip(const char* text, int row, int background, int foreground) {
+  int width = int(strlen(text)) + 4;
+  if (width > SCREEN_COLUMNS) width = SCREEN_COLUMNS;
+  int column = ((SCREEN_COLUMNS - width) >> 1) + 1;
+  draw_window(WINDOW_NONE, column, row, width, 3, background, foreground, nullptr);
+  put_text(2, 2, text);
+  return {column, width};
+}
+
 void restore_background(int column, int row, int width, int height) {
   const auto [left, top, right, bottom] = set_window_rect(column, row, width, height);
   set_colors(g_state.colors.screenBg, g_state.colors.screenFg);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "tests/support/process.h"
@@ -11,6 +12,7 @@
 #include "platform/dos.h"
 #include "platform/hw.h"
 #include "platform/pc/machine.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -68,6 +70,36 @@ TEST(Description, BadOptionsAreRefused) {
     parse(b, &err);
     EXPECT_NE(err, "") << b[0] << " " << (b.size() > 1 ? b[1] : "");
   }
+}
+
+int g_hookRuns[2];
+void hook_a() { ++g_hookRuns[0]; }
+void hook_b() { ++g_hookRuns[1]; }
+
+TEST(ExitHooks, BelongToTheirMachineAndRunOnceWhenItGoes) {
+  g_hookRuns[0] = g_hookRuns[1] = 0;
+  auto a = std::make_unique<pc::Machine>(pc::Description{});
+  {
+    pc::Machine b{pc::Description{}};
+    pc::set_current(a.get());
+    EXPECT_EQ(register_exit_hook(hook_a), 0);
+    EXPECT_EQ(register_exit_hook(hook_a), 0);  // kept once
+    pc::set_current(&b);
+    EXPECT_EQ(register_exit_hook(hook_b), 0);
+    // Ending b's program runs b's hook only.
+    pc::run_exit_hooks();
+    EXPECT_EQ(g_hookRuns[0], 0);
+    EXPECT_EQ(g_hookRuns[1], 1);
+    EXPECT_EQ(register_exit_hook(hook_b), 0);
+    pc::set_current(nullptr);
+  }
+  // b went with its hook still waiting: it ran then.
+  EXPECT_EQ(g_hookRuns[1], 2);
+  EXPECT_EQ(g_hookRuns[0], 0);
+  a.reset();
+  EXPECT_EQ(g_hookRuns[0], 1);
+  // No machine, no table.
+  EXPECT_EQ(register_exit_hook(hook_a), -1);
 }
 
 TEST(Description, DosVersionsAreWrittenAsDosNamesThem) {
