@@ -187,6 +187,7 @@ void run_destination_sequence() {
     Destination& d = list[k];
     char* path = d.path->data();
     substitute_variables(path);
+    trim_directory(path);
     upper_text(path);
     if (d.flags & DIR_NOT_DECLARED) {
       if (k == 0) make_directory_path(path);
@@ -201,6 +202,7 @@ void run_destination_sequence() {
           size_t n = strlen(path);
           if (n > 0 && path[n - 1] == '\\') path[n - 1] = '\0';
         }
+        trim_directory(path);
       }
       if (k == 0) check_destination_drive(char(path[0] - 64));
     }

@@ -37,7 +37,8 @@ void SyseditTest::SetUp() {
 
 void SyseditTest::TearDown() { session.stop(); }
 
-void SyseditTest::boot(const std::vector<std::pair<std::string, std::string>>& env, int64_t freeOnC) {
+void SyseditTest::boot(const std::vector<std::pair<std::string, std::string>>& env, int64_t freeOnC,
+                       bool cReadOnly) {
   // The old machine ends before its drives are emptied.
   session.stop();
   pc::Description d;
@@ -49,6 +50,7 @@ void SyseditTest::boot(const std::vector<std::pair<std::string, std::string>>& e
     spec.letter = letter;
     spec.path = root + "/" + char(letter | 0x20);
     if (letter == 'C') spec.freeBytes = freeOnC;
+    if (letter == 'C') spec.readOnly = cReadOnly;
     d.mounts.push_back(spec);
   }
   d.cd = "C:\\";

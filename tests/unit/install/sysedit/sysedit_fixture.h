@@ -29,7 +29,8 @@ class SyseditTest : public ::testing::Test {
 
   // A fresh machine, empty drives and state; env is the DOS environment (CONFIG=...),
   // freeOnC the free bytes drive C: reports (-1: the host's).
-  void boot(const std::vector<std::pair<std::string, std::string>>& env = {}, int64_t freeOnC = -1);
+  void boot(const std::vector<std::pair<std::string, std::string>>& env = {}, int64_t freeOnC = -1,
+            bool cReadOnly = false);
   // The script (lines end with "\n") read as D:\SETUP.CFG, as the
   // installer reads it; the destination is C:\APP unless it names one,
   // exists, and has the log started there.

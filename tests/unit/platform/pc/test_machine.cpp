@@ -102,6 +102,63 @@ TEST(ExitHooks, BelongToTheirMachineAndRunOnceWhenItGoes) {
   EXPECT_EQ(register_exit_hook(hook_a), -1);
 }
 
+// Each refusal says what was wrong with the words given.
+TEST(Description, RefusalsNameWhatWasGiven) {
+  std::string dir = testing::TempDir();
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"--mount", "C", dir, "--mount", "c", dir}, "--mount C: given twice (only A: and B: take a set of disks)"},
+      {{"--mount", "A", dir + ",label=X,rw"}, "--mount: unknown option 'rw'"},
+      {{"--mount", "A", dir + ",size=3"}, "--mount: unknown option 'size=3'"},
+      {{"--machine", "svga=999"}, "no chip '999'"},
+      {{"--machine", "svga=tsengx"}, "no chip 'tsengx'"},
+  };
+  for (const auto& c : cases) {
+    std::string err;
+    parse(c.args, &err);
+    EXPECT_NE(err.find(c.says), std::string::npos) << c.args[0] << " " << c.args[1] << ": " << err;
+  }
+  std::string err;
+  auto d = parse({"--mount", "A", dir, "--mount", "a", dir, "--mount", "B", dir, "--mount", "B", dir}, &err);
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(d.mounts.size(), 4u);
+  // A comma may belong to the directory's own name.
+  std::filesystem::create_directories(dir + "/with,comma");
+  d = parse({"--mount", "A", dir + "/with,comma,ro"}, &err);
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(d.mounts.at(0).path, dir + "/with,comma");
+  std::filesystem::remove_all(dir + "/with,comma");
+
+  // Chips by name or number; a chip only on a VGA.
+  d = parse({"--machine", "svga=ET4000"}, &err);
+  EXPECT_EQ(d.svga, "18");
+  EXPECT_EQ(pc::check_description(d), "");
+  for (const char* adapter : {"mda", "cga", "ega", "mcga", "hercules"}) {
+    d = parse({"--machine", std::string("adapter=") + adapter, "--machine", "svga=18"}, &err);
+    EXPECT_NE(pc::check_description(d).find(std::string("adapter=") + adapter + " cannot carry one"), std::string::npos)
+        << adapter;
+    d = parse({"--machine", std::string("adapter=") + adapter}, &err);
+    EXPECT_EQ(pc::check_description(d), "") << adapter;
+  }
+}
+
+// A monochrome monitor on a VGA: the BIOS starts in mode 07h with the CRTC
+// at 3B4h, and the card's registers answer there.
+TEST(Video, MonochromeVgaStartsInMode7) {
+  for (bool mono : {false, true}) {
+    pc::Description d;
+    d.mono = mono;
+    pc::Machine m(d);
+    pc::set_current(&m);
+    EXPECT_EQ(m.memory[0x449], mono ? 0x07 : 0x03) << mono;
+    EXPECT_EQ(m.memory[0x463] | (m.memory[0x464] << 8), mono ? 0x3B4 : 0x3D4) << mono;
+    EXPECT_EQ(port_in(0x3CC) & 1, mono ? 0 : 1) << mono;
+    pc::set_current(nullptr);
+  }
+}
+
 TEST(Description, DosVersionsAreWrittenAsDosNamesThem) {
   // One digit after the point is tenths: DOS 3.3 reports minor version 30.
   const struct {
