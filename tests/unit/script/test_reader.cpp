@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "install/core/lexer.h"
+#include "install/base/lexer.h"
 #include "tests/unit/script/script_test.h"
 
 namespace {

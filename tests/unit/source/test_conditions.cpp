@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "install/core/conditions.h"
-#include "install/core/state.h"
+#include "install/base/state.h"
 #include "platform/dos.h"
 #include "tests/unit/source/pc_fixture.h"
 
