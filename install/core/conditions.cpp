@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "install/base/decimal.h"
 #include "install/base/errors.h"
 #include "install/base/lexer.h"
 #include "install/base/state.h"
@@ -91,26 +92,9 @@ int32_t read_long(const char* p) {
 
 // The decimal real number at the start of the text (digits, a fraction,
 // an exponent), 0 when there is none.
-double read_real(const char* p) {
+Decimal read_real(const char* p) {
   while (*p == ' ' || *p == '\t') ++p;
-  char number[64];
-  size_t n = 0;
-  auto take = [&](char c) {
-    if (n + 1 < sizeof number) number[n++] = c;
-  };
-  if (*p == '-' || *p == '+') take(*p++);
-  while (is_digit(*p)) take(*p++);
-  if (*p == '.') {
-    take(*p++);
-    while (is_digit(*p)) take(*p++);
-  }
-  if ((*p == 'e' || *p == 'E') && (is_digit(p[1]) || ((p[1] == '-' || p[1] == '+') && is_digit(p[2])))) {
-    take(*p++);
-    if (*p == '-' || *p == '+') take(*p++);
-    while (is_digit(*p)) take(*p++);
-  }
-  number[n] = 0;
-  return strtod(number, nullptr);
+  return parse_decimal(p);
 }
 
 // Copies a condition text into a writable buffer for the lexer.
@@ -524,7 +508,7 @@ bool test_dosver(const char* text) {
   else script_error();
   while (*p == '<' || *p == '>' || *p == '=') ++p;
   p = dosver_word(p, word, sizeof word);
-  double version = g_state.dosVersion;
+  Decimal version = g_state.dosVersion;
   if (op == OP_EQ && equal_nocase(word, "range")) {
     char low[PATH_SIZE], high[PATH_SIZE];
     p = dosver_word(skip_dosver_separators(p), low, sizeof low);
@@ -561,7 +545,7 @@ int test_answer(const char* answer, const char* text) {
   char low[PATH_SIZE], high[PATH_SIZE];
   p = read_word(low, sizeof low, p);
   read_word(high, sizeof high, p);
-  double a = read_real(answer);
+  Decimal a = read_real(answer);
   bool inside = read_real(low) <= a && a <= read_real(high);
   // "<>" before range asks for an answer outside it.
   return inside == equal ? 0 : 1;

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "install/base/ascii.h"
+#include "install/base/decimal.h"
 #include "install/base/errors.h"
 #include "install/base/lexer.h"
 #include "install/core/reader.h"
@@ -106,48 +107,19 @@ void to_upper(char* s) {
   for (; *s; ++s) *s = upper(*s);
 }
 
-// The decimal real number at the start of text (digits, optional fraction,
-// optional exponent).
-double parse_real(const char* text) {
-  const char* p = text;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
-  double value = 0;
-  while (is_digit(*p)) value = value * 10 + (*p++ - '0');
-  if (*p == '.') {
-    double scale = 0.1;
-    for (++p; is_digit(*p); ++p, scale /= 10) value += (*p - '0') * scale;
-  }
-  if ((*p == 'e' || *p == 'E') && (is_digit(p[1]) || ((p[1] == '+' || p[1] == '-') && is_digit(p[2])))) {
-    ++p;
-    bool down = false;
-    if (*p == '+' || *p == '-') down = *p++ == '-';
-    int exponent = 0;
-    while (is_digit(*p)) {
-      if (exponent < 400) exponent = exponent * 10 + (*p - '0');
-      ++p;
-    }
-    for (int i = 0; i < exponent && value != 0 && value < 1e300; ++i) value = down ? value / 10 : value * 10;
-  }
-  return negative ? -value : value;
-}
-
 int32_t parse_size(const char* word) {
-  double multiplier = 1;
+  int shift = 0;
   for (const char* p = word; *p; ++p) {
     if (*p == 'K' || *p == 'k') {
-      multiplier = 1000;
+      shift = 3;
       break;
     }
     if (*p == 'M' || *p == 'm') {
-      multiplier = 1000000;
+      shift = 6;
       break;
     }
   }
-  double v = parse_real(word) * multiplier;
-  if (v >= 2147483647.0) return INT32_MAX;
-  if (v <= -2147483648.0) return INT32_MIN;
-  return int32_t(v);
+  return decimal_to_int32(parse_decimal(word), shift);
 }
 
 int colour_value(char* value) {
