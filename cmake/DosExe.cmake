@@ -2,6 +2,7 @@
 # extender stub of platform/dos/ext, in one MZ .EXE. Built in the g++ tree
 # only (the sanitizer and fuzzer trees cannot link freestanding images).
 # Sets DOSX_AVAILABLE and add_dos_exe().
+include_guard(GLOBAL)
 set(DOSX_AVAILABLE OFF)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT DOSPC_SANITIZE AND NOT DOSPC_FUZZ)
   include(${CMAKE_CURRENT_LIST_DIR}/Newlib.cmake)
