@@ -254,9 +254,7 @@ void install_start_up(int argc, char** argv) {
   store_attach(program);
   uint8_t major = 0, minor = 0;
   dos_version(&major, &minor);
-  // "major.minor" as a number, so that a script's DOSVER(=6.22) compares
-  // equal to it.
-  g_state.dosVersion = decimal_from_version(major, minor);
+  g_state.dosVersion = decimal_from_parts(major, minor);
   install_critical_error_handler();
 
   directory_of(&g_state.sourceDir, program);

@@ -7,7 +7,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "install/base/decimal.h"
 #include "install/base/errors.h"
 #include "install/base/lexer.h"
 #include "install/base/state.h"

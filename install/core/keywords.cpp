@@ -9,7 +9,6 @@
 #include <new>
 
 #include "install/base/ascii.h"
-#include "install/base/decimal.h"
 #include "install/base/errors.h"
 #include "install/base/lexer.h"
 #include "install/core/reader.h"
@@ -108,18 +107,18 @@ void to_upper(char* s) {
 }
 
 int32_t parse_size(const char* word) {
-  int shift = 0;
+  Decimal v = parse_decimal(word);
   for (const char* p = word; *p; ++p) {
     if (*p == 'K' || *p == 'k') {
-      shift = 3;
+      v.exponent += 3;
       break;
     }
     if (*p == 'M' || *p == 'm') {
-      shift = 6;
+      v.exponent += 6;
       break;
     }
   }
-  return decimal_to_int32(parse_decimal(word), shift);
+  return decimal_to_int32(v);
 }
 
 int colour_value(char* value) {

@@ -32,3 +32,38 @@ add_dos_com(memstat_com ${DOS_PROGRAMS}/MEMSTAT.COM
   ${PROJECT_SOURCE_DIR}/platform/dos/process.cpp
   ${PROJECT_SOURCE_DIR}/platform/dos/hw.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/programs/memstat.cpp)
+add_dos_com(eatmem_com ${DOS_PROGRAMS}/EATMEM.COM
+  ${PROJECT_SOURCE_DIR}/platform/dos/crt0.S
+  ${PROJECT_SOURCE_DIR}/platform/dos/process.cpp
+  ${PROJECT_SOURCE_DIR}/platform/dos/hw.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/programs/eatmem.cpp)
+add_dos_com(rig_com ${DOS_PROGRAMS}/RIG.COM
+  ${PROJECT_SOURCE_DIR}/platform/dos/crt0.S
+  ${PROJECT_SOURCE_DIR}/platform/dos/process.cpp
+  ${PROJECT_SOURCE_DIR}/platform/dos/hw.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/programs/rig_asm.S
+  ${CMAKE_CURRENT_SOURCE_DIR}/programs/rig.cpp)
+
+# The host side: the rig's driver and the tests.
+add_executable(test_dos_runtime test_runtime_dosbox.cpp dosbox_rig.cpp)
+target_link_libraries(test_dos_runtime PRIVATE platform_pc GTest::gtest_main)
+target_compile_definitions(test_dos_runtime PRIVATE
+  DXTEST_EXE="${DOS_PROGRAMS}/DXTEST.EXE" MEMSTAT_COM="${DOS_PROGRAMS}/MEMSTAT.COM" RIG_COM="${DOS_PROGRAMS}/RIG.COM"
+  EATMEM_COM="${DOS_PROGRAMS}/EATMEM.COM"
+  DOSBOX_PROGRAM="${DOSBOX_PROGRAM}" TIMEOUT_PROGRAM="${TIMEOUT_PROGRAM}")
+add_dependencies(test_dos_runtime dxtest_exe memstat_com rig_com eatmem_com)
+gtest_discover_tests(test_dos_runtime PROPERTIES LABELS dos TIMEOUT 300)
+
+add_executable(test_dos_cpu_check test_cpu_check.cpp)
+target_link_libraries(test_dos_cpu_check PRIVATE GTest::gtest_main)
+target_compile_definitions(test_dos_cpu_check PRIVATE
+  DXTEST_EXE="${DOS_PROGRAMS}/DXTEST.EXE" VGAPROBE_COM="${VGAPROBE_COM}")
+add_dependencies(test_dos_cpu_check dxtest_exe vgaprobe_com)
+gtest_discover_tests(test_dos_cpu_check PROPERTIES LABELS dos)
+
+# No x87 instruction in the image: it must run on a 386 without a coprocessor.
+find_program(OBJDUMP_PROGRAM objdump REQUIRED)
+add_test(NAME dos_image_has_no_x87
+  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${OBJDUMP_PROGRAM} -DIMAGE=${DOS_PROGRAMS}/DXTEST.EXE.elf
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/no_x87.cmake)
+set_tests_properties(dos_image_has_no_x87 PROPERTIES LABELS dos)

@@ -836,15 +836,15 @@ exception:
         cmp     $14, %eax
         ja      2f
 1:      mov     $4, %ebx
-2:      lea     52(%ebp,%ebx), %edx     // EIP, CS, EFLAGS
-        mov     $txt_at, %esi
+        // EIP, CS, EFLAGS follow; the frame is on the stack segment.
+2:      mov     $txt_at, %esi
         call    put_str
-        mov     4(%edx), %eax
+        mov     56(%ebp,%ebx), %eax
         mov     $4, %ecx
         call    put_hex
         mov     $':', %al
         stosb
-        mov     (%edx), %eax
+        mov     52(%ebp,%ebx), %eax
         mov     $8, %ecx
         call    put_hex
         test    %ebx, %ebx
@@ -872,7 +872,7 @@ exception:
         jmp     4b
 5:      mov     $txt_flags, %esi
         call    put_str
-        mov     8(%edx), %eax
+        mov     60(%ebp,%ebx), %eax
         mov     $8, %ecx
         call    put_hex
         mov     $txt_end, %esi

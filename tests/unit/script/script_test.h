@@ -68,7 +68,7 @@ class ScriptTest : public ::testing::Test {
     reset_keyword_handler();
     g_state.sourceDir = "C:";
     g_state.sourceDrive = "C";
-    g_state.dosVersion = parse_decimal("6.22");
+    g_state.dosVersion = decimal_from_parts(6, 22);
   }
 
   void TearDown() override {

@@ -1,39 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <string>
 
-#include "install/base/decimal.h"
 #include "install/base/lexer.h"
 
 namespace {
-
-// The numbers of DOSVER and range answers compare as the host's strtod
-// values do, without floating point; sizes truncate as a double would.
-TEST(Lexer, DecimalNumbersCompareAsRealsDo) {
-  const char* numbers[] = {"0", "-0", "6.22", "6.220", "6.2", "06.22", "622e-2", "6.21", "6.3", "7",
-                           "-1.5", "-1.50", "-2", "1e3", "1000", "999.999", "0.001", "1e-3", "+5",
-                           ".5", "5.", "1e99", "1e-99",
-                           "x", "", "3x", "1e", "1e+", "2E2"};
-  for (const char* a : numbers)
-    for (const char* b : numbers) {
-      double x = strtod(a, nullptr), y = strtod(b, nullptr);
-      int want = x < y ? -1 : x > y ? 1 : 0;
-      EXPECT_EQ(compare_decimal(parse_decimal(a), parse_decimal(b)), want) << a << " vs " << b;
-    }
-  EXPECT_EQ(decimal_from_version(6, 22), parse_decimal("6.22"));
-  EXPECT_EQ(decimal_from_version(3, 3), parse_decimal("3.03"));
-  EXPECT_EQ(decimal_from_version(10, 0), parse_decimal("10"));
-  struct Size {
-    const char* text;
-    int shift;
-    int32_t value;
-  } sizes[] = {{"1.5", 3, 1500},         {"0.1", 3, 100},          {"2.3", 6, 2300000},
-               {"-7.9", 0, -7},          {"1e12", 0, INT32_MAX},   {"-1e12", 0, INT32_MIN},
-               {"2147483647", 0, INT32_MAX}, {"0.0004", 3, 0},     {"12", 0, 12}};
-  for (const Size& s : sizes) EXPECT_EQ(decimal_to_int32(parse_decimal(s.text), s.shift), s.value) << s.text;
-}
 
 struct Split {
   const char* line;

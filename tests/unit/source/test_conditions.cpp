@@ -234,7 +234,7 @@ TEST(Conditions, DosVersion) {
     testpc::Pc pc(d);
     uint8_t major = 0, minor = 0;
     dos_version(&major, &minor);
-    g_state.dosVersion = decimal_from_version(major, minor);
+    g_state.dosVersion = decimal_from_parts(major, minor);
     EXPECT_EQ(test_dosver(k.text), k.expect) << k.major << "." << k.minor << " " << k.text;
   }
   testpc::Pc pc(testpc::describe({{'A', a.path}}));

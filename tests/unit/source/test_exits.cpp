@@ -212,7 +212,7 @@ TEST_F(ExitsTest, OptionsFillTheThreeFieldsAndTheFourthIsIgnored) {
   EXPECT_STREQ(g_state.systemArg.c_str(), "X");
   EXPECT_STREQ(g_state.sys2Arg.c_str(), "Y");
   EXPECT_STREQ(g_state.sys3Arg.c_str(), "Z");
-  EXPECT_TRUE(g_state.dosVersion == parse_decimal("6.22"));
+  EXPECT_EQ(g_state.dosVersion, decimal_from_parts(6, 22));
 }
 
 TEST_F(ExitsTest, ScriptsThatCannotBeFound) {
