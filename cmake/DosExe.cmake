@@ -27,7 +27,8 @@ if(DOSPC_WERROR)
   list(APPEND DOSX_CXX_FLAGS -Werror)
 endif()
 set(DOSX_DIR ${PROJECT_SOURCE_DIR}/platform/dos/ext)
-set(DOSX_RUNTIME ${DOSX_DIR}/start.S ${DOSX_DIR}/runtime.cpp ${PROJECT_SOURCE_DIR}/platform/dos/libc/syscalls.cpp)
+set(DOSX_RUNTIME ${DOSX_DIR}/start.S ${DOSX_DIR}/runtime.cpp ${PROJECT_SOURCE_DIR}/platform/dos/libc/syscalls.cpp
+  ${PROJECT_SOURCE_DIR}/platform/dos/libc/int64.cpp)
 
 function(_dosx_compile target src flags outvar)
   get_filename_component(abs ${src} ABSOLUTE)

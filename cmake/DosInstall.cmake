@@ -35,12 +35,12 @@ function(add_dos_program target output)
   endforeach()
   set(DOSX_CXX_FLAGS ${DOSX_CXX_FLAGS} -isystem ${DOS_CXX_HEADERS} -isystem ${DOS_CXX_CONFIG}
       -isystem ${PROJECT_SOURCE_DIR}/platform/dos/libc/include)
-  file(GLOB backend ${PROJECT_SOURCE_DIR}/platform/dos/pm/*.cpp)
+  file(GLOB backend CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/dos/pm/*.cpp)
   add_dos_exe(${target} ${output} ${backend} ${PROJECT_SOURCE_DIR}/platform/common/dos_streams.cpp
               ${sources} ${P_SOURCES})
 endfunction()
 
-set(INSTALL_EXE ${CMAKE_BINARY_DIR}/dos/INSTALL.EXE)
+set(INSTALL_EXE ${CMAKE_BINARY_DIR}/dos/INSTALL.EXE CACHE INTERNAL "the DOS build of install")
 add_dos_program(install_dos ${INSTALL_EXE}
   TARGETS install_base install_ui install_copy install_sysedit install_core install_lib
   SOURCES ${PROJECT_SOURCE_DIR}/install/main.cpp ${PROJECT_SOURCE_DIR}/dcl/dcl.cpp)

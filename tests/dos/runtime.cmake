@@ -67,3 +67,19 @@ add_test(NAME dos_image_has_no_x87
   COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${OBJDUMP_PROGRAM} -DIMAGE=${DOS_PROGRAMS}/DXTEST.EXE.elf
           -P ${CMAKE_CURRENT_SOURCE_DIR}/no_x87.cmake)
 set_tests_properties(dos_image_has_no_x87 PROPERTIES LABELS dos)
+
+# The installer's scenarios on both machines.
+add_executable(test_dos_install test_install_both.cpp dosbox_rig.cpp)
+target_link_libraries(test_dos_install PRIVATE platform_pc GTest::gtest_main)
+target_compile_definitions(test_dos_install PRIVATE
+  INSTALL_EXE="${INSTALL_EXE}" INSTALL_HOST="$<TARGET_FILE:install_exe>" DOSRUN="$<TARGET_FILE:dosrun>"
+  INSTKIT="$<TARGET_FILE:instkit>"
+  RIG_COM="${DOS_PROGRAMS}/RIG.COM"
+  DOSBOX_PROGRAM="${DOSBOX_PROGRAM}" TIMEOUT_PROGRAM="${TIMEOUT_PROGRAM}")
+add_dependencies(test_dos_install install_dos install_exe dosrun instkit rig_com)
+gtest_discover_tests(test_dos_install PROPERTIES LABELS dos TIMEOUT 300)
+
+add_test(NAME dos_install_has_no_x87
+  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${OBJDUMP_PROGRAM} -DIMAGE=${INSTALL_EXE}.elf
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/no_x87.cmake)
+set_tests_properties(dos_install_has_no_x87 PROPERTIES LABELS dos)
