@@ -73,10 +73,10 @@ add_executable(test_dos_install test_install_both.cpp dosbox_rig.cpp)
 target_link_libraries(test_dos_install PRIVATE platform_pc GTest::gtest_main)
 target_compile_definitions(test_dos_install PRIVATE
   INSTALL_EXE="${INSTALL_EXE}" INSTALL_HOST="$<TARGET_FILE:install_exe>" DOSRUN="$<TARGET_FILE:dosrun>"
-  INSTKIT="$<TARGET_FILE:instkit>"
+  INSTKIT="$<TARGET_FILE:instkit>" MEMSTAT_COM="${DOS_PROGRAMS}/MEMSTAT.COM"
   RIG_COM="${DOS_PROGRAMS}/RIG.COM"
   DOSBOX_PROGRAM="${DOSBOX_PROGRAM}" TIMEOUT_PROGRAM="${TIMEOUT_PROGRAM}")
-add_dependencies(test_dos_install install_dos install_exe dosrun instkit rig_com)
+add_dependencies(test_dos_install install_dos install_exe dosrun instkit rig_com memstat_com)
 gtest_discover_tests(test_dos_install PROPERTIES LABELS dos TIMEOUT 300)
 
 add_test(NAME dos_install_has_no_x87

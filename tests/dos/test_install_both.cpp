@@ -11,6 +11,7 @@
 #include <utime.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -112,6 +113,15 @@ const Scenario kScenarios[] = {
      "",
      false,
      "APP/INSTALL.LOG"},
+    {"readme_pager",
+     {{"DISK\\INSTALL.CFG", dos_text("TITLE \"Readme\"\nDEFAULTDIR \"C:\\DEST\"\nFILE \"README.TXT\"\n"
+                                     "SHOWREADME \"README.TXT\"\n")},
+      {"DISK\\README.TXT", dos_text("Line 1 of the readme, long enough to show the pager's window at work.\nLine 2 of the readme, long enough to show the pager's window at work.\nLine 3 of the readme, long enough to show the pager's window at work.\nLine 4 of the readme, long enough to show the pager's window at work.\nLine 5 of the readme, long enough to show the pager's window at work.\nLine 6 of the readme, long enough to show the pager's window at work.\nLine 7 of the readme, long enough to show the pager's window at work.\nLine 8 of the readme, long enough to show the pager's window at work.\nLine 9 of the readme, long enough to show the pager's window at work.\nLine 10 of the readme, long enough to show the pager's window at work.\nLine 11 of the readme, long enough to show the pager's window at work.\nLine 12 of the readme, long enough to show the pager's window at work.\nLine 13 of the readme, long enough to show the pager's window at work.\nLine 14 of the readme, long enough to show the pager's window at work.\nLine 15 of the readme, long enough to show the pager's window at work.\nLine 16 of the readme, long enough to show the pager's window at work.\nLine 17 of the readme, long enough to show the pager's window at work.\nLine 18 of the readme, long enough to show the pager's window at work.\nLine 19 of the readme, long enough to show the pager's window at work.\nLine 20 of the readme, long enough to show the pager's window at work.\nLine 21 of the readme, long enough to show the pager's window at work.\nLine 22 of the readme, long enough to show the pager's window at work.\nLine 23 of the readme, long enough to show the pager's window at work.\nLine 24 of the readme, long enough to show the pager's window at work.\nLine 25 of the readme, long enough to show the pager's window at work.\nLine 26 of the readme, long enough to show the pager's window at work.\nLine 27 of the readme, long enough to show the pager's window at work.\nLine 28 of the readme, long enough to show the pager's window at work.\nLine 29 of the readme, long enough to show the pager's window at work.\nLine 30 of the readme, long enough to show the pager's window at work.\nLine 31 of the readme, long enough to show the pager's window at work.\nLine 32 of the readme, long enough to show the pager's window at work.\nLine 33 of the readme, long enough to show the pager's window at work.\nLine 34 of the readme, long enough to show the pager's window at work.\nLine 35 of the readme, long enough to show the pager's window at work.\nLine 36 of the readme, long enough to show the pager's window at work.\nLine 37 of the readme, long enough to show the pager's window at work.\nLine 38 of the readme, long enough to show the pager's window at work.\nLine 39 of the readme, long enough to show the pager's window at work.\nLine 40 of the readme, long enough to show the pager's window at work.\n\tA tab\x1A")}},
+     "",
+     "<Enter><PgDn><Down><Down><PgDn><PgUp><End><Home><Esc><Enter><Enter><Enter>",
+     "",
+     false,
+     "DEST/README.TXT"},
     {"appended_store",
      {{"DISK\\INSTALL.CFG", dos_text("TITLE \"Single File\"\nDEFAULTDIR \"C:\\DEST\"\nFILE \"A.TXT\"\n"
                                      "FILE \"SUB\\B.TXT\" SOURCE=\"SUB\"\n")},
@@ -303,6 +313,36 @@ TEST_P(InstallOnBothMachines, GivesTheSameResults) {
     if (dos.files.count(name)) {
       EXPECT_EQ(dos.files[name], value) << name;
     }
+}
+
+int conventional_kb(const std::string& memstat) {
+  size_t at = memstat.find("conventional: ");
+  return at == std::string::npos ? -1 : std::stoi(memstat.substr(at + 14));
+}
+
+// A program the installer starts gets the conventional memory the
+// installer leaves: at least 400 KB on DOSBox's default machine even with
+// the rig's own 64 KB under the installer. The figure without the rig is
+// printed for the README.
+TEST(InstallUnderDosbox, LeavesAChildAtLeast400KB) {
+  dostest::DosboxRig rig;
+  fs::create_directories(rig.drive() / "DISK");
+  std::ofstream(rig.drive() / "DISK" / "INSTALL.CFG")
+      << dos_text("TITLE \"Memory\"\nRUNATSTART \"C:\\MEMSTAT.COM > C:\\MEM.TXT\"\nDEFAULTDIR \"C:\\DEST\"\n");
+  rig.add_file(INSTALL_EXE, "DISK/INSTALL.EXE");
+  rig.add_file(MEMSTAT_COM, "MEMSTAT.COM");
+  std::string log;
+  ASSERT_TRUE(rig.run_commands({"MEMSTAT.COM > C:\\BARE.TXT"}, {}, &log)) << log;
+  dostest::RigResult underRig = rig.run("MEMSTAT.COM", "", {});
+  dostest::RigResult r = rig.run("DISK\\INSTALL.EXE", "<Esc>y", {});
+  ASSERT_TRUE(r.dosboxOk) << r.log;
+  int bare = conventional_kb(dostest::read_text(rig.drive() / "BARE.TXT"));
+  int rigged = conventional_kb(underRig.output);
+  int child = conventional_kb(dostest::read_text(rig.drive() / "MEM.TXT"));
+  ASSERT_GT(bare, 0);
+  ASSERT_GT(rigged, 0) << underRig.output;
+  EXPECT_GE(child, 400);
+  std::printf("conventional memory: %d KB free, %d KB for a child of INSTALL.EXE\n", bare, bare - (rigged - child));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, InstallOnBothMachines, testing::ValuesIn(kScenarios),
