@@ -27,8 +27,10 @@ cat <<MSG
 diskettes in $out: disk1.img (DEMO1), disk2.img (DEMO2); C: is $out/c
 In DOSBox:
   mount c "$out/c"
-  imgmount a "$out/disk1.img" "$out/disk2.img" -t floppy
+  imgmount a "$out/disk1.img" -t floppy
   a:
   install
-When the installer asks for disk 2, press Ctrl-F4 (DOSBox's disk swap), then Enter.
+DOSBox 0.74 cannot swap floppy images: it stops at the prompt for disk 2.
+A DOSBox that takes several floppy images swaps them with Ctrl-F4 after
+  imgmount a "$out/disk1.img" "$out/disk2.img" -t floppy
 MSG
