@@ -39,6 +39,7 @@ struct Scenario {
   // Written through handle 1 while the rig redirects standard output: on
   // DOS it goes into the output, on the emulated PC onto its screen.
   const char* handleOneEcho = "";
+  bool testSfx = false;  // C:\DISK\TESTSFX.COM, the machine's own build
 };
 
 // All files get one date so that copied dates compare.
@@ -122,6 +123,17 @@ const Scenario kScenarios[] = {
      "",
      false,
      "DEST/README.TXT"},
+    {"archiver_window",
+     {{"DISK\\INSTALL.CFG", dos_text("TITLE \"Archiver\"\nDEFAULTDIR \"C:\\DEST\"\n"
+                                     "FILE \"TESTSFX.COM\" SELF-EXTRACT\nFILE \"A.TXT\"\n")},
+      {"DISK\\A.TXT", "after the archive\r\n"}},
+     "",
+     "<Enter><Enter><Enter><Enter>",
+     "",
+     false,
+     "DEST/A.TXT",
+     "",
+     true},
     {"appended_store",
      {{"DISK\\INSTALL.CFG", dos_text("TITLE \"Single File\"\nDEFAULTDIR \"C:\\DEST\"\nFILE \"A.TXT\"\n"
                                      "FILE \"SUB\\B.TXT\" SOURCE=\"SUB\"\n")},
@@ -190,8 +202,9 @@ std::map<std::string, std::string> drive_files(const fs::path& drive, std::map<s
 
 // The scenario's files on C:, INSTALL.EXE in C:\DISK. With the store
 // appended, the disk's files go into INSTALL.EXE instead.
-void prepare(const fs::path& drive, const Scenario& s, const std::string& exe) {
+void prepare(const fs::path& drive, const Scenario& s, const std::string& exe, const std::string& sfx) {
   write_files(drive, s.files);
+  if (s.testSfx) copy_exe(sfx, drive / "DISK" / "TESTSFX.COM");
   set_dates(drive);
   fs::path disk = drive / "DISK";
   if (!s.storeAppended) {
@@ -212,7 +225,7 @@ void prepare(const fs::path& drive, const Scenario& s, const std::string& exe) {
 
 Outcome run_dosbox(const Scenario& s) {
   dostest::DosboxRig rig;
-  prepare(rig.drive(), s, INSTALL_EXE);
+  prepare(rig.drive(), s, INSTALL_EXE, TESTSFX_COM);
   if (testing::Test::HasFatalFailure()) return {};
   std::string command = std::string("DISK\\INSTALL.EXE") + (*s.args ? " " : "") + s.args;
   // A blank screen to start from, as the emulated PC's.
@@ -243,7 +256,7 @@ Outcome run_dosrun(const Scenario& s) {
   fs::path dir = mkdtemp(tmpl);
   fs::path drive = dir / "c";
   fs::create_directories(drive);
-  prepare(drive, s, INSTALL_HOST);
+  prepare(drive, s, INSTALL_HOST, TESTSFX_HOST);
   if (testing::Test::HasFatalFailure()) return {};
   std::ofstream(dir / "keys.txt") << s.keys;
   std::string cmd = std::string(DOSRUN) + " --mount C '" + drive.string() + "' --keys '" + (dir / "keys.txt").string() +
@@ -307,6 +320,12 @@ TEST_P(InstallOnBothMachines, GivesTheSameResults) {
   // they were written).
   if (s.installs) {
     EXPECT_EQ(emu.files.count(s.installs), 1u) << s.installs << " missing:\n" << file_summary(emu.files);
+  }
+  if (s.testSfx) {
+    // The child's last line, in its window at its key wait.
+    bool shown = false;
+    for (const std::string& screen : dos.screens) shown = shown || glyphs(screen).find("\u2502done.") != std::string::npos;
+    EXPECT_TRUE(shown) << "the child's output is not in its window";
   }
   EXPECT_EQ(file_summary(dos.files), file_summary(emu.files));
   for (const auto& [name, value] : emu.files)

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "platform/bios.h"
+#include "platform/dos/pm/child_window.h"
 #include "platform/dos/pm/real.h"
 #include "platform/hw.h"
 
@@ -29,7 +30,12 @@ volatile uint16_t* text_memory() {
   return static_cast<volatile uint16_t*>(dx_real_ptr((*bda(0x49) & 0x7F) == 7 ? 0xB000 : 0xB800, 0));
 }
 
-void video(DxRegs& r) { dosx::real_int(0x10, r); }
+// Past a child window's hook, when one is in place.
+void video(DxRegs& r) {
+  dosx::child_window_busy(true);
+  dosx::real_int(0x10, r);
+  dosx::child_window_busy(false);
+}
 
 int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 int win_height() { return g.winBottom - g.winTop + 1; }
