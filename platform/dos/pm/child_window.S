@@ -184,8 +184,7 @@ follow:
         push    %dx
         mov     $0x02, %ah
         xor     %bh, %bh
-        mov     %cs:AT(row), %dh
-        mov     %cs:AT(col), %dl
+        mov     %cs:AT(col), %dx        // DL column, DH row
         pushf
         lcall   *%cs:AT(saved10)
         pop     %dx
