@@ -55,6 +55,40 @@ std::string dos_text(const char* text) {
   return out;
 }
 
+// A PCX picture: planes x bits per pixel, width x height, stripes of
+// colours; with an end palette of 256 colours for 8 bits.
+std::string pcx(int bits, int planes, int width, int height) {
+  std::string h(128, '\0');
+  int bytesPerLine = (width * bits + 7) / 8;
+  auto put16 = [&](size_t at, int v) {
+    h[at] = char(v & 0xFF);
+    h[at + 1] = char(v >> 8);
+  };
+  h[0] = 0x0A, h[1] = 5, h[2] = 1, h[3] = char(bits);
+  put16(8, width - 1);
+  put16(10, height - 1);
+  for (int i = 0; i < 48; ++i) h[16 + i] = char((i * 37) & 0xFF);
+  h[65] = char(planes);
+  put16(66, bytesPerLine);
+  h[68] = 1;
+  std::string out = h;
+  for (int y = 0; y < height; ++y)
+    for (int p = 0; p < planes; ++p) {
+      uint8_t value = uint8_t(bits == 8 ? y : ((y / 8 + p) & 1 ? 0xF0 : 0x0F));
+      for (int x = 0; x < bytesPerLine;) {
+        int run = std::min(63, bytesPerLine - x);
+        out += char(0xC0 | run);
+        out += char(value);
+        x += run;
+      }
+    }
+  if (bits == 8) {
+    out += char(0x0C);
+    for (int i = 0; i < 768; ++i) out += char((i * 7) & 0xFF);
+  }
+  return out;
+}
+
 const Scenario kScenarios[] = {
     {"missing_script", {}, "NONE.CFG", "", ""},
     {"first_page_ask_groups_destination",
@@ -134,6 +168,18 @@ const Scenario kScenarios[] = {
      "DEST/A.TXT",
      "",
      true},
+    {"picture_16_colours",
+     {{"DISK\\INSTALL.CFG", dos_text("TITLE \"Picture\"\nINTROSCREEN \"LOGO.PCX\"\nDEFAULTDIR \"C:\\DEST\"\n")},
+      {"DISK\\LOGO.PCX", pcx(1, 4, 640, 480)}},
+     "",
+     "<Enter><Enter><Enter>",
+     "in the graphics mode only the mode and the cursor compare (graphics_head)"},
+    {"picture_256_colours",
+     {{"DISK\\INSTALL.CFG", dos_text("TITLE \"Picture\"\nINTROSCREEN \"LOGO.PCX\"\nDEFAULTDIR \"C:\\DEST\"\n")},
+      {"DISK\\LOGO.PCX", pcx(8, 1, 320, 200)}},
+     "",
+     "<Enter><Enter><Enter>",
+     "in the graphics mode only the mode and the cursor compare (graphics_head)"},
     {"appended_store",
      {{"DISK\\INSTALL.CFG", dos_text("TITLE \"Single File\"\nDEFAULTDIR \"C:\\DEST\"\nFILE \"A.TXT\"\n"
                                      "FILE \"SUB\\B.TXT\" SOURCE=\"SUB\"\n")},
@@ -302,6 +348,15 @@ std::string file_summary(const std::map<std::string, std::string>& files) {
 // A snapshot's head and text rows without the attributes.
 std::string glyphs(const std::string& screen) { return screen.substr(0, screen.find("--- attributes")); }
 
+// A graphics mode's snapshot: the mode and the cursor, not its shape (DOSBox's
+// BIOS keeps the shape across a graphics mode set, the emulated PC's sets
+// 0607h) nor the text memory (which means nothing in a graphics mode; the
+// rig copies it, dosrun leaves it blank).
+std::string graphics_head(const std::string& head) {
+  size_t at = head.find(" shape=");
+  return at == std::string::npos ? head : head.substr(0, at) + head.substr(at + 12);
+}
+
 class InstallOnBothMachines : public testing::TestWithParam<Scenario> {};
 
 TEST_P(InstallOnBothMachines, GivesTheSameResults) {
@@ -313,8 +368,15 @@ TEST_P(InstallOnBothMachines, GivesTheSameResults) {
                                     << (dos.screens.empty() ? "" : glyphs(dos.screens.back()));
   EXPECT_EQ(unix_lines(dos.output), s.handleOneEcho + emu.output);
   ASSERT_EQ(dos.screens.size(), emu.screens.size());
-  for (size_t i = 0; i < dos.screens.size(); ++i)
-    EXPECT_EQ(first_difference(dos.screens[i], emu.screens[i]), "") << "screen " << i + 1;
+  for (size_t i = 0; i < dos.screens.size(); ++i) {
+    std::string head = dos.screens[i].substr(0, dos.screens[i].find('\n'));
+    bool text = head.find(" mode=03") != std::string::npos || head.find(" mode=07") != std::string::npos;
+    if (text)
+      EXPECT_EQ(first_difference(dos.screens[i], emu.screens[i]), "") << "screen " << i + 1;
+    else
+      EXPECT_EQ(graphics_head(head), graphics_head(emu.screens[i].substr(0, emu.screens[i].find('\n'))))
+          << "screen " << i + 1;
+  }
   // Dates are not compared: DOSBox 0.74 does not keep a date set through
   // INT 21h 5701h on a mounted host directory (its files keep the time
   // they were written).
