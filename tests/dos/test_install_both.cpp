@@ -168,6 +168,17 @@ const Scenario kScenarios[] = {
      "DEST/A.TXT",
      "",
      true},
+    // DOSBox's processor is a 486 to the flags test (run in protected mode
+    // there), as dosrun's default PC.
+    {"processor_check",
+     {{"DISK\\INSTALL.CFG", dos_text("TITLE \"Processor\"\nMINCPUTYPE 80486\nDEFAULTDIR \"C:\\DEST\"\n"
+                                     "FILE \"A.TXT\"\n")},
+      {"DISK\\A.TXT", "486 or later\r\n"}},
+     "",
+     "<Enter><Enter>",
+     "",
+     false,
+     "DEST/A.TXT"},
     {"picture_16_colours",
      {{"DISK\\INSTALL.CFG", dos_text("TITLE \"Picture\"\nINTROSCREEN \"LOGO.PCX\"\nDEFAULTDIR \"C:\\DEST\"\n")},
       {"DISK\\LOGO.PCX", pcx(1, 4, 640, 480)}},
