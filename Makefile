@@ -3,9 +3,10 @@ SHELL := /bin/bash
 BUILD ?= build
 BUILD_ASAN ?= build-asan
 BUILD_FUZZ ?= build-fuzz
+BUILD_RELEASE ?= build-release
 JOBS ?= $(shell nproc)
 
-.PHONY: all build demo test deps test-main test-asan test-fuzz bench clean
+.PHONY: all build release demo test deps test-main test-asan test-fuzz bench clean
 
 all: build
 
@@ -15,6 +16,12 @@ deps:
 build:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc -DDOSPC_WERROR=ON
 	cmake --build $(BUILD) -j $(JOBS)
+
+# The programs as they go onto a product's diskettes: optimised, no debug
+# information.
+release:
+	cmake -S . -B $(BUILD_RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc
+	cmake --build $(BUILD_RELEASE) -j $(JOBS) --target install_exe uninstall_exe vgaprobe dosrun instkit
 
 demo: build
 	@bash examples/demo/run-demo.sh $(BUILD)
@@ -43,4 +50,4 @@ bench: build
 	$(BUILD)/bin/dcl_bench
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_RELEASE)

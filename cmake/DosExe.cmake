@@ -48,13 +48,14 @@ endfunction()
 
 # add_dos_exe(TARGET OUTPUT_FILE SOURCES...): the image from the sources and
 # the runtime, its ELF kept beside as OUTPUT_FILE.elf (for objdump checks).
+# DOSX_STUB_DEFINES, when set, adds -D options to the stub (tests).
 function(add_dos_exe target output)
   set(objects)
   foreach(src ${DOSX_RUNTIME} ${ARGN})
     _dosx_compile(${target} ${src} "${DOSX_CXX_FLAGS}" obj)
     list(APPEND objects ${obj})
   endforeach()
-  _dosx_compile(${target} ${DOSX_DIR}/stub.S "-m32;-Wall;-Wextra" stub_obj)
+  _dosx_compile(${target} ${DOSX_DIR}/stub.S "-m32;-Wall;-Wextra;${DOSX_STUB_DEFINES}" stub_obj)
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}.dir)
   get_filename_component(outdir ${output} DIRECTORY)
   add_custom_command(

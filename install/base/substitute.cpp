@@ -85,3 +85,8 @@ void substitute_variable(char* text, const char* name, const char* value) {
     memcpy(text, result, strlen(result) + 1);
   }
 }
+
+void trim_directory(char* path) {
+  size_t n = strlen(path);
+  while (n > 0 && path[n - 1] == '\\' && !(n == 3 && path[1] == ':')) path[--n] = '\0';
+}

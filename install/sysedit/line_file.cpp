@@ -108,6 +108,8 @@ void line_write(LineWriter& w, const char* text, size_t length) {
 
 bool line_finish(LineWriter& w) {
   bool ok = !w.failed && w.handle >= 0;
+  // On the disk before the file is put in place.
+  if (ok && dos_commit(w.handle) != 0) ok = false;
   if (w.handle >= 0 && dos_close(w.handle) != 0) ok = false;
   w.handle = -1;
   w.failed = !ok;

@@ -27,6 +27,11 @@ endif()
 
 set(DOS_PROGRAMS ${CMAKE_BINARY_DIR}/dos)
 add_dos_exe(dxtest_exe ${DOS_PROGRAMS}/DXTEST.EXE ${CMAKE_CURRENT_SOURCE_DIR}/programs/dxtest.cpp)
+# The same program behind a stub that takes the virtual-8086 path: DOSBox
+# has no VCPI server, so this shows its detection and refusal.
+set(DOSX_STUB_DEFINES -DDX_PRETEND_V86)
+add_dos_exe(dxv86_exe ${DOS_PROGRAMS}/DXV86.EXE ${CMAKE_CURRENT_SOURCE_DIR}/programs/dxtest.cpp)
+unset(DOSX_STUB_DEFINES)
 add_dos_com(memstat_com ${DOS_PROGRAMS}/MEMSTAT.COM
   ${PROJECT_SOURCE_DIR}/platform/dos/crt0.S
   ${PROJECT_SOURCE_DIR}/platform/dos/process.cpp
@@ -49,9 +54,9 @@ add_executable(test_dos_runtime test_runtime_dosbox.cpp dosbox_rig.cpp)
 target_link_libraries(test_dos_runtime PRIVATE platform_pc GTest::gtest_main)
 target_compile_definitions(test_dos_runtime PRIVATE
   DXTEST_EXE="${DOS_PROGRAMS}/DXTEST.EXE" MEMSTAT_COM="${DOS_PROGRAMS}/MEMSTAT.COM" RIG_COM="${DOS_PROGRAMS}/RIG.COM"
-  EATMEM_COM="${DOS_PROGRAMS}/EATMEM.COM"
+  EATMEM_COM="${DOS_PROGRAMS}/EATMEM.COM" DXV86_EXE="${DOS_PROGRAMS}/DXV86.EXE"
   DOSBOX_PROGRAM="${DOSBOX_PROGRAM}" TIMEOUT_PROGRAM="${TIMEOUT_PROGRAM}")
-add_dependencies(test_dos_runtime dxtest_exe memstat_com rig_com eatmem_com)
+add_dependencies(test_dos_runtime dxtest_exe dxv86_exe memstat_com rig_com eatmem_com)
 gtest_discover_tests(test_dos_runtime PROPERTIES LABELS dos TIMEOUT 300)
 
 add_executable(test_dos_cpu_check test_cpu_check.cpp)

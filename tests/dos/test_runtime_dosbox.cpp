@@ -53,21 +53,22 @@ TEST_P(RuntimeUnderDosbox, RunsTheWholeRoundAndLeavesTheMachineAsFound) {
   ASSERT_TRUE(r.dosboxOk) << r.log;
 
   std::vector<std::string> out = lines(r.output);
-  ASSERT_GE(out.size(), 13u) << r.output;
+  ASSERT_GE(out.size(), 14u) << r.output;
   EXPECT_EQ(out[0], std::string("runtime: raw mode, heap in ") + s.heap);
   EXPECT_EQ(out[1], "arguments: one two");
   EXPECT_EQ(out[2], "file: ok");
   EXPECT_EQ(out[3], "memory: ok");
+  EXPECT_EQ(out[4], "clock: ok");
   std::smatch m;
-  ASSERT_TRUE(std::regex_match(out[4], m, std::regex("conventional: (\\d+) KB"))) << out[4];
+  ASSERT_TRUE(std::regex_match(out[5], m, std::regex("conventional: (\\d+) KB"))) << out[5];
   int childKB = std::stoi(m[1]);
   EXPECT_GE(childKB, 400);
   RecordProperty("child_conventional_kb", childKB);
-  EXPECT_EQ(out[9], "child status: 0");
-  EXPECT_EQ(out[10], "key: 1E61");
-  EXPECT_EQ(out[11], "key: 3062");
-  EXPECT_EQ(out[12], "key: 3B00");
-  EXPECT_EQ(out.size(), 13u) << "nothing may run after the exception:\n" << r.output;
+  EXPECT_EQ(out[10], "child status: 0");
+  EXPECT_EQ(out[11], "key: 1E61");
+  EXPECT_EQ(out[12], "key: 3062");
+  EXPECT_EQ(out[13], "key: 3B00");
+  EXPECT_EQ(out.size(), 14u) << "nothing may run after the exception:\n" << r.output;
 
   // Three key reads and the end; the status of the exception.
   ASSERT_EQ(r.screens.size(), 4u);
@@ -93,7 +94,29 @@ TEST_P(RuntimeUnderDosbox, RunsTheWholeRoundAndLeavesTheMachineAsFound) {
 INSTANTIATE_TEST_SUITE_P(Settings, RuntimeUnderDosbox, testing::ValuesIn(kSettings),
                          [](const testing::TestParamInfo<Setting>& info) { return std::string(info.param.name); });
 
-// Short of conventional memory: one line and status 1, and DOS goes on.
+// Virtual-8086 mode without a VCPI server (DOSBox's EMS answers INT 67h
+// DE00h with 84h; without EMS there is no INT 67h at all) and without a
+// DPMI host: one line, status 1, nothing left behind.
+TEST(RuntimeUnderDosboxV86WithoutVcpi, RefusesWithOneLine) {
+  for (const std::vector<std::string>& settings :
+       {std::vector<std::string>{"ems=true"}, std::vector<std::string>{"ems=false"}}) {
+    SCOPED_TRACE(settings[0]);
+    dostest::DosboxRig rig;
+    rig.add_file(DXV86_EXE, "DXV86.EXE");
+    rig.add_file(MEMSTAT_COM, "MEMSTAT.COM");
+    dostest::RigResult r =
+        rig.run("DXV86.EXE", "", settings, {"MEMSTAT.COM > BEFORE.TXT"}, {"MEMSTAT.COM > AFTER.TXT"});
+    ASSERT_TRUE(r.dosboxOk) << r.log;
+    EXPECT_EQ(r.output, "This program needs real-mode DOS or a VCPI memory manager.\r\n");
+    EXPECT_EQ(r.status, 1);
+    std::string before = dostest::read_text(rig.drive() / "BEFORE.TXT");
+    EXPECT_FALSE(before.empty());
+    EXPECT_EQ(dostest::read_text(rig.drive() / "AFTER.TXT"), before);
+  }
+}
+
+// No extended memory and too little conventional memory for a heap: one
+// line and status 1, and DOS goes on.
 TEST(RuntimeUnderDosboxShortOfMemory, SaysSoAndEndsWithStatusOne) {
   dostest::DosboxRig rig;
   rig.add_file(DXTEST_EXE, "DXTEST.EXE");
@@ -101,7 +124,7 @@ TEST(RuntimeUnderDosboxShortOfMemory, SaysSoAndEndsWithStatusOne) {
   std::string log;
   ASSERT_TRUE(rig.run_commands({"EATMEM.COM", "DXTEST.EXE > OUT.TXT", "IF ERRORLEVEL 1 ECHO 1 > LEVEL1.TXT",
                                 "IF ERRORLEVEL 2 ECHO 2 > LEVEL2.TXT", "ECHO alive > AFTER.TXT"},
-                               {}, &log))
+                               {"xms=false", "ems=false", "[dosbox]", "memsize=1"}, &log))
       << log;
   EXPECT_EQ(dostest::read_text(rig.drive() / "OUT.TXT"), "Not enough memory to run this program.\r\n");
   // The shell truncates a redirection target even when the IF fails.

@@ -60,9 +60,13 @@ main16:
         je      1f
         mov     $msg_damaged, %dx
         jmp     fail
-        // Keep of our block only the stub and the image with its data.
+        // Keep of our block only the stub and the image with its data (at
+        // least the size of the transfer buffer, which may take its place).
 1:      mov     __image_start + DXH_MEM_END, %eax
-        add     $__image_start + 0x100 + 15, %eax
+        cmp     $XFER_PARAS * 16, %eax
+        jae     2f
+        mov     $XFER_PARAS * 16, %eax
+2:      add     $__image_start + 0x100 + 15, %eax
         shr     $4, %eax
         cmp     $0xFFFF, %eax
         ja      no_memory
@@ -81,6 +85,10 @@ main16:
 
         // Which way into protected mode.
         smsw    %ax
+#ifdef DX_PRETEND_V86
+        // A test build: the virtual-8086 path on a real-mode DOS.
+        or      $1, %al
+#endif
         test    $1, %al
         jnz     v86_mode
         movb    $DX_MODE_RAW, mode
@@ -118,16 +126,69 @@ no_vcpi:
 have_mode:
         cmpl    $0, heap_size
         je      no_memory
-        // The transfer buffer.
-        mov     $XFER_PARAS, %bx
+        // With the heap in extended memory the image moves to its start, and
+        // only the stub and the transfer buffer (in the image's old place)
+        // stay below 640 KB.
+        cmpb    $DX_MEM_CONVENTIONAL, mem_kind
+        je      1f
+        mov     __image_start + DXH_MEM_END, %eax
+        add     $0xFFF, %eax
+        and     $0xFFFFF000, %eax
+        mov     heap_size, %ecx
+        sub     %eax, %ecx
+        jb      1f
+        cmp     $HEAP_MIN_KB * 1024, %ecx
+        jb      1f
+        mov     %ecx, heap_size
+        mov     image_linear, %ebx
+        mov     %ebx, old_image_linear
+        shr     $4, %ebx
+        mov     %bx, xfer_seg
+        mov     heap_linear, %ebx
+        mov     %ebx, image_linear
+        add     %eax, heap_linear
+        movb    $1, image_moved
+        jmp     2f
+1:      mov     $XFER_PARAS, %bx
         mov     $0x48, %ah
         int     $0x21
         jc      no_memory
         mov     %ax, xfer_seg
-        call    build_tables
+2:      call    build_tables
         call    fill_header
 
         // Into the image: IF on, its stack, its selectors.
+        cli
+        movl    $enter_image, pm_cont
+        cmpb    $0, image_moved
+        je      3f
+        movl    $move_image, pm_cont
+3:      jmp     rm_to_pm
+
+        .code32
+move_image:
+        mov     old_image_linear, %esi
+        mov     image_linear, %edi
+        mov     __image_start + DXH_FILE_END, %ecx
+        mov     $FLAT, %ax
+        mov     %ax, %ds
+        mov     %ax, %es
+        cld
+        rep movsb
+        mov     $KDATA, %ax
+        mov     %ax, %ds
+        mov     %ax, %es
+        movl    $give_back_image, rm_cont
+        jmp     pm_to_rm
+        .code16
+give_back_image:
+        push    %es
+        mov     psp_seg, %es
+        mov     $__image_start + 0x100 + XFER_PARAS * 16 + 15, %ebx
+        shr     $4, %ebx
+        mov     $0x4A, %ah
+        int     $0x21
+        pop     %es
         cli
         movl    $enter_image, pm_cont
         jmp     rm_to_pm
@@ -406,6 +467,7 @@ vcpi_setup:
         // Physical addresses of the three pages.
         mov     pd_linear, %eax
         call    vcpi_phys
+        jc      8f
         mov     %edx, vcpi_cr3
         mov     pd_linear, %eax
         add     $0x1000, %eax
@@ -762,6 +824,10 @@ vector_common:
         mov     $KDATA, %ax
         mov     %ax, %ds
         mov     48(%esp), %esi          // the vector
+        // NMI belongs to the real-mode handler (parity errors and the like).
+        mov     $2, %edx
+        cmp     %edx, %esi
+        je      reflect
         movzbl  pic_master, %ecx
         mov     %esi, %edx
         sub     %ecx, %edx
@@ -1037,9 +1103,12 @@ rm_cleanup_exit:
         mov     conv_heap_seg, %ax
         call    free_block
         movw    $0, conv_heap_seg
+        // A transfer buffer in our own block is no block of its own.
+        cmpb    $0, image_moved
+        jne     5f
         mov     xfer_seg, %ax
         call    free_block
-        movw    $0, xfer_seg
+5:      movw    $0, xfer_seg
         mov     pt_block_seg, %ax
         call    free_block
         movw    $0, pt_block_seg
@@ -1124,6 +1193,7 @@ vcpi_pages:     .long 0
 pd_linear:      .long 0
 stub_linear:    .long 0
 image_linear:   .long 0
+old_image_linear: .long 0
 image_entry:    .long 0
 image_stack:    .long 0
 heap_linear:    .long 0
@@ -1153,6 +1223,7 @@ dump_length:    .word 0
 mode:           .byte 0
 mem_kind:       .byte 0
 a20_by:         .byte 0
+image_moved:    .byte 0
 exit_status:    .byte 0
 pic_master:     .byte 0x08
 pic_slave:      .byte 0x70

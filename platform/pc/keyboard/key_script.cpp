@@ -21,7 +21,7 @@ const NamedKey kNames[] = {
     {"PgUp", 0, 0x49},   {"PgDn", 0, 0x51},    {"Ins", 0, 0x52},   {"Del", 0, 0x53},
     {"F1", 0, 0x3B},     {"F2", 0, 0x3C},      {"F3", 0, 0x3D},    {"F4", 0, 0x3E},
     {"F5", 0, 0x3F},     {"F6", 0, 0x40},      {"F7", 0, 0x41},    {"F8", 0, 0x42},
-    {"F9", 0, 0x43},     {"F10", 0, 0x44},     {"Lt", '<', 0},
+    {"F9", 0, 0x43},     {"F10", 0, 0x44},     {"Lt", '<', 0},     {"Quote", '"', 0},
 };
 
 std::vector<std::string> words(const std::string& s) {
@@ -77,6 +77,16 @@ std::string parse_name(const std::string& inside, KeyItem& item) {
   return "unknown key <" + inside + ">";
 }
 
+// One typed character at *i (UTF-8, as its code page 437 byte).
+std::string literal(const std::string& line, size_t* i, KeyItem& item) {
+  int32_t cp = decode_utf8(line, i);
+  int b = cp < 0 ? -1 : cp437_from_unicode(uint32_t(cp));
+  if (b < 0) return "a character that code page 437 does not have";
+  if (b == 0) return "a NUL character";  // it would read as the start of an extended key
+  item.first = uint8_t(b);
+  return "";
+}
+
 std::string parse_line(const std::string& line, std::vector<KeyItem>& out) {
   size_t i = 0;
   bool tokenStart = true;
@@ -88,6 +98,20 @@ std::string parse_line(const std::string& line, std::vector<KeyItem>& out) {
       continue;
     }
     if (c == '#' && tokenStart) break;
+    if (c == '"' && tokenStart) {
+      // A quoted string types exactly what it holds, blanks, "<" and "#"
+      // included.
+      size_t close = line.find('"', i + 1);
+      if (close == std::string::npos) return "a quoted string without its closing '\"' (type a lone \" as <Quote>)";
+      for (size_t k = i + 1; k < close;) {
+        KeyItem item;
+        std::string err = literal(line, &k, item);
+        if (!err.empty()) return err;
+        out.push_back(item);
+      }
+      i = close + 1;
+      continue;
+    }
     tokenStart = false;
     KeyItem item;
     if (c == '<') {
@@ -97,11 +121,8 @@ std::string parse_line(const std::string& line, std::vector<KeyItem>& out) {
       if (!err.empty()) return err;
       i = close + 1;
     } else {
-      int32_t cp = decode_utf8(line, &i);
-      int b = cp < 0 ? -1 : cp437_from_unicode(uint32_t(cp));
-      if (b < 0) return "a character that code page 437 does not have";
-      if (b == 0) return "a NUL character";  // it would read as the start of an extended key
-      item.first = uint8_t(b);
+      std::string err = literal(line, &i, item);
+      if (!err.empty()) return err;
     }
     out.push_back(item);
   }

@@ -47,6 +47,16 @@ bool megabyte() {
   return ok;
 }
 
+// Long work in protected mode: the BIOS tick count at 0040:006C must go on
+// (the timer interrupt reaches its real-mode handler meanwhile).
+bool clock_runs() {
+  volatile uint32_t* ticks = static_cast<volatile uint32_t*>(dx_real_ptr(0x40, 0x6C));
+  uint32_t start = *ticks;
+  for (uint32_t spin = 0; spin < 0x40000000u; ++spin)
+    if (*ticks - start >= 9) return true;
+  return false;
+}
+
 // COMSPEC /C command through INT 21h 4B00h; the child's exit status or -1.
 int run_command(const char* command) {
   const char* shell = getenv("COMSPEC");
@@ -104,6 +114,7 @@ int main(int argc, char** argv) {
   printf("\n");
   printf("file: %s\n", file_round_trip() ? "ok" : "FAILED");
   printf("memory: %s\n", megabyte() ? "ok" : "FAILED");
+  printf("clock: %s\n", clock_runs() ? "ok" : "FAILED");
   fflush(stdout);
   int status = run_command("MEMSTAT");
   printf("child status: %d\n", status);

@@ -1,5 +1,5 @@
 // EATMEM.COM: stays resident holding all conventional memory but the last
-// 50 KB: enough to load DXTEST.EXE, too little for its buffers.
+// 50 KB: enough to load DXTEST.EXE, too little for a heap.
 #include <stdint.h>
 
 #include "platform/dos/entry.h"

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "tests/support/process.h"
 
 extern char** environ;
 
@@ -20,17 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_file(const std::string& path, const std::string& data) {
-  std::ofstream out(path, std::ios::binary);
-  out << data;
-}
+using testsupport::read_file;
+using testsupport::write_file;
 
 struct Result {
   int status = -1;
@@ -97,8 +89,7 @@ class Dosrun : public ::testing::Test {
  protected:
   std::string dir, disk;
   void SetUp() override {
-    char tmpl[] = "/tmp/e2e-harness-XXXXXX";
-    dir = mkdtemp(tmpl);
+    dir = testsupport::make_temp_dir("e2e-harness");
     disk = dir + "/disk";
     fs::create_directory(disk);
     fs::copy_file(KEYECHO_PATH, disk + "/KEYECHO.EXE");
@@ -210,6 +201,25 @@ TEST_F(Dosrun, UsageErrorsExitWith2AndOneLine) {
   Result help = dosrun({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("usage: dosrun [options] PROGRAM [ARGUMENT...]\n", 0), 0u);
+}
+
+// An output that cannot be written is no success: said at the end, and the
+// run's status is not 0.
+TEST_F(Dosrun, OutputsThatCannotBeWrittenFailTheRun) {
+  fs::create_directories(dir + "/png/0001.png");  // in the way of the first picture
+  const std::vector<std::vector<std::string>> cases = {
+      {"--trace", "/dev/full"}, {"--screens", "/dev/full"}, {"--png", dir + "/png"}};
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"--mount", "A", disk, "--keys", "-"};
+    args.insert(args.end(), c.begin(), c.end());
+    args.push_back("A:\\KEYECHO.EXE");
+    Result r = dosrun(args, "b\nr\n");
+    EXPECT_EQ(r.status, 2) << c[0] << ": " << r.err;
+    EXPECT_NE(r.err.find("dosrun: "), std::string::npos) << c[0] << ": " << r.err;
+    EXPECT_NE(r.err.find(c[1]), std::string::npos) << c[0] << ": " << r.err;
+  }
+  Result r = dosrun({"--mount", "A", disk, "--keys", "-", "--trace", dir + "/trace", "A:\\KEYECHO.EXE"}, "b\nr\n");
+  EXPECT_EQ(r.status, 0) << r.err;
 }
 
 // The terminal path: dosrun inside a detached tmux session of 80 x 25.

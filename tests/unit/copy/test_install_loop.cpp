@@ -217,6 +217,22 @@ INSTANTIATE_TEST_SUITE_P(
                     OverwriteCase{"new_newer", "NEW", true, kDate + 1, 0, "", false}),
     [](const testing::TestParamInfo<OverwriteCase>& info) { return std::string(info.param.what); });
 
+TEST_F(CopyTest, ProgressWindowBelowAPopUpIsWholeAfterADeclinedQuit) {
+  write(disk_dir(1), "F.TXT", "new");
+  write(drive_dir('C'), "DEST/F.TXT", "old");
+  load("POPMESSAGE 1\r\none\r\ntwo\r\nthree\r\nfour\r\nfive\r\nENDPOP\r\n"
+       "FILE \"F.TXT\" OVERWRITE=ASK POPID=1\r\n");
+  keys("<Esc> n");
+  EXPECT_EQ(install(), 3);
+  // The window stands on rows 13 to 21 below the message, question shown.
+  EXPECT_EQ(text(19, 20, 1), "\xBA");
+  EXPECT_EQ(text(62, 20, 1), "\xBA");
+  EXPECT_EQ(text(19, 21, 2), "\xC8\xCD");
+  EXPECT_EQ(text(62, 21, 1), "\xBC");
+  EXPECT_TRUE(on_screen("F.TXT"));
+  EXPECT_EQ(read(drive_dir('C'), "DEST/F.TXT"), "old");
+}
+
 TEST_F(CopyTest, ProgressCountsRowsOrBytes) {
   write(disk_dir(1), "A.TXT", std::string(1000, 'a'));
   write(disk_dir(1), "B.TXT", std::string(300, 'b'));

@@ -253,11 +253,9 @@ TEST_P(Adapters, ConfigQueryDisplayCodeAndStartMode) {
   }
   EXPECT_EQ(int10(0x0F00).al(), c.mode);
   EXPECT_EQ(mem_read16(0x40, 0x63), c.crtc);
-  // The other kind of text mode is not there.
-  EXPECT_EQ(console_set_mode(c.mode == 7 ? 3 : 7), c.mode == 7 || std::string(c.adapter) == "cga" ||
-                                                            std::string(c.adapter) == "mcga"
-                                                        ? -1
-                                                        : 0);
+  // The other kind of text mode is there only on an EGA or VGA.
+  std::string a = c.adapter;
+  EXPECT_EQ(console_set_mode(c.mode == 7 ? 3 : 7), a == "ega" || a == "vga" ? 0 : -1);
   pc::set_current(nullptr);
 }
 
@@ -266,9 +264,9 @@ INSTANTIATE_TEST_SUITE_P(Table, Adapters,
                                            AdapterCase{"hercules", false, 0x20, 1, 0x00, 0x07, 0x3B4},
                                            AdapterCase{"cga", false, 0x02, 0, 0x00, 0x03, 0x3D4},
                                            AdapterCase{"ega", false, 0x04, 0, 0x00, 0x03, 0x3D4},
-                                           AdapterCase{"ega", true, 0x04, 1, 0x00, 0x03, 0x3D4},
+                                           AdapterCase{"ega", true, 0x04, 1, 0x00, 0x07, 0x3B4},
                                            AdapterCase{"vga", false, 0x08, 0, 0x08, 0x03, 0x3D4},
-                                           AdapterCase{"vga", true, 0x08, 1, 0x07, 0x03, 0x3D4},
+                                           AdapterCase{"vga", true, 0x08, 1, 0x07, 0x07, 0x3B4},
                                            AdapterCase{"mcga", false, 0x10, 0, 0x0C, 0x03, 0x3D4},
                                            AdapterCase{"mcga", true, 0x10, 1, 0x0B, 0x03, 0x3D4}));
 

@@ -54,6 +54,11 @@ TEST(KeyScript, ParsesTextNamesCommentsAndActions) {
       {"\xc3\xa9\xe2\x96\x91", "130 176"},  // UTF-8 as code page 437
       {"<Swap a> x <Eject B:> <Disk A 2> <disk  c  12>", "swap-A 120 eject-B disk-A-2 disk-C-12"},
       {"a\r\nb\r\n", "97 98"},
+      // A quoted string types what it holds, blanks, "<" and "#" included.
+      {"\"C:\\MY APP\" <Enter>", "67 58 92 77 89 32 65 80 80 13"},
+      {"\"a  # <b>\"", "97 32 32 35 32 60 98 62"},
+      {"\"\"x", "120"},
+      {"say\"hi\" <Quote>", "115 97 121 34 104 105 34 34"},  // a quote inside a token is typed
   };
   for (const Case& c : cases) {
     std::vector<pc::KeyItem> items;
@@ -78,6 +83,7 @@ TEST(KeyScript, RefusesBadScriptsWithTheLine) {
       {"<Disk A x>", "line 1: <Disk A x>: the disk number counts from 1"},
       {"a\nb\n\xe2\x98\x83", "line 3: a character that code page 437 does not have"},
       {"\xff", "line 1: a character that code page 437 does not have"},
+      {"ok\n\"open", "line 2: a quoted string without its closing '\"' (type a lone \" as <Quote>)"},
   };
   for (const Case& c : cases) {
     std::vector<pc::KeyItem> items = {pc::KeyItem()};

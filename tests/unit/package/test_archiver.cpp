@@ -187,11 +187,44 @@ TEST_F(Archiver, SelfExtractingArchives) {
   EXPECT_TRUE(has_trace("run A:\\LSETUP.EXE C:\\APP\\"));
   EXPECT_EQ(slurp(app("LHA.TXT")), "sfx lzh");
 
-  // A program with no archive in it cannot run on this PC.
+  // A program with no archive in it cannot run on this PC: an error, the
+  // program waits in its box.
   put(disk(1) + "/PLAIN.EXE", program);
   run_row("PLAIN.EXE", COMPRESSION_SELF_EXTRACT, OVERWRITE_YES);
-  EXPECT_EQ(status, -1);
+  EXPECT_EQ(status, 3);
+  EXPECT_NE(screen_text().find(" Cannot expand file A:\\PLAIN.EXE "), std::string::npos);
   EXPECT_EQ(get_vector(0x21), before);
+}
+
+// An archiver that left files out (a full disk, a damaged or refused
+// archive) is an error naming the archive, whatever its exit status said.
+TEST_F(Archiver, ArchiveNotExpandedIsAnError) {
+  Bytes damaged = make_zip({{"readme.txt", "hello world"}});
+  damaged[40] ^= 0xFF;
+  const struct {
+    const char* name;
+    int64_t freeOnC;
+    Bytes archive;
+    int kind;
+  } cases[] = {
+      {"zip_full_disk", 1000, make_zip({{"big.dat", std::string(5000, 'z')}}), 0},
+      {"lzh_full_disk", 1000, make_lzh({{"SUB\\BIG.DAT", std::string(5000, 'l')}}), 1},
+      {"zip_damaged", -1, damaged, 0},
+      {"zip_refused", -1, make_zip({{"ok.txt", "ok"}, {"../evil.txt", "x"}}), 0},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    start(k.freeOnC);
+    machine->dos->readKey = answer_key;
+    fs::remove_all(c() + "/APP");
+    fs::create_directories(c() + "/APP");
+    std::string file = k.kind ? "DATA.LZH" : "DATA.ZIP";
+    put(disk(1) + "/" + file, k.archive);
+    run_row(file, COMPRESSION_PKWARE, OVERWRITE_YES, k.kind);
+    EXPECT_EQ(status, 3);
+    EXPECT_NE(screen_text().find(" Cannot expand file A:\\" + file + " "), std::string::npos);
+    EXPECT_EQ(g_state.childConsoleActive, 0);
+  }
 }
 
 // Archives with a member that would land outside the target: nothing at

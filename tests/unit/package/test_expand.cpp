@@ -104,6 +104,22 @@ class Expand : public PcTest {
     return out;
   }
   std::string app(const std::string& rel) { return c() + "/APP/" + rel; }
+  // expand() for a run that is to end in the fatal exit: its message is on
+  // standard output (the script does not count as loaded).
+  int expand_capturing(std::string* out, int overwrite = OVERWRITE_YES) {
+    g_state.scriptLoaded = 0;
+    testing::internal::CaptureStdout();
+    int r = expand(overwrite);
+    *out = testing::internal::GetCapturedStdout();
+    return r;
+  }
+  // Temporary member files left anywhere on C:.
+  std::vector<std::string> temporary_files() {
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(c()))
+      if (e.path().filename().string().rfind("~PKG", 0) == 0) out.push_back(e.path().string());
+    return out;
+  }
 };
 
 TEST_F(Expand, KitPackageExpandsByteForByteWithDatesAndAttributes) {
@@ -242,6 +258,60 @@ INSTANTIATE_TEST_SUITE_P(
                     OverwriteCase{"new_older", OVERWRITE_NEW, kDate - 1, kTime + 5, "", false}),
     [](const testing::TestParamInfo<OverwriteCase>& i) { return std::string(i.param.name); });
 
+// A member cut off on the way (the destination full, the source disk
+// gone and Abort chosen) leaves the user's old file as it was, no partial
+// or temporary file, and no log line for it.
+TEST_F(Expand, MemberCutOffLeavesTheOldFile) {
+  const struct {
+    const char* name;
+    int64_t freeOnC;
+    const char* keys;
+  } cases[] = {
+      {"destination_full", 40000, "y"},
+      {"source_disk_gone_then_abort", -1, "<Eject A> y a"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    start(k.freeOnC);
+    fs::remove_all(c() + "/APP");
+    auto inputs = sample_inputs();
+    place(pack(inputs));
+    put(app("SUB/DATA.BIN"), "old");
+    keys(k.keys);
+    std::string out;
+    EXPECT_EQ(expand_capturing(&out, OVERWRITE_ASK), 101) << out;
+    EXPECT_TRUE(slurp(app("README.TXT")) == as_string(inputs[0].data));
+    EXPECT_EQ(slurp(app("SUB/DATA.BIN")), "old");
+    EXPECT_FALSE(exists(app("EMPTY.DAT")));
+    EXPECT_EQ(temporary_files(), std::vector<std::string>{});
+    EXPECT_EQ(file_lines().find("DATA.BIN"), std::string::npos);
+  }
+}
+
+// A drive error while a member is read offers Abort/Retry as a plain copy
+// does; Retry with the disk back goes on where the read stopped.
+TEST_F(Expand, DriveErrorWhileReadingOffersRetry) {
+  auto inputs = sample_inputs();
+  place(pack(inputs));
+  put(app("SUB/DATA.BIN"), "old");
+  keys("<Eject A> y");
+  EXPECT_EQ(expand(OVERWRITE_ASK), 103);
+  EXPECT_NE(screen_text().find(" Drive not ready error reading drive A. Abort, Retry ? "), std::string::npos)
+      << screen_text();
+  EXPECT_EQ(slurp(app("SUB/DATA.BIN")), "old");
+
+  start();
+  fs::remove_all(c() + "/APP");
+  place(pack(inputs));
+  put(app("SUB/DATA.BIN"), "old");
+  keys("<Eject A> y <Disk A 1> r");
+  ASSERT_EQ(expand(OVERWRITE_ASK), 0);
+  EXPECT_TRUE(slurp(app("SUB/DATA.BIN")) == as_string(inputs[1].data));
+  EXPECT_TRUE(exists(app("EMPTY.DAT")));
+  EXPECT_EQ(temporary_files(), std::vector<std::string>{});
+  EXPECT_EQ(file_lines(), "FILE: C:\\APP\\README.TXT;FILE: C:\\APP\\SUB\\DATA.BIN;FILE: C:\\APP\\EMPTY.DAT;");
+}
+
 TEST_F(Expand, YesReplacesAReadOnlyFile) {
   place(pack({input("README.TXT", to_bytes("new"))}));
   put(app("README.TXT"), "old");
@@ -283,23 +353,25 @@ TEST_F(Expand, SpanningPackagesAreRecognised) {
   EXPECT_EQ(is_spanning_package("A:\\NONE.PAK"), 0);
 }
 
-// The failures that answer -1 show their status message.
-TEST_F(Expand, MissingEntriesAnswerMinusOneWithTheirMessage) {
+// A package that ends before its members do is an error with its message,
+// not a package passed over.
+TEST_F(Expand, MissingEntriesEndTheRunWithTheirMessage) {
+  std::string out;
   // A member passed over under NO whose data runs past the last part.
   auto past = pack(sample_inputs())[0].bytes;
   set32(past, kFirstEntry + 136, 0x7FFFFFFF);
   put(disk(1) + "/APP.PAK", past);
   put(app("README.TXT"), "keep");
-  EXPECT_EQ(expand(OVERWRITE_NO), -1);
-  EXPECT_NE(screen_text().find("Reading file error: A:\\APP.PAK "), std::string::npos) << screen_text();
+  EXPECT_EQ(expand_capturing(&out, OVERWRITE_NO), 101);
+  EXPECT_NE(out.find("Reading file error: A:\\APP.PAK "), std::string::npos) << out;
   EXPECT_EQ(slurp(app("README.TXT")), "keep");
 
   // Three members announced, two there, no next part.
   auto single = pack(sample_inputs())[0].bytes;
   single[16] = 4;
   put(disk(1) + "/APP.PAK", single);
-  EXPECT_EQ(expand(), -1);
-  EXPECT_NE(screen_text().find("Reading file error: A:\\APP.PAK"), std::string::npos) << screen_text();
+  EXPECT_EQ(expand_capturing(&out), 101);
+  EXPECT_NE(out.find("Reading file error: A:\\APP.PAK"), std::string::npos) << out;
   EXPECT_TRUE(exists(app("EMPTY.DAT")));
 
   // The next part holds its header and less than an entry.
@@ -315,21 +387,26 @@ TEST_F(Expand, MissingEntriesAnswerMinusOneWithTheirMessage) {
   place({parts[0], {"APP.002", second}});
   rows({{0, "APP.PAK"}, {1, "Disk 2"}});
   keys("<Swap A> <Enter>");
-  EXPECT_EQ(expand(), -1);
-  EXPECT_NE(screen_text().find("Reading file error: A:\\APP.002"), std::string::npos) << screen_text();
+  EXPECT_EQ(expand_capturing(&out), 101);
+  EXPECT_NE(out.find("Reading file error: A:\\APP.002"), std::string::npos) << out;
 }
 
-TEST_F(Expand, CorruptStreamLeavesThePartialFileAndAnswersMinusOne) {
+// Bad compressed data ends the run with its message; the user's old file
+// stays as it was and no partial member is left.
+TEST_F(Expand, CorruptStreamIsAnErrorAndLeavesTheOldFile) {
   auto parts = pack({input("README.TXT", dcltest::make_text(20000)), input("B.TXT", to_bytes("b"))});
   Bytes& b = parts[0].bytes;
   // From here on only literals: the stream never reaches its end marker.
   uint32_t size = uint32_t(b[kFirstEntry + 136] | b[kFirstEntry + 137] << 8);
   for (size_t i = 2000; i < kFirstEntry + PACKAGE_ENTRY_SIZE + size; ++i) b[i] = 0;
   place(parts);
-  EXPECT_EQ(expand(), -1);
-  EXPECT_TRUE(exists(app("README.TXT")));
-  EXPECT_GT(slurp(app("README.TXT")).size(), 1000u);
+  put(app("README.TXT"), "keep");
+  std::string out;
+  EXPECT_EQ(expand_capturing(&out), 101);
+  EXPECT_NE(out.find(" Invalid compressed file A:\\APP.PAK \n"), std::string::npos) << out;
+  EXPECT_EQ(slurp(app("README.TXT")), "keep");
   EXPECT_FALSE(exists(app("B.TXT")));
+  EXPECT_EQ(temporary_files(), std::vector<std::string>{});
   EXPECT_EQ(file_lines(), "");
 }
 
@@ -380,12 +457,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "  Writing disk error !!!\n"}),
     [](const testing::TestParamInfo<FatalCase>& i) { return std::string(i.param.name); });
 
-// Damaged packages: an answer, never a file outside C:\APP.
+// Damaged packages: an error with its message, never a file outside
+// C:\APP, never a partial member.
 struct DamageCase {
   const char* name;
   std::function<void(std::vector<kit::Part>&)> damage;
-  int result;
-  const char* message;  // on the screen, or ""
+  const char* message;  // of the fatal exit, or ""
 };
 
 void set_name(Bytes& part, size_t entryAt, const char* name) {
@@ -394,49 +471,58 @@ void set_name(Bytes& part, size_t entryAt, const char* name) {
 }
 
 
+const char kBadPackage[] = " Invalid compressed file A:\\APP.PAK \n";
+
 class Damaged : public Expand, public testing::WithParamInterface<DamageCase> {};
 
-TEST_P(Damaged, AnswersAndStaysInside) {
+TEST_P(Damaged, EndsTheRunAndStaysInside) {
   auto parts = pack({input("A.TXT", dcltest::make_text(3000)), input("B.TXT", dcltest::make_text(2000, 9))});
   GetParam().damage(parts);
   place(parts);
   rows({{0, "APP.PAK"}});
   keys(std::string(40, 'x'));
-  EXPECT_EQ(expand(), GetParam().result);
+  std::string out;
+  EXPECT_EQ(expand_capturing(&out), 101);
   EXPECT_EQ(outside_app(), std::vector<std::string>{});
-  if (*GetParam().message) {
-    EXPECT_NE(screen_text().find(GetParam().message), std::string::npos) << screen_text();
-  }
+  EXPECT_EQ(temporary_files(), std::vector<std::string>{});
+  EXPECT_NE(out.find(GetParam().message), std::string::npos) << out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Packages, Damaged,
     testing::Values(
-        DamageCase{"truncated_entry", [](auto& p) { p[0].bytes.resize(p[0].bytes.size() - 2100); }, -1,
+        DamageCase{"truncated_entry", [](auto& p) { p[0].bytes.resize(p[0].bytes.size() - 2100); },
                    "Reading file error: A:\\APP.PAK"},
         DamageCase{"stated_size_past_the_end", [](auto& p) { set32(p[0].bytes, kFirstEntry + 136, 0x7FFFFFFF); },
-                   -1, ""},
-        DamageCase{"stated_size_too_small", [](auto& p) { set32(p[0].bytes, kFirstEntry + 136, 100); }, -1, ""},
-        // Blank after the name: the status line has no line feed to draw.
-        DamageCase{"parent_directory", [](auto& p) { set_name(p[0].bytes, kFirstEntry, "..\\EVIL.TXT"); }, -1,
-                   " Invalid compressed file A:\\APP.PAK  "},
+                   "Reading file error: A:\\APP.PAK"},
+        DamageCase{"stated_size_too_small", [](auto& p) { set32(p[0].bytes, kFirstEntry + 136, 100); },
+                   kBadPackage},
+        DamageCase{"parent_directory", [](auto& p) { set_name(p[0].bytes, kFirstEntry, "..\\EVIL.TXT"); },
+                   kBadPackage},
         DamageCase{"parent_inside", [](auto& p) { set_name(p[0].bytes, kFirstEntry, "SUB\\..\\..\\EVIL.TXT"); },
-                   -1, ""},
-        DamageCase{"three_dots", [](auto& p) { set_name(p[0].bytes, kFirstEntry, "...\\EVIL.TXT"); }, -1, ""},
-        DamageCase{"leading_backslash", [](auto& p) { set_name(p[0].bytes, kFirstEntry, "\\EVIL.TXT"); }, -1, ""},
-        DamageCase{"leading_slash", [](auto& p) { set_name(p[0].bytes, kFirstEntry, "/EVIL.TXT"); }, -1, ""},
-        DamageCase{"drive", [](auto& p) { set_name(p[0].bytes, kFirstEntry, "C:EVIL.TXT"); }, -1, ""},
-        DamageCase{"drive_root", [](auto& p) { set_name(p[0].bytes, kFirstEntry, "C:\\EVIL.TXT"); }, -1, ""},
-        DamageCase{"device", [](auto& p) { set_name(p[0].bytes, kFirstEntry, "SUB\\CON.TXT"); }, -1, ""},
-        DamageCase{"empty_name", [](auto& p) { set_name(p[0].bytes, kFirstEntry, ""); }, -1, ""},
+                   kBadPackage},
+        DamageCase{"three_dots", [](auto& p) { set_name(p[0].bytes, kFirstEntry, "...\\EVIL.TXT"); },
+                   kBadPackage},
+        DamageCase{"leading_backslash", [](auto& p) { set_name(p[0].bytes, kFirstEntry, "\\EVIL.TXT"); },
+                   kBadPackage},
+        DamageCase{"leading_slash", [](auto& p) { set_name(p[0].bytes, kFirstEntry, "/EVIL.TXT"); },
+                   kBadPackage},
+        DamageCase{"drive", [](auto& p) { set_name(p[0].bytes, kFirstEntry, "C:EVIL.TXT"); },
+                   kBadPackage},
+        DamageCase{"drive_root", [](auto& p) { set_name(p[0].bytes, kFirstEntry, "C:\\EVIL.TXT"); },
+                   kBadPackage},
+        DamageCase{"device", [](auto& p) { set_name(p[0].bytes, kFirstEntry, "SUB\\CON.TXT"); },
+                   kBadPackage},
+        DamageCase{"empty_name", [](auto& p) { set_name(p[0].bytes, kFirstEntry, ""); },
+                   kBadPackage},
         DamageCase{"unterminated_name",
-                   [](auto& p) { std::memset(&p[0].bytes[kFirstEntry], 'A', PACKAGE_MEMBER_NAME_SIZE); }, -1, ""},
+                   [](auto& p) { std::memset(&p[0].bytes[kFirstEntry], 'A', PACKAGE_MEMBER_NAME_SIZE); }, kBadPackage},
         DamageCase{"next_part_with_a_path",
                    [](auto& p) {
                      std::memcpy(&p[0].bytes[0], "..\\X.002\0", 9);
                      p[0].bytes[16] = 9;  // more members than there are
                    },
-                   -1, "Reading file error: A:\\..\\X.002"}),
+                   "Reading file error: A:\\..\\X.002"}),
     [](const testing::TestParamInfo<DamageCase>& i) { return std::string(i.param.name); });
 
 // A stream that ends before its stated size: the rest is passed over and
@@ -475,10 +561,11 @@ TEST_F(Expand, MorePartsThanNamesAreRefused) {
   std::string enters;
   for (int i = 0; i < 30; ++i) enters += "<Enter> ";
   keys(enters);
-  EXPECT_EQ(expand(OVERWRITE_NO), -1);
+  std::string out;
+  EXPECT_EQ(expand_capturing(&out, OVERWRITE_NO), 101);
   EXPECT_EQ(slurp(app("A.TXT")), "keep");
   EXPECT_EQ(count("beep"), 19);
-  EXPECT_NE(screen_text().find("Reading file error: A:\\APP.002"), std::string::npos) << screen_text();
+  EXPECT_NE(out.find("Reading file error: A:\\APP.002"), std::string::npos) << out;
   EXPECT_EQ(is_continuation_name("APP.002"), 1);
 }
 

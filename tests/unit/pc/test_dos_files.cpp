@@ -36,7 +36,10 @@ TEST_F(DosTest, HandlesReadWriteSeekAndTruncate) {
   ASSERT_EQ(dos_write(h, "", 0, &done), 0);
   EXPECT_EQ(dos_seek(h, 0, 7, &pos), 1);
   EXPECT_EQ(dos_seek(h, -1, DOS_SEEK_SET, &pos), 25);
+  // Committing a file handle writes it out; a closed handle is refused.
+  EXPECT_EQ(dos_commit(h), 0);
   ASSERT_EQ(dos_close(h), 0);
+  EXPECT_EQ(dos_commit(h), 6);
   EXPECT_EQ(read_host(c + "/DATA.BIN"), "hello");
 
   EXPECT_EQ(dos_close(h), 6);
@@ -181,6 +184,28 @@ TEST_F(DosTest, DatesFromHostTimesClampTo1980) {
   dos_close(h);
   EXPECT_EQ(date, d94);
   EXPECT_EQ(time, t94);
+}
+
+// A replace puts the new file in place of the old, which stays under its
+// second name or goes; it refuses a second name that is taken.
+TEST_F(DosTest, ReplaceKeepsOrDropsTheOldFile) {
+  std::string c = boot_c();
+  ASSERT_EQ(dos_write_file("C:\\CONFIG.SYS", "old"), 0);
+  ASSERT_EQ(dos_write_file("C:\\CONFIG.$$$", "new"), 0);
+  ASSERT_EQ(dos_write_file("C:\\TAKEN.BAK", "taken"), 0);
+  EXPECT_EQ(dos_replace("C:\\CONFIG.$$$", "C:\\CONFIG.SYS", "C:\\TAKEN.BAK"), 5);
+  EXPECT_EQ(read_host(c + "/CONFIG.SYS"), "old");
+  ASSERT_EQ(dos_replace("C:\\CONFIG.$$$", "C:\\CONFIG.SYS", "C:\\CONFIG.BAK"), 0);
+  EXPECT_EQ(read_host(c + "/CONFIG.SYS"), "new");
+  EXPECT_EQ(read_host(c + "/CONFIG.BAK"), "old");
+  EXPECT_FALSE(host_exists(c + "/CONFIG.$$$"));
+  ASSERT_EQ(dos_replace("C:\\CONFIG.BAK", "C:\\CONFIG.SYS", nullptr), 0);
+  EXPECT_EQ(read_host(c + "/CONFIG.SYS"), "old");
+  EXPECT_FALSE(host_exists(c + "/CONFIG.BAK"));
+  ASSERT_EQ(dos_replace("C:\\TAKEN.BAK", "C:\\NEW.TXT", "C:\\X.BAK"), 0);
+  EXPECT_EQ(read_host(c + "/NEW.TXT"), "taken");
+  EXPECT_FALSE(host_exists(c + "/X.BAK"));
+  EXPECT_EQ(dos_replace("C:\\NOSUCH.TXT", "C:\\NEW.TXT", nullptr), 2);
 }
 
 TEST_F(DosTest, DirectoriesRenameDeleteAndCurrentDirectory) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "tests/support/process.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/hw.h"
@@ -69,6 +70,63 @@ TEST(Description, BadOptionsAreRefused) {
   }
 }
 
+// Each refusal says what was wrong with the words given.
+TEST(Description, RefusalsNameWhatWasGiven) {
+  std::string dir = testing::TempDir();
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"--mount", "C", dir, "--mount", "c", dir}, "--mount C: given twice (only A: and B: take a set of disks)"},
+      {{"--mount", "A", dir + ",label=X,rw"}, "--mount: unknown option 'rw'"},
+      {{"--mount", "A", dir + ",size=3"}, "--mount: unknown option 'size=3'"},
+      {{"--machine", "svga=999"}, "no chip '999'"},
+      {{"--machine", "svga=tsengx"}, "no chip 'tsengx'"},
+  };
+  for (const auto& c : cases) {
+    std::string err;
+    parse(c.args, &err);
+    EXPECT_NE(err.find(c.says), std::string::npos) << c.args[0] << " " << c.args[1] << ": " << err;
+  }
+  std::string err;
+  auto d = parse({"--mount", "A", dir, "--mount", "a", dir, "--mount", "B", dir, "--mount", "B", dir}, &err);
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(d.mounts.size(), 4u);
+  // A comma may belong to the directory's own name.
+  std::filesystem::create_directories(dir + "/with,comma");
+  d = parse({"--mount", "A", dir + "/with,comma,ro"}, &err);
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(d.mounts.at(0).path, dir + "/with,comma");
+  std::filesystem::remove_all(dir + "/with,comma");
+
+  // Chips by name or number; a chip only on a VGA.
+  d = parse({"--machine", "svga=ET4000"}, &err);
+  EXPECT_EQ(d.svga, "18");
+  EXPECT_EQ(pc::check_description(d), "");
+  for (const char* adapter : {"mda", "cga", "ega", "mcga", "hercules"}) {
+    d = parse({"--machine", std::string("adapter=") + adapter, "--machine", "svga=18"}, &err);
+    EXPECT_NE(pc::check_description(d).find(std::string("adapter=") + adapter + " cannot carry one"), std::string::npos)
+        << adapter;
+    d = parse({"--machine", std::string("adapter=") + adapter}, &err);
+    EXPECT_EQ(pc::check_description(d), "") << adapter;
+  }
+}
+
+// A monochrome monitor on a VGA: the BIOS starts in mode 07h with the CRTC
+// at 3B4h, and the card's registers answer there.
+TEST(Video, MonochromeVgaStartsInMode7) {
+  for (bool mono : {false, true}) {
+    pc::Description d;
+    d.mono = mono;
+    pc::Machine m(d);
+    pc::set_current(&m);
+    EXPECT_EQ(m.memory[0x449], mono ? 0x07 : 0x03) << mono;
+    EXPECT_EQ(m.memory[0x463] | (m.memory[0x464] << 8), mono ? 0x3B4 : 0x3D4) << mono;
+    EXPECT_EQ(port_in(0x3CC) & 1, mono ? 0 : 1) << mono;
+    pc::set_current(nullptr);
+  }
+}
+
 TEST(Description, DosVersionsAreWrittenAsDosNamesThem) {
   // One digit after the point is tenths: DOS 3.3 reports minor version 30.
   const struct {
@@ -88,12 +146,11 @@ TEST(Description, DosVersionsAreWrittenAsDosNamesThem) {
 // directory of the user's that only a use of C: creates.
 class DefaultMachine : public ::testing::Test {
  protected:
-  std::string tmp;
+  testsupport::TempDir scratch{"dospc-default"};
+  std::string tmp = scratch.path;
   std::vector<std::pair<std::string, std::optional<std::string>>> saved;
   void SetUp() override {
-    char tmpl[] = "/tmp/dospc-default-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    tmp = tmpl;
+    ASSERT_FALSE(tmp.empty());
     for (const char* name : {"XDG_DATA_HOME", "HOME"}) {
       const char* v = std::getenv(name);
       saved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
@@ -104,7 +161,6 @@ class DefaultMachine : public ::testing::Test {
       if (value) ::setenv(name.c_str(), value->c_str(), 1);
       else ::unsetenv(name.c_str());
     }
-    std::filesystem::remove_all(tmp);
   }
   static void set(const char* name, const char* value) {
     if (value) ::setenv(name, value, 1);

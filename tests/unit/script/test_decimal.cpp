@@ -35,6 +35,8 @@ TEST(Decimal, TruncatesTowardZeroIntoThe32BitRange) {
       {"-2.9", 0, -2},        {"2.9", 0, 2},          {"1.5e3", 3, 1500000},  {"99999999999", 0, INT32_MAX},
       {"-99999999999", 0, INT32_MIN}, {"2147483647", 0, INT32_MAX}, {"-2147483648", 0, INT32_MIN},
       {"2147483646.9", 0, 2147483646}, {"1e-30", 0, 0},      {"abc", 6, 0},          {"5000", 6, INT32_MAX},
+      // Binary floating point gave 1000, 34 and 1002999 here.
+      {"1.001", 3, 1001},     {"0.035", 3, 35},       {"1.003", 6, 1003000},
   };
   for (const Case& c : cases) {
     Decimal d = parse_decimal(c.text);

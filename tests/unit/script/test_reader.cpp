@@ -59,7 +59,7 @@ TEST_F(Reader, Sections) {
   const InstallState& s = g_state;
   EXPECT_EQ(lines_of(s.firstScreen), (std::vector<std::string>{"  Welcome", "EscPrompt \"changed\" and shown", ""}));
   EXPECT_EQ(s.firstScreen.maxWidth, 29);
-  EXPECT_STREQ(prompt_text(PROMPT_ESC), "changed") << "prompt names apply inside sections";
+  EXPECT_STRNE(prompt_text(PROMPT_ESC), "changed") << "a prompt name inside a section is text";
   EXPECT_EQ(lines_of(s.lastScreen), std::vector<std::string>{"Bye"});
   EXPECT_EQ(lines_of(s.exitMessage), std::vector<std::string>{"Cannot install here."});
   ASSERT_EQ(s.popMessageCount, 1);
@@ -76,7 +76,6 @@ TEST_F(Reader, SectionAndIfErrorsAtTheEndOfThePass) {
   } cases[] = {
       {"BEGINFIRSTSCREEN\nhello\n", 2},
       {"TITLE \"x\"\nIF DOSVER(<1)\nTITLE \"y\"\n", 3},
-      {"EXITMESSAGE\nEXITMESSAGE inside the text\nEXIT\n", 3},
       {"ENDGROUP\n", 1},
       {"IF $ASK1$ = \"y\"\nTITLE \"y\"\n", 2},
   };
@@ -85,6 +84,62 @@ TEST_F(Reader, SectionAndIfErrorsAtTheEndOfThePass) {
     Outcome o = read(c.script);
     EXPECT_EQ(o.status, 1) << c.script;
     EXPECT_EQ(o.out, script_error_text(c.line, "")) << c.script;
+  }
+}
+
+// Lines that begin with another section's keywords are text: only the open
+// section's own end keyword closes it, in both passes.
+TEST_F(Reader, KeywordLedTextLinesInsideSections) {
+  const struct {
+    const char* open;
+    const char* close;
+  } sections[] = {
+      {"BEGINFIRSTSCREEN", "ENDFIRSTSCREEN"},
+      {"BEGINLASTSCREEN", "ENDLASTSCREEN"},
+      {"POPMESSAGE 3", "ENDPOP"},
+      {"EXITMESSAGE", "EXIT"},
+      {"BEGINGROUP", "ENDGROUP"},
+  };
+  const char* const texts[] = {
+      "Exit the program at any time with Esc.",
+      "EXITMESSAGE again",
+      "ENDGROUP ends a group",
+      "ENDPOP ends a pop-up",
+      "ENDFIRSTSCREEN and ENDLASTSCREEN",
+      "BEGINGROUP, BEGINFIRSTSCREEN, POPMESSAGE",
+      "IF you like it",
+      "ENDIF",
+      "YESNOKEY O N",
+      "QuitPrompt \"not a prompt\"",
+  };
+  for (const auto& sec : sections) {
+    for (const char* text : texts) {
+      if (starts_with_word(text, sec.close)) continue;
+      fresh();
+      const bool group = strcmp(sec.close, "ENDGROUP") == 0;
+      std::string script = std::string(sec.open) + "\n" + (group ? "1 Files [X]\n" : "") + text + "\n" + sec.close +
+                           "\nFILE after.txt\n";
+      Outcome o = read(script);
+      ASSERT_EQ(o.status, -1) << script << o.out;
+      EXPECT_STRNE(prompt_text(PROMPT_QUIT), "not a prompt") << script;
+      ASSERT_EQ(g_state.fileCount, 1) << script;
+      const InstallState& s = g_state;
+      const TextBlock* block = sec.close[3] == 'F'   ? &s.firstScreen
+                               : sec.close[3] == 'L' ? &s.lastScreen
+                               : sec.close[1] == 'X' ? &s.exitMessage
+                                                     : nullptr;
+      if (block) {
+        EXPECT_EQ(lines_of(*block), std::vector<std::string>{text}) << script;
+      }
+      if (sec.close[3] == 'P') {
+        ASSERT_EQ(s.popMessageCount, 1) << script;
+        EXPECT_EQ(s.popMessages[0].lineCount, 1) << script;
+      }
+      if (group) {
+        ASSERT_EQ(s.groupCount, 1) << script;
+        EXPECT_EQ(s.groups[0].lineCount, 2) << script;
+      }
+    }
   }
 }
 
@@ -401,9 +456,10 @@ TEST_F(Reader, FirstPassKeywords) {
                  "ENDIF\n")
                 .status,
             -1);
-  EXPECT_EQ(g_state.yesKey, 'o');
+  // Inside the last screen they are text only.
+  EXPECT_EQ(g_state.yesKey, 'j');
   EXPECT_EQ(g_state.noKey, 'n');
-  EXPECT_STREQ(prompt_text(PROMPT_QUIT), "Leave (o/n)?");
+  EXPECT_STREQ(prompt_text(PROMPT_QUIT), "Do you wish to quit (y/n)?");
   EXPECT_STREQ(prompt_text(PROMPT_REBOOT), "");
   EXPECT_STREQ(prompt_text(PROMPT_CPU), "The program requires a processor no less than");
   EXPECT_EQ(lines_of(g_state.lastScreen),

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/pc/machine.h"
+#include "tests/support/process.h"
+#include "tests/support/session.h"
 
 namespace systest {
 
@@ -27,7 +29,8 @@ class SyseditTest : public ::testing::Test {
 
   // A fresh machine, empty drives and state; env is the DOS environment (CONFIG=...),
   // freeOnC the free bytes drive C: reports (-1: the host's).
-  void boot(const std::vector<std::pair<std::string, std::string>>& env = {}, int64_t freeOnC = -1);
+  void boot(const std::vector<std::pair<std::string, std::string>>& env = {}, int64_t freeOnC = -1,
+            bool cReadOnly = false);
   // The script (lines end with "\n") read as D:\SETUP.CFG, as the
   // installer reads it; the destination is C:\APP unless it names one,
   // exists, and has the log started there.
@@ -50,8 +53,10 @@ class SyseditTest : public ::testing::Test {
   // Lines of the trace file.
   std::vector<std::string> trace() const;
 
-  std::string root;
-  std::unique_ptr<pc::Machine> machine;
+  testsupport::TempDir tmp{"sysedit-test"};
+  std::string root = tmp.path;
+  testsupport::Session session;
+  std::unique_ptr<pc::Machine>& machine = session.machine;
 };
 
 }  // namespace systest

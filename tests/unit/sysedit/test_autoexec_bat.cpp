@@ -1,6 +1,7 @@
 // AUTOEXEC.BAT: PATH, the script's lines and SHARE, in front of the old
 // last line; the backup, the log lines, the boot-menu sections and the ask
 // mode.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -51,17 +52,16 @@ const AutoexecCase kCases[] = {
      {"AUTOEXEC: \"PATH;\", \"PATH=C:\\X;C:\\APP;;\""}},
     {"so does a bare SET PATH, here the last line", "ECHO\nset path", "AUTOEXEC ADDPATH=\"C:\\APP\"\n",
      "ECHO\nset path=C:\\APP;", {"AUTOEXEC: \"set path\", \"set path=C:\\APP;\""}},
-    {"a line never grows past 159 characters", kLongBefore.c_str(),
-     "AUTOEXEC ADDPATH=\"C:\\LONGERDIR\" ADDPATH=\"C:\\A\"\n", "PATH C:\\A;C:\\" + std::string(145, 'P') + "\nWIN\n",
-     {"AUTOEXEC: \"" + kLongPath + "\", \"PATH C:\\A;C:\\" + std::string(145, 'P') + "\""}},
     {"everything added goes in front of the last line, which stays last", "@ECHO OFF\nWIN",
      "AUTOEXEC ADDPATH=\"C:\\APP\" ADD=\"C:\\APP\\START\" SHARE=\"/F:2048 /L:40\"\n",
      "@ECHO OFF\nPATH=C:\\APP\nC:\\APP\\START\nC:\\DOS\\SHARE /F:2048 /L:40\nWIN",
-     {"AUTOEXEC: \"\", \"PATH=C:\\APP\"", "AUTOEXEC: \"\", \"C:\\APP\\START\""}},
+     {"AUTOEXEC: \"\", \"PATH=C:\\APP\"", "AUTOEXEC: \"\", \"C:\\APP\\START\"",
+      "AUTOEXEC: \"\", \"C:\\DOS\\SHARE /F:2048 /L:40\""}},
     {"no AUTOEXEC.BAT: the statement, the lines and SHARE", nullptr,
      "AUTOEXEC ADDPATH ADDPATH=\"C:\\TOOLS\" ADD=\"C:\\APP\\RUN $DEFAULTDRIVE$\" SHARE=\"/L:40\"\n",
      "PATH=C:\\APP;C:\\TOOLS\nC:\\APP\\RUN C\nC:\\DOS\\SHARE /L:40\n",
-     {"AUTOEXEC: \"\", \"PATH=C:\\APP;C:\\TOOLS\"", "AUTOEXEC: \"\", \"C:\\APP\\RUN C\""}},
+     {"AUTOEXEC: \"\", \"PATH=C:\\APP;C:\\TOOLS\"", "AUTOEXEC: \"\", \"C:\\APP\\RUN C\"",
+      "AUTOEXEC: \"\", \"C:\\DOS\\SHARE /L:40\""}},
     {"ADD lines found as case-sensitive parts of lines", "LH C:\\MOUSE\\MOUSE.COM /Q\nWIN\n",
      "AUTOEXEC ADD=\"C:\\MOUSE\\MOUSE.COM\" ADD=\"c:\\mouse\\mouse.com\"\n",
      "LH C:\\MOUSE\\MOUSE.COM /Q\nc:\\mouse\\mouse.com\nWIN\n", {"AUTOEXEC: \"\", \"c:\\mouse\\mouse.com\""}},
@@ -82,7 +82,7 @@ const AutoexecCase kCases[] = {
      "REM share /F:100\nrem\tSHARE\n:SHARE\nECHO Loading SHARE\nC:\\NET\\SHARED.EXE\nWIN\n",
      "AUTOEXEC SHARE=\"/F:2048\"\n",
      "REM share /F:100\nrem\tSHARE\n:SHARE\nECHO Loading SHARE\nC:\\NET\\SHARED.EXE\nC:\\DOS\\SHARE /F:2048\nWIN\n",
-     {}},
+     {"AUTOEXEC: \"\", \"C:\\DOS\\SHARE /F:2048\""}},
 };
 
 class AutoexecBat : public systest::SyseditTest {};
@@ -117,17 +117,19 @@ TEST_F(AutoexecBat, DestinationDirectoryOnPath) {
 // The boot menu: the section of the configuration named by CONFIG.
 struct SectionCase {
   const char* config;  // nullptr: no CONFIG variable
-  const char* before;
+  std::string before;
   std::string after;
 };
 
 TEST_F(AutoexecBat, BootMenuSections) {
-  const char* menu = "PATH C:\\DOS\nGOTO %CONFIG%\n:WIN\nPATH C:\\WINDOWS\n:NET\nPATH C:\\NET\n:END\n";
+  const std::string menu = "PATH C:\\DOS\nGOTO %CONFIG%\n:WIN\nPATH C:\\WINDOWS\n:NET\nPATH C:\\NET\n:END\n";
   const SectionCase cases[] = {
       {nullptr, menu, "PATH C:\\APP;C:\\DOS\nGOTO %CONFIG%\n:WIN\nPATH C:\\WINDOWS\n:NET\nPATH C:\\NET\n:END\n"},
       {"win", menu, "PATH C:\\DOS\nGOTO %CONFIG%\n:WIN\nPATH C:\\APP;C:\\WINDOWS\n:NET\nPATH C:\\NET\n:END\n"},
       {"NET", menu, "PATH C:\\DOS\nGOTO %CONFIG%\n:WIN\nPATH C:\\WINDOWS\n:NET\nPATH C:\\APP;C:\\NET\n:END\n"},
-      {"WIN", "PATH C:\\DOS\n:WIN\nWIN\n:END\n", "PATH C:\\DOS\n:WIN\nWIN\nPATH=C:\\APP\n:END\n"},
+      // A new statement keeps the path that the old file's PATH line set.
+      {"WIN", "PATH C:\\DOS\n:WIN\nWIN\n:END\n", "PATH C:\\DOS\n:WIN\nWIN\nPATH=C:\\APP;%PATH%\n:END\n"},
+      {"OTHER", menu, menu.substr(0, menu.size() - 5) + "PATH=C:\\APP;%PATH%\n:END\n"},
       // An empty CONFIG names no configuration.
       {"", "PATH C:\\DOS\n:WIN\n", "PATH C:\\APP;C:\\DOS\n:WIN\n"},
   };
@@ -142,13 +144,53 @@ TEST_F(AutoexecBat, BootMenuSections) {
   }
 }
 
+// A line never grows past 159 characters, and a directory left out for that
+// is not left out silently: the user is told (and presses a key), and a
+// remark in front of the last line, logged as added, names it.
+TEST_F(AutoexecBat, DirectoryThatDoesNotFitIsReported) {
+  const std::string l80 = "C:\\" + std::string(80, 'L'), m80 = "C:\\" + std::string(80, 'M');
+  auto remark = [](const std::string& dir) { return "REM Not on the PATH (line too long): " + dir; };
+  const std::string longer = "PATH C:\\A;C:\\" + std::string(145, 'P');
+  const struct {
+    const char* what;
+    std::string before;
+    std::string after;
+    std::vector<std::string> log;
+  } cases[] = {
+      {"PATH line", kLongBefore,
+       longer + "\n" + remark("C:\\LONGERDIR") + "\n" + remark(l80) + "\n" + remark(m80) + "\nWIN\n",
+       {"AUTOEXEC: \"" + kLongPath + "\", \"" + longer + "\"", "AUTOEXEC: \"\", \"" + remark("C:\\LONGERDIR") + "\"",
+        "AUTOEXEC: \"\", \"" + remark(l80) + "\"", "AUTOEXEC: \"\", \"" + remark(m80) + "\""}},
+      {"new statement", "WIN\n", "PATH=C:\\LONGERDIR;" + l80 + ";C:\\A\n" + remark(m80) + "\nWIN\n",
+       {"AUTOEXEC: \"\", \"PATH=C:\\LONGERDIR;" + l80 + ";C:\\A\"", "AUTOEXEC: \"\", \"" + remark(m80) + "\""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    boot();
+    put(kBat, c.before);
+    script("AUTOEXEC ADDPATH=\"C:\\LONGERDIR\"\nAUTOEXEC ADDPATH=\"" + l80 + "\"\nAUTOEXEC ADDPATH=\"" + m80 +
+           "\"\nAUTOEXEC ADDPATH=\"C:\\A\"\n");
+    keys("<Enter> <Enter> <Enter>");
+    ASSERT_EQ(run(edit_autoexec_bat), -1);
+    EXPECT_EQ(get(kBat), crlf(c.after));
+    EXPECT_EQ(log(), c.log);
+    const std::vector<std::string> events = trace();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "beep"), long(c.log.size()) - 1);
+  }
+}
+
 TEST_F(AutoexecBat, AskMode) {
-  // An added SHARE command alone asks nothing (no keys: a question would
-  // end the run with status 3).
-  put(kBat, "WIN\n");
-  script("AUTOEXEC ASK SHARE=\"/F:2048\"\n");
-  ASSERT_EQ(run(edit_autoexec_bat), -1);
-  EXPECT_EQ(get(kBat), crlf("C:\\DOS\\SHARE /F:2048\nWIN\n"));
+  // An added SHARE command is asked about and logged like any change.
+  for (const char* answer : {"y", "n"}) {
+    SCOPED_TRACE(answer);
+    boot();
+    put(kBat, "WIN\n");
+    script("AUTOEXEC ASK SHARE=\"/F:2048\"\n");
+    keys(answer);
+    ASSERT_EQ(run(edit_autoexec_bat), -1);
+    EXPECT_EQ(get(kBat), crlf(answer[0] == 'y' ? "C:\\DOS\\SHARE /F:2048\nWIN\n" : "WIN\n"));
+    EXPECT_EQ(log(), std::vector<std::string>{"AUTOEXEC: \"\", \"C:\\DOS\\SHARE /F:2048\""});
+  }
 
   for (const char* answer : {"y", "n"}) {
     SCOPED_TRACE(answer);
@@ -169,6 +211,7 @@ TEST_F(AutoexecBat, FullDiskPutsTheOldFileBack) {
   boot({}, 8);
   put_raw(kBat, old);
   script("AUTOEXEC ADDPATH=\"C:\\APP\"\n");
+  keys("<Enter>");
   ASSERT_EQ(run(edit_autoexec_bat), -1);
   EXPECT_EQ(get(kBat), old);
   EXPECT_FALSE(exists(kBak));

@@ -144,11 +144,12 @@ TEST_F(ConfigSys, AskWindowIsRepaintedAway) {
 
 TEST_F(ConfigSys, OldFileKeptWhenItCannotBeSetAside) {
   // A read-only CONFIG.BAK cannot be replaced, so CONFIG.SYS cannot become
-  // the backup: it is left as it is.
+  // the backup: it is left as it is, and the user is told.
   put(kSys, "FILES=10\n");
   put(kBak, "old backup\n");
   ASSERT_EQ(dos_set_attributes(kBak, DOS_ATTR_READONLY), 0);
   script("CONFIG FILEMIN=30\n");
+  keys("<Enter>");
   ASSERT_EQ(run(edit_config_sys), -1);
   EXPECT_EQ(get(kSys), crlf("FILES=10\n"));
   EXPECT_EQ(get(kBak), crlf("old backup\n"));
@@ -172,6 +173,7 @@ TEST_F(ConfigSys, FullDiskPutsTheOldFileBack) {
   boot({}, 16);
   put_raw(kSys, old);
   script("CONFIG FILEMIN=30 ADD=\"DEVICE=C:\\APP\\DRV.SYS\"\n");
+  keys("<Enter>");
   ASSERT_EQ(run(edit_config_sys), -1);
   EXPECT_EQ(get(kSys), old);
   EXPECT_FALSE(exists(kBak));

@@ -2,7 +2,11 @@
 // edits, renames and deletions on drive C: and the log they leave.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <stdlib.h>
+
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -86,6 +90,7 @@ TEST_F(SyseditRuns, EveryEditOfAnInstallation) {
   EXPECT_EQ(c.read("APP/INSTALL.LOG"), std::string("DIRECTORY: C:\\APP\n\nDEFAULTDIR: C:\\APP\n") + kPrompts +
                                            "RENAME: C:\\APP\\APP.CFG, C:\\OLD\\APP.CFG\n"
                                            "AUTOEXEC: \"PATH C:\\DOS\", \"PATH C:\\APP;C:\\DOS\"\n"
+                                           "AUTOEXEC: \"\", \"C:\\DOS\\SHARE /F:2048\"\n"
                                            "CONFIG: \"FILES=20\", \"FILES=30\"\n"
                                            "CONFIG: \"\", \"DEVICE=C:\\APP\\APP.SYS\"\n"
                                            "ADDTEXT: \"\", C:\\WIN\\WIN.INI, \"app=C:\\APP\"\n");
@@ -93,6 +98,50 @@ TEST_F(SyseditRuns, EveryEditOfAnInstallation) {
   size_t cls = trace.find("run cls\n"), command = trace.find("run ECHO C done\n");
   ASSERT_NE(command, std::string::npos) << trace;
   EXPECT_LT(cls, command);
+}
+
+// The install killed (SIGKILL, through the PC's DOSPC_KILL_AT) at each of
+// its file-changing DOS calls in turn: every user file it edits is there
+// afterwards, with its old content or its new one.
+TEST_F(SyseditRuns, KilledAtAnyFileChangeEveryUserFileIsOldOrNew) {
+  const std::vector<std::pair<std::string, std::string>> before = {
+      {"CONFIG.SYS", "FILES=20\nBUFFERS=10\n"},
+      {"AUTOEXEC.BAT", "@ECHO OFF\nPATH C:\\DOS\nWIN\n"},
+      {"WIN/WIN.INI", "[windows]\n[apps]\nold=1\n"},
+  };
+  const std::map<std::string, std::string> after = {
+      {"CONFIG.SYS", "FILES=30\nBUFFERS=10\nDEVICE=C:\\APP\\APP.SYS\n"},
+      {"AUTOEXEC.BAT", "@ECHO OFF\nPATH C:\\APP;C:\\DOS\nWIN\n"},
+      {"WIN/WIN.INI", "[windows]\n[apps]\napp=C:\\APP\nold=1\n"},
+  };
+  const std::string script =
+      "DEFAULTDIR \"C:\\APP\" NOASKDIR NOASKDRIVE\n"
+      "UNINSTALL yes\n"
+      "CONFIG FILEMIN=30 ADD=\"DEVICE=$DEFAULTDIR$\\APP.SYS\"\n"
+      "AUTOEXEC ADDPATH\n"
+      "ADDTEXT \"app=$DEFAULTDIR$\" \"C:\\WIN\\WIN.INI\" \"[apps]\"\n";
+  int killed = 0;
+  for (int k = 1;; ++k) {
+    ASSERT_LT(k, 1000) << "the run never completed";
+    std::error_code ec;
+    fs::remove_all(c.path, ec);
+    fs::create_directories(c.path);
+    for (const auto& [name, text] : before) c.write(name, text);
+    setenv("DOSPC_KILL_AT", std::to_string(k).c_str(), 1);
+    int status = install(script, "");
+    unsetenv("DOSPC_KILL_AT");
+    for (const auto& [name, text] : before) {
+      std::string now = c.read(name);
+      EXPECT_TRUE(now == text || now == after.at(name)) << "killed at call " << k << ": " << name << " is\n" << now;
+    }
+    if (status != 128 + SIGKILL) {
+      EXPECT_EQ(status, 0);
+      for (const auto& [name, text] : after) EXPECT_EQ(c.read(name), text);
+      break;
+    }
+    ++killed;
+  }
+  EXPECT_GT(killed, 10);
 }
 
 TEST_F(SyseditRuns, AskModeAndTheBootMenu) {

@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "install/base/state.h"
+#include "install/sysedit/autoexec_bat.h"
+#include "install/sysedit/config_sys.h"
 #include "install/sysedit/text_edits.h"
+#include "platform/console.h"
 #include "platform/dos.h"
 #include "tests/unit/sysedit/sysedit_fixture.h"
 
@@ -112,10 +115,12 @@ TEST_F(TextEdits, AddTextBesideAFileOnAnotherDrive) {
 }
 
 TEST_F(TextEdits, AddTextThatCannotBeMadeLeavesTheFile) {
-  // A read-only file, and a full disk.
+  // A read-only file, and a full disk: each is reported (a key closes the
+  // message).
   put(kIni, kIniText);
   ASSERT_EQ(dos_set_attributes(kIni, DOS_ATTR_READONLY), 0);
   script("ADDTEXT \"x=1\" \"TEST.INI\" \"1\"\n");
+  keys("<Enter>");
   ASSERT_EQ(run(apply_addtext), -1);
   EXPECT_EQ(get(kIni), crlf(kIniText));
   EXPECT_FALSE(exists("C:\\APP\\~0000.TMP"));
@@ -124,6 +129,7 @@ TEST_F(TextEdits, AddTextThatCannotBeMadeLeavesTheFile) {
   boot({}, 20);
   put(kIni, kIniText);
   script("ADDTEXT \"x=1\" \"TEST.INI\" \"1\"\n");
+  keys("<Enter>");
   ASSERT_EQ(run(apply_addtext), -1);
   EXPECT_EQ(get(kIni), crlf(kIniText));
   EXPECT_FALSE(exists("C:\\APP\\~0000.TMP"));
@@ -132,6 +138,67 @@ TEST_F(TextEdits, AddTextThatCannotBeMadeLeavesTheFile) {
 std::vector<std::string> sorted(std::vector<std::string> lines) {
   std::sort(lines.begin(), lines.end());
   return lines;
+}
+
+// An edit that cannot be written (a full or write-protected disk) says so,
+// naming the file, leaves the file as it was and logs nothing of it.
+TEST_F(TextEdits, EditThatCannotBeWrittenIsReported) {
+  const struct {
+    const char* file;
+    const char* text;
+    const char* script;
+    void (*edit)();
+  } files[] = {
+      {"C:\\CONFIG.SYS", "FILES=10\n", "CONFIG FILEMIN=30\n", edit_config_sys},
+      {"C:\\AUTOEXEC.BAT", "PATH C:\\DOS\n", "AUTOEXEC ADDPATH=\"C:\\APP\"\n", edit_autoexec_bat},
+      {kIni, kIniText, "ADDTEXT \"x=1\" \"TEST.INI\" \"1\"\n", apply_addtext},
+  };
+  for (bool readOnly : {false, true}) {
+    for (const auto& f : files) {
+      SCOPED_TRACE(std::string(f.file) + (readOnly ? " write-protected" : " full"));
+      boot({}, readOnly ? -1 : 8, readOnly);
+      put(f.file, f.text);
+      script(std::string("UNINSTALL yes\n") + f.script);
+      // No keys: the run stops in the message.
+      ASSERT_EQ(run(f.edit), 3);
+      std::string screen;
+      for (int row = 1; row <= 25; ++row)
+        for (int column = 1; column <= 80; ++column) screen += char(console_read_cell(row, column) & 0xFF);
+      EXPECT_NE(screen.find(std::string("Cannot write file ") + f.file), std::string::npos);
+      EXPECT_EQ(get(f.file), crlf(f.text));
+      EXPECT_TRUE(log().empty());
+      EXPECT_EQ(trace(), std::vector<std::string>{"beep"});
+    }
+  }
+}
+
+// DOS puts a file in place in two renames; a run cut off between them left
+// the old file set aside and the new one whole beside it. The next run takes
+// the new one for the file and edits it, losing neither.
+TEST_F(TextEdits, CutOffReplaceIsPickedUpByTheNextRun) {
+  put("C:\\APP\\~0000.TMP", "[boot]\na=1\nshell=progman.exe\n");
+  put("C:\\APP\\~0001.TMP", "[boot]\nshell=progman.exe\n");
+  script("ADDTEXT \"b=2\" \"TEST.INI\" \"[boot]\"\n");
+  ASSERT_EQ(run(apply_addtext), -1);
+  EXPECT_EQ(get(kIni), crlf("[boot]\nb=2\na=1\nshell=progman.exe\n"));
+  EXPECT_FALSE(exists("C:\\APP\\~0000.TMP"));
+  EXPECT_FALSE(exists("C:\\APP\\~0001.TMP"));
+
+  // A temporary file alone, with no file beside it, is never thrown away.
+  boot();
+  put("C:\\APP\\~0000.TMP", "only copy\n");
+  script("ADDTEXT \"b=2\" \"TEST.INI\" \"[boot]\"\n");
+  ASSERT_EQ(run(apply_addtext), -1);
+  EXPECT_EQ(get("C:\\APP\\~0000.TMP"), crlf("only copy\n"));
+
+  boot();
+  put("C:\\CONFIG.$$$", "FILES=40\n");
+  put("C:\\CONFIG.BAK", "FILES=10\n");
+  script("CONFIG FILEMIN=30 ADD=\"DEVICE=X.SYS\"\n");
+  ASSERT_EQ(run(edit_config_sys), -1);
+  EXPECT_EQ(get("C:\\CONFIG.SYS"), crlf("FILES=40\nDEVICE=X.SYS\n"));
+  EXPECT_EQ(get("C:\\CONFIG.BAK"), crlf("FILES=40\n"));
+  EXPECT_FALSE(exists("C:\\CONFIG.$$$"));
 }
 
 TEST_F(TextEdits, RenameOneFileIntoANewDirectory) {
@@ -154,12 +221,12 @@ TEST_F(TextEdits, RenamePatterns) {
   const Case cases[] = {
       {"RENAME \"C:\\X\\*.OLD\" \"C:\\X\\*.NEW\"", {"FOO.OLD", "BAR.OLD", "KEEP.TXT"},
        {"C:\\X\\FOO.NEW", "C:\\X\\BAR.NEW", "C:\\X\\KEEP.TXT"},
-       {"RENAME: C:\\X\\BAR.NEW, BAR.OLD", "RENAME: C:\\X\\FOO.NEW, FOO.OLD"}},
+       {"RENAME: C:\\X\\BAR.NEW, C:\\X\\BAR.OLD", "RENAME: C:\\X\\FOO.NEW, C:\\X\\FOO.OLD"}},
       {"RENAME \"C:\\X\\FOO.*\" \"C:\\X\\BAR\"", {"FOO.TXT", "FOO.DOC", "FOOD.TXT"},
        {"C:\\X\\BAR.TXT", "C:\\X\\BAR.DOC", "C:\\X\\FOOD.TXT"},
-       {"RENAME: C:\\X\\BAR.DOC, FOO.DOC", "RENAME: C:\\X\\BAR.TXT, FOO.TXT"}},
+       {"RENAME: C:\\X\\BAR.DOC, C:\\X\\FOO.DOC", "RENAME: C:\\X\\BAR.TXT, C:\\X\\FOO.TXT"}},
       {"RENAME \"C:\\X\\*.*\" \"C:\\B\\\"", {"A.TXT", "B"}, {"C:\\B\\A.TXT", "C:\\B\\B"},
-       {"", "DIRECTORY: C:\\B", "RENAME: C:\\B\\A.TXT, A.TXT", "RENAME: C:\\B\\B, B"}},
+       {"", "DIRECTORY: C:\\B", "RENAME: C:\\B\\A.TXT, C:\\X\\A.TXT", "RENAME: C:\\B\\B, C:\\X\\B"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
