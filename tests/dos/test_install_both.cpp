@@ -162,10 +162,12 @@ const Scenario kScenarios[] = {
                                      "FILE \"TESTSFX.COM\" SELF-EXTRACT\nFILE \"A.TXT\"\n")},
       {"DISK\\A.TXT", "after the archive\r\n"}},
      "",
+     // TESTSFX carries no archive: after its run the installer finds
+     // nothing it expanded and stops with "Cannot expand file", alike.
      "<Enter><Enter><Enter><Enter>",
      "",
      false,
-     "DEST/A.TXT",
+     nullptr,
      "",
      true},
     // DOSBox's processor is a 486 to the flags test (run in protected mode

@@ -114,3 +114,9 @@ uint16_t console_cursor() {
   if (ChildWindowRecord* w = record()) return uint16_t(w->col << 8 | w->row);
   return lastCursor;
 }
+
+void reset_child_console() {
+  console_unhook();
+  cursorMode = 0;
+  lastCursor = 0;
+}

@@ -120,6 +120,13 @@ int dos_close(int16_t handle) {
   return dos_call(r);
 }
 
+int dos_commit(int16_t handle) {
+  DxRegs r{};
+  r.eax = 0x6800;
+  r.ebx = uint16_t(handle);
+  return dos_call(r);
+}
+
 int dos_get_attributes(const char* path, uint16_t* attributes) {
   DxRegs r{};
   int err = path_call(0x4300, path, r);
@@ -184,6 +191,22 @@ int dos_rename(const char* from, const char* to) {
   r.es = __dx_header.xferSeg;
   r.edi = dosx::kPath2;
   return path_call(0x5600, from, r);
+}
+
+// Two renames, as DOS has no call that replaces a file: the old file steps
+// aside (or goes), then the new one takes the name; on a failure the old
+// one comes back.
+int dos_replace(const char* from, const char* to, const char* keepAs) {
+  uint16_t attributes = 0;
+  bool hasOld = dos_get_attributes(to, &attributes) == 0;
+  if (hasOld) {
+    if (attributes & (DOS_ATTR_READONLY | DOS_ATTR_DIRECTORY | DOS_ATTR_VOLUME)) return 5;
+    int err = keepAs ? dos_rename(to, keepAs) : dos_delete(to);
+    if (err) return err;
+  }
+  int err = dos_rename(from, to);
+  if (err && hasOld && keepAs) dos_rename(keepAs, to);
+  return err;
 }
 
 int dos_mkdir(const char* path) {
