@@ -308,7 +308,11 @@ int dos_run_command(const char* commandLine) {
   r.eax = 0x4B00;
   r.ds = seg, r.edx = dosx::kData + kProgram;
   r.es = seg, r.ebx = dosx::kData;
-  if (dos_call(r) != 0) return -1;
+  // The child inherits our INT 24h handler; its critical errors are its
+  // own and must not reach the installer's handler afterwards.
+  dx_int(0x21, &r);
+  dosx::drop_critical_errors();
+  if (r.flags & kCarry) return -1;
   r = DxRegs{};
   r.eax = 0x4D00;
   dos_call(r);

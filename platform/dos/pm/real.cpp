@@ -10,11 +10,16 @@ namespace {
 // The stub's record: count, AX and DI of the last critical error.
 uint16_t seenCriticalErrors = 0;
 constexpr int kThunkVector = 0x66;
+
+const uint16_t* critical_record() {
+  return static_cast<const uint16_t*>(dx_linear_ptr(__dx_header.stubLinear + __dx_header.critRecord));
+}
 }  // namespace
 
+void drop_critical_errors() { seenCriticalErrors = critical_record()[DXC_COUNT / 2]; }
+
 void deliver_critical_errors() {
-  const uint16_t* record = static_cast<const uint16_t*>(
-      dx_linear_ptr(__dx_header.stubLinear + __dx_header.critRecord));
+  const uint16_t* record = critical_record();
   uint16_t count = record[DXC_COUNT / 2];
   if (count == seenCriticalErrors) return;
   seenCriticalErrors = count;

@@ -32,5 +32,7 @@ void far_call(uint16_t segment, uint16_t offset, DxRegs& r);
 // Runs the INT 24h handler the program set, once per critical error the
 // stub recorded.
 void deliver_critical_errors();
+// Forgets the critical errors recorded so far (a child program's own).
+void drop_critical_errors();
 
 }  // namespace dosx
