@@ -282,13 +282,13 @@ void prepare(const fs::path& drive, const Scenario& s, const std::string& exe, c
   set_dates(drive);
 }
 
-Outcome run_dosbox(const Scenario& s) {
+Outcome run_dosbox(const Scenario& s, const std::vector<std::string>& dosSettings = {}) {
   dostest::DosboxRig rig;
   prepare(rig.drive(), s, INSTALL_EXE, TESTSFX_COM);
   if (testing::Test::HasFatalFailure()) return {};
   std::string command = std::string("DISK\\INSTALL.EXE") + (*s.args ? " " : "") + s.args;
   // A blank screen to start from, as the emulated PC's.
-  dostest::RigResult r = rig.run(command, s.keys, {}, {"@echo off", "cls"});
+  dostest::RigResult r = rig.run(command, s.keys, dosSettings, {"@echo off", "cls"});
   Outcome o;
   o.status = r.status;
   o.output = r.output;
@@ -437,6 +437,21 @@ TEST(InstallUnderDosbox, LeavesAChildAtLeast400KB) {
   ASSERT_GT(rigged, 0) << underRig.output;
   EXPECT_GE(child, 400);
   std::printf("conventional memory: %d KB free, %d KB for a child of INSTALL.EXE\n", bare, bare - (rigged - child));
+}
+
+// The extender takes its heap from XMS, or else from the BIOS's extended
+// memory: the installer does the same on either.
+TEST(InstallUnderDosbox, SameWithoutTheMemoryManagers) {
+  for (const Scenario& s : kScenarios) {
+    if (std::string(s.name) != "system_files_and_log" && std::string(s.name) != "appended_store") continue;
+    Outcome managed = run_dosbox(s);
+    Outcome raw = run_dosbox(s, {"xms=false", "ems=false"});
+    ASSERT_EQ(raw.log, "") << s.name;
+    EXPECT_EQ(raw.status, managed.status) << s.name;
+    EXPECT_EQ(raw.output, managed.output) << s.name;
+    EXPECT_EQ(raw.screens, managed.screens) << s.name;
+    EXPECT_EQ(raw.files, managed.files) << s.name;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, InstallOnBothMachines, testing::ValuesIn(kScenarios),
