@@ -40,6 +40,9 @@ struct Scenario {
   // DOS it goes into the output, on the emulated PC onto its screen.
   const char* handleOneEcho = "";
   bool testSfx = false;  // C:\DISK\TESTSFX.COM, the machine's own build
+  // When set, C:\DISK is also drive D: with this volume label, and the
+  // installer starts from there.
+  const char* diskLabel = nullptr;
 };
 
 // All files get one date so that copied dates compare.
@@ -193,6 +196,24 @@ const Scenario kScenarios[] = {
      "",
      "<Enter><Enter><Enter>",
      "in the graphics mode only the mode and the cursor compare (graphics_head)"},
+    // The disk prompts check the source drive's volume label through find
+    // first with the label attribute: the right disk goes on, a wrong one
+    // is asked for until Esc quits.
+    {"volume_labels",
+     {{"DISK\\INSTALL.CFG", dos_text("TITLE \"Labels\"\nDEFAULTDIR \"C:\\DEST\"\nFILE \"A.TXT\"\n"
+                                     "INSERTDISK \"Disk one\" \"DEMO1\"\nFILE \"B.TXT\"\n"
+                                     "INSERTDISK \"Disk two\" \"DEMO2\"\nFILE \"C.TXT\"\n")},
+      {"DISK\\A.TXT", "a\r\n"},
+      {"DISK\\B.TXT", "b\r\n"},
+      {"DISK\\C.TXT", "c\r\n"}},
+     "",
+     "<Enter><Enter><Enter><Enter><Esc>y<Enter><Enter>",
+     "",
+     false,
+     "DEST/B.TXT",
+     "",
+     false,
+     "DEMO1"},
     {"appended_store",
      {{"DISK\\INSTALL.CFG", dos_text("TITLE \"Single File\"\nDEFAULTDIR \"C:\\DEST\"\nFILE \"A.TXT\"\n"
                                      "FILE \"SUB\\B.TXT\" SOURCE=\"SUB\"\n")},
@@ -286,9 +307,14 @@ Outcome run_dosbox(const Scenario& s, const std::vector<std::string>& dosSetting
   dostest::DosboxRig rig;
   prepare(rig.drive(), s, INSTALL_EXE, TESTSFX_COM);
   if (testing::Test::HasFatalFailure()) return {};
-  std::string command = std::string("DISK\\INSTALL.EXE") + (*s.args ? " " : "") + s.args;
+  std::string program = s.diskLabel ? "D:\\INSTALL.EXE" : "DISK\\INSTALL.EXE";
+  std::string command = program + (*s.args ? " " : "") + s.args;
+  std::vector<std::string> before = {"@echo off"};
+  if (s.diskLabel)
+    before.push_back("mount d \"" + (rig.drive() / "DISK").string() + "\" -label " + s.diskLabel + " > NUL");
   // A blank screen to start from, as the emulated PC's.
-  dostest::RigResult r = rig.run(command, s.keys, dosSettings, {"@echo off", "cls"});
+  before.push_back("cls");
+  dostest::RigResult r = rig.run(command, s.keys, dosSettings, before);
   Outcome o;
   o.status = r.status;
   o.output = r.output;
@@ -318,9 +344,11 @@ Outcome run_dosrun(const Scenario& s) {
   prepare(drive, s, INSTALL_HOST, TESTSFX_HOST);
   if (testing::Test::HasFatalFailure()) return {};
   std::ofstream(dir / "keys.txt") << s.keys;
-  std::string cmd = std::string(DOSRUN) + " --mount C '" + drive.string() + "' --keys '" + (dir / "keys.txt").string() +
-                    "' --screens '" + (dir / "screens.txt").string() + "' 'C:\\DISK\\INSTALL.EXE'" +
-                    (*s.args ? " " : "") + s.args + " > '" + (dir / "out.txt").string() + "' 2>'" +
+  std::string disk = s.diskLabel ? " --mount D '" + (drive / "DISK").string() + ",label=" + s.diskLabel + "'" : "";
+  std::string program = s.diskLabel ? "D:\\INSTALL.EXE" : "C:\\DISK\\INSTALL.EXE";
+  std::string cmd = std::string(DOSRUN) + " --mount C '" + drive.string() + "'" + disk + " --keys '" +
+                    (dir / "keys.txt").string() + "' --screens '" + (dir / "screens.txt").string() + "' '" + program +
+                    "'" + (*s.args ? " " : "") + s.args + " > '" + (dir / "out.txt").string() + "' 2>'" +
                     (dir / "err.txt").string() + "'";
   int rc = std::system(cmd.c_str());
   Outcome o;
