@@ -43,6 +43,10 @@ struct Scenario {
   // When set, C:\DISK is also drive D: with this volume label, and the
   // installer starts from there.
   const char* diskLabel = nullptr;
+  // When set, the files under C:\PKG become this package in C:\DISK, cut
+  // into parts of packPart bytes (NAME.PAK, NAME.002, ...).
+  const char* package = nullptr;
+  int packPart = 0;
 };
 
 // All files get one date so that copied dates compare.
@@ -214,6 +218,32 @@ const Scenario kScenarios[] = {
      "",
      false,
      "DEMO1"},
+    // A package in three parts (NOTES.PAK, .002, .003) with disk prompts
+    // between them: the decoder of the 32-bit image against the host's.
+    {"package_in_parts",
+     {{"DISK\\INSTALL.CFG", dos_text("TITLE \"Package\"\nDEFAULTDIR \"C:\\DEST\"\nFILE \"NOTES.PAK\"\n"
+                                     "INSERTDISK \"Notes disk 2\" \"DEMO1\"\nFILE \"NOTES.002\"\n")},
+      {"PKG\\LETTER.TXT", [] {
+         std::string t;
+         for (int i = 0; i < 400; ++i) t += "Dear reader, line " + std::to_string(i * 7919 % 1000) + " of the letter.\r\n";
+         return t;
+       }()},
+      {"PKG\\TABLE.DAT", [] {
+         std::string t;
+         for (int i = 0; i < 6000; ++i) t += char((i * 31 + i / 7) & 0xFF);
+         return t;
+       }()},
+      {"PKG\\SHORT.TXT", "short\r\n"}},
+     "",
+     "<Enter><Enter><Enter><Enter><Enter><Enter>",
+     "",
+     false,
+     "DEST/TABLE.DAT",
+     "",
+     false,
+     "DEMO1",
+     "NOTES.PAK",
+     1200},
     {"appended_store",
      {{"DISK\\INSTALL.CFG", dos_text("TITLE \"Single File\"\nDEFAULTDIR \"C:\\DEST\"\nFILE \"A.TXT\"\n"
                                      "FILE \"SUB\\B.TXT\" SOURCE=\"SUB\"\n")},
@@ -285,6 +315,14 @@ std::map<std::string, std::string> drive_files(const fs::path& drive, std::map<s
 void prepare(const fs::path& drive, const Scenario& s, const std::string& exe, const std::string& sfx) {
   write_files(drive, s.files);
   if (s.testSfx) copy_exe(sfx, drive / "DISK" / "TESTSFX.COM");
+  if (s.package) {
+    set_dates(drive);
+    std::string cmd = "cd '" + (drive / "DISK").string() + "' && " + INSTKIT + " pack -s " +
+                      std::to_string(s.packPart) + " " + s.package;
+    for (const auto& e : fs::directory_iterator(drive / "PKG")) cmd += " '" + e.path().string() + "'";
+    ASSERT_EQ(std::system((cmd + " >/dev/null").c_str()), 0) << cmd;
+    fs::remove_all(drive / "PKG");
+  }
   set_dates(drive);
   fs::path disk = drive / "DISK";
   if (!s.storeAppended) {
