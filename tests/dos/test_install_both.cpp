@@ -98,6 +98,14 @@ std::string pcx(int bits, int planes, int width, int height) {
 
 const Scenario kScenarios[] = {
     {"missing_script", {}, "NONE.CFG", "", ""},
+    // Bad input: a script error, and a picture cut short after its header.
+    {"script_error", {{"DISK\\INSTALL.CFG", dos_text("TITLE \"Bad\"\nFROBNICATE yes\n")}}, "", "", ""},
+    {"picture_cut_short",
+     {{"DISK\\INSTALL.CFG", dos_text("TITLE \"Picture\"\nINTROSCREEN \"LOGO.PCX\"\nDEFAULTDIR \"C:\\DEST\"\n")},
+      {"DISK\\LOGO.PCX", pcx(8, 1, 320, 200).substr(0, 300)}},
+     "",
+     "<Enter><Enter><Enter>",
+     ""},
     {"first_page_ask_groups_destination",
      {{"DISK\\INSTALL.CFG", dos_text("TITLE \"Both Machines Setup\"\n"
                                      "DEFAULTDIR \"C:\\DEST\" PROMPT=\"Install to:\"\n"
