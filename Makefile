@@ -6,7 +6,7 @@ BUILD_FUZZ ?= build-fuzz
 BUILD_RELEASE ?= build-release
 JOBS ?= $(shell nproc)
 
-.PHONY: all build release demo test deps test-main test-asan test-fuzz bench clean
+.PHONY: all build release demo test deps test-main test-asan test-fuzz fuzz bench clean
 
 all: build
 
@@ -35,9 +35,16 @@ test-asan:
 	cd $(BUILD_ASAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS) -LE nosan
 
 test-fuzz:
-	cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DDOSPC_FUZZ=ON
+	cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DDOSPC_FUZZ=ON -DDOSPC_FUZZ_SECONDS=0
 	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzzers
 	cd $(BUILD_FUZZ) && ctest --output-on-failure -L fuzz
+
+# Every fuzz target for FUZZ_SECONDS each, side by side (not part of `make test`).
+FUZZ_SECONDS ?= 300
+fuzz:
+	cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DDOSPC_FUZZ=ON -DDOSPC_FUZZ_SECONDS=$(FUZZ_SECONDS)
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzzers
+	cd $(BUILD_FUZZ) && ctest --output-on-failure -L fuzz -j $(JOBS)
 
 test: deps
 	$(MAKE) test-main

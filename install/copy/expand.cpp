@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "install/base/lexer.h"
 #include "dcl/dcl.h"
 #include "install/base/child_console.h"
 #include "install/copy/archive_check.h"
@@ -244,15 +245,6 @@ void prefix_of(const char* path, Text<PATH_SIZE>* out) {
   out->assign(path, slash ? size_t(slash - path + 1) : 0);
 }
 
-bool equal_ignoring_case(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    char x = *a >= 'a' && *a <= 'z' ? char(*a - 32) : *a;
-    char y = *b >= 'a' && *b <= 'z' ? char(*b - 32) : *b;
-    if (x != y) return false;
-    if (!x) return true;
-  }
-}
-
 [[noreturn]] void cannot_create(const char* path) {
   char message[MEMBER_PATH_SIZE + 24];
   snprintf(message, sizeof message, " Cannot create file %s ", path);
@@ -272,7 +264,7 @@ void create_member(const char* path) {
     if (n > 9999) cannot_create(path);
     char name[16];
     snprintf(name, sizeof name, "~PKG%04d.TMP", n);
-    if (equal_ignoring_case(name, memberName)) continue;
+    if (same_word(name, memberName)) continue;
     MemberPath temp;
     if (!temp.assign(dir.c_str()) || !temp.append(name)) cannot_create(path);
     uint16_t attributes = 0;
@@ -515,7 +507,7 @@ void run_archiver(int row, const char* fileName, const char* targetDirectory) {
 int is_continuation_name(const char* name) {
   if (!name) return 0;
   for (int i = 0; i < g_continuation.count; ++i)
-    if (equal_ignoring_case(g_continuation.names[i], name)) return 1;
+    if (same_word(g_continuation.names[i], name)) return 1;
   return 0;
 }
 

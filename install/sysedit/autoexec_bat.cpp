@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "install/base/ascii.h"
 #include "install/base/lexer.h"
 #include "install/base/state.h"
 #include "install/base/substitute.h"
@@ -32,10 +33,6 @@ using LogText = Text<512>;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool ends_word(char c) { return c == '\0' || c == '\n' || c == '\r' || is_blank(c); }
-
-void make_upper(char* text) {
-  for (char* p = text; *p; ++p) *p = upper_char(*p);
-}
 
 // Where the PATH value of the line begins, or -1 when it is no PATH line.
 // The word must be PATH itself: PATHS= or a program called PATHOGEN is
@@ -135,7 +132,7 @@ void append_switches(Text<64>& out) {
 // the larger numbers when it asks for less than wanted.
 void examine_share(LineReader& r, size_t at, LogText& log) {
   InstallState& s = g_state;
-  make_upper(r.line);
+  upper_text(r.line);
   const char* after = r.line + at + 5;
   int32_t fileSpace = switch_number(after, 'F');
   int32_t locks = switch_number(after, 'L');
@@ -161,7 +158,7 @@ void examine_share(LineReader& r, size_t at, LogText& log) {
 void path_row(int i, Text<TEXT_LINE_SIZE>& dir) {
   dir = g_state.addPathLines[i].c_str();
   substitute_variables(dir.data());
-  make_upper(dir.data());
+  upper_text(dir.data());
 }
 
 // The directories in front of the value, each in front of the one before.
@@ -207,7 +204,7 @@ void path_statement(Text<LINE_LIMIT + 1>& line, bool* left) {
   for (int i = 0; i < g_state.addPathCount; ++i) {
     Text<PATH_SIZE> dir;
     dir = g_state.addPathLines[i].c_str();
-    make_upper(dir.data());
+    upper_text(dir.data());
     if (dir.empty()) continue;
     if (line.size() + dir.size() + 1 + sizeof kOldPath > LINE_LIMIT) {
       if (i < int(MAX_LINE_ROWS)) left[i] = true;

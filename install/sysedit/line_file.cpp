@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "install/base/ascii.h"
 #include "platform/dos.h"
 
 namespace {
@@ -116,11 +117,9 @@ bool line_finish(LineWriter& w) {
   return ok;
 }
 
-char upper_char(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
 bool same_letters(const char* a, const char* b, size_t n) {
   for (size_t i = 0; i < n; ++i) {
-    if (upper_char(a[i]) != upper_char(b[i])) return false;
+    if (upper(a[i]) != upper(b[i])) return false;
     if (!a[i]) return true;
   }
   return true;

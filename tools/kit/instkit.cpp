@@ -16,6 +16,7 @@
 #include "install/base/store_format.h"
 #include "tools/kit/check_command.h"
 #include "tools/kit/package_commands.h"
+#include "tools/kit/package_tool.h"
 #include "tools/kit/store_image.h"
 
 namespace kit {
@@ -171,26 +172,6 @@ bool read_file(const std::string& path, std::vector<uint8_t>& out, std::string& 
   return ok;
 }
 
-// DOS packed date and time of a host time stamp (local time, clamped to
-// what the format can hold).
-void dos_stamp(time_t t, uint16_t* date, uint16_t* time) {
-  struct tm tm;
-  localtime_r(&t, &tm);
-  int year = tm.tm_year + 1900;
-  if (year < 1980) {
-    *date = (1 << 5) | 1;
-    *time = 0;
-    return;
-  }
-  if (year > 2107) {
-    *date = uint16_t((127 << 9) | (12 << 5) | 31);
-    *time = uint16_t((23 << 11) | (59 << 5) | 29);
-    return;
-  }
-  *date = uint16_t(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
-  *time = uint16_t((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
-}
-
 std::string member_name(const std::string& path) {
   size_t slash = path.find_last_of('/');
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -250,7 +231,7 @@ int store_add(int argc, char** argv) {
     std::memcpy(m.entry.name, name.c_str(), name.size() + 1);
     m.entry.attributes = 0x20;
     uint16_t date, time;
-    dos_stamp(st.st_mtime, &date, &time);
+    kit::dos_stamp(st.st_mtime, &date, &time);
     m.entry.date = date;
     m.entry.time = time;
     m.entry.size = int32_t(m.data.size());

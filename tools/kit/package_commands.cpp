@@ -62,22 +62,6 @@ bool read_host_file(const std::string& path, Bytes& out, std::string& err) {
   return true;
 }
 
-void dos_stamp(time_t t, uint16_t* date, uint16_t* time) {
-  struct tm tm;
-  localtime_r(&t, &tm);
-  int year = tm.tm_year + 1900;
-  if (year < 1980) {
-    *date = (1 << 5) | 1;
-    *time = 0;
-  } else if (year > 2107) {
-    *date = uint16_t((127 << 9) | (12 << 5) | 31);
-    *time = uint16_t((23 << 11) | (59 << 5) | 29);
-  } else {
-    *date = uint16_t(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
-    *time = uint16_t((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
-  }
-}
-
 time_t host_time(uint16_t date, uint16_t time) {
   struct tm tm {};
   tm.tm_year = 80 + (date >> 9);
@@ -300,6 +284,22 @@ bool make_parents(const std::string& root, const std::string& rel, std::string& 
 }
 
 }  // namespace
+
+void dos_stamp(time_t t, uint16_t* date, uint16_t* time) {
+  struct tm tm;
+  localtime_r(&t, &tm);
+  int year = tm.tm_year + 1900;
+  if (year < 1980) {
+    *date = (1 << 5) | 1;
+    *time = 0;
+  } else if (year > 2107) {
+    *date = uint16_t((127 << 9) | (12 << 5) | 31);
+    *time = uint16_t((23 << 11) | (59 << 5) | 29);
+  } else {
+    *date = uint16_t(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+    *time = uint16_t((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+  }
+}
 
 int pack_command(int argc, char** argv) {
   PackOptions options;

@@ -142,10 +142,6 @@ void release_space(Disk* disk, int64_t bytes) {
 
 }  // namespace
 
-int critical_error(Machine& m, int drive, bool write, uint8_t code) {
-  return media_check(m, drive, write, [&] { return code; });
-}
-
 int drive_ready(Machine& m, int drive, bool write, Disk** disk) {
   DosState& s = *m.dos;
   if (drive < 0 || drive >= 26 || !s.drives[drive].present) return 15;

@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "platform/pc/video/cp437.h"
+#include "platform/pc/words.h"
 
 namespace pc {
 namespace {
@@ -24,19 +25,6 @@ const NamedKey kNames[] = {
     {"F9", 0, 0x43},     {"F10", 0, 0x44},     {"Lt", '<', 0},     {"Quote", '"', 0},
 };
 
-std::vector<std::string> words(const std::string& s) {
-  std::vector<std::string> w;
-  size_t i = 0;
-  while (i < s.size()) {
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-    size_t j = i;
-    while (j < s.size() && s[j] != ' ' && s[j] != '\t') ++j;
-    if (j > i) w.push_back(s.substr(i, j - i));
-    i = j;
-  }
-  return w;
-}
-
 bool drive_word(const std::string& w, char* letter) {
   if (w.size() != 1 && !(w.size() == 2 && w[1] == ':')) return false;
   char c = w[0];
@@ -48,7 +36,7 @@ bool drive_word(const std::string& w, char* letter) {
 
 // One <...> name; "" or an error.
 std::string parse_name(const std::string& inside, KeyItem& item) {
-  std::vector<std::string> w = words(inside);
+  std::vector<std::string> w = blank_separated_words(inside);
   if (w.empty()) return "empty key name <>";
   if (w.size() == 1) {
     for (const NamedKey& k : kNames)
