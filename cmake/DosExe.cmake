@@ -2,6 +2,7 @@
 # extender stub of platform/dos/ext, in one MZ .EXE. Built in the g++ tree
 # only (the sanitizer and fuzzer trees cannot link freestanding images).
 # Sets DOSX_AVAILABLE and add_dos_exe().
+include_guard(GLOBAL)
 set(DOSX_AVAILABLE OFF)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT DOSPC_SANITIZE AND NOT DOSPC_FUZZ)
   include(${CMAKE_CURRENT_LIST_DIR}/Newlib.cmake)
@@ -26,7 +27,8 @@ if(DOSPC_WERROR)
   list(APPEND DOSX_CXX_FLAGS -Werror)
 endif()
 set(DOSX_DIR ${PROJECT_SOURCE_DIR}/platform/dos/ext)
-set(DOSX_RUNTIME ${DOSX_DIR}/start.S ${DOSX_DIR}/runtime.cpp ${PROJECT_SOURCE_DIR}/platform/dos/libc/syscalls.cpp)
+set(DOSX_RUNTIME ${DOSX_DIR}/start.S ${DOSX_DIR}/runtime.cpp ${PROJECT_SOURCE_DIR}/platform/dos/libc/syscalls.cpp
+  ${PROJECT_SOURCE_DIR}/platform/dos/libc/int64.cpp)
 
 function(_dosx_compile target src flags outvar)
   get_filename_component(abs ${src} ABSOLUTE)

@@ -2,6 +2,7 @@
 # configured for i386 and built once inside the build tree (its stamp files
 # keep rebuilds from doing it again). Sets NEWLIB_AVAILABLE, NEWLIB_INCLUDE,
 # NEWLIB_LIBC and the target newlib_build.
+include_guard(GLOBAL)
 include(ExternalProject)
 # Debian's gcc says it targets Linux; newlib would then expect glibc's
 # headers and 64-bit file calls.

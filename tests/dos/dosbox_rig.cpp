@@ -129,7 +129,8 @@ RigResult DosboxRig::run(const std::string& command, const std::string& keyScrip
   fs::remove(drive_ / "RIGOUT.TXT");
   fs::remove(drive_ / "RIGSCR.BIN");
   std::vector<std::string> lines = before;
-  lines.push_back("RIG.COM RIGKEYS.BIN RIGSCR.BIN " + command + " > RIGOUT.TXT");
+  // Whole paths: the program may leave another current directory behind.
+  lines.push_back("C:\\RIG.COM C:\\RIGKEYS.BIN C:\\RIGSCR.BIN " + command + " > C:\\RIGOUT.TXT");
   lines.insert(lines.end(), after.begin(), after.end());
   RigResult r;
   r.dosboxOk = run_commands(lines, dosSettings, &r.log);

@@ -1,5 +1,6 @@
 # Fails when the disassembly of IMAGE holds an x87 instruction (every x87
-# mnemonic starts with "f"; "fs" alone is a segment prefix) or WAIT.
+# mnemonic starts with "f"; "fs" alone is a segment prefix) or WAIT, or
+# an instruction newer than the 486.
 execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn ${IMAGE} OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "objdump failed on ${IMAGE}")
@@ -14,5 +15,9 @@ endforeach()
 if(found)
   string(REPLACE "\n" "" found "${found}")
   message(FATAL_ERROR "x87 instructions in ${IMAGE}: ${found}")
+endif()
+# Nor ENDBR32: a no-op from the Pentium Pro on, an invalid opcode before.
+if(listing MATCHES "\tendbr32")
+  message(FATAL_ERROR "ENDBR32 in ${IMAGE}: a 386 cannot run it")
 endif()
 message(STATUS "no x87 instruction in ${IMAGE}")

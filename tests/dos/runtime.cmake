@@ -72,3 +72,29 @@ add_test(NAME dos_image_has_no_x87
   COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${OBJDUMP_PROGRAM} -DIMAGE=${DOS_PROGRAMS}/DXTEST.EXE.elf
           -P ${CMAKE_CURRENT_SOURCE_DIR}/no_x87.cmake)
 set_tests_properties(dos_image_has_no_x87 PROPERTIES LABELS dos)
+
+# The installer's scenarios on both machines, with a child program of ours
+# in the archiver window on each.
+add_dos_com(testsfx_com ${DOS_PROGRAMS}/TESTSFX.COM
+  ${PROJECT_SOURCE_DIR}/platform/dos/crt0.S
+  ${PROJECT_SOURCE_DIR}/platform/dos/process.cpp
+  ${PROJECT_SOURCE_DIR}/platform/dos/hw.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/programs/testsfx_dos.cpp)
+add_executable(testsfx_host programs/testsfx_host.cpp)
+target_include_directories(testsfx_host PRIVATE ${PROJECT_SOURCE_DIR})
+
+add_executable(test_dos_install test_install_both.cpp dosbox_rig.cpp)
+target_link_libraries(test_dos_install PRIVATE platform_pc GTest::gtest_main)
+target_compile_definitions(test_dos_install PRIVATE
+  INSTALL_EXE="${INSTALL_EXE}" INSTALL_HOST="$<TARGET_FILE:install_exe>" DOSRUN="$<TARGET_FILE:dosrun>"
+  INSTKIT="$<TARGET_FILE:instkit>" MEMSTAT_COM="${DOS_PROGRAMS}/MEMSTAT.COM"
+  TESTSFX_COM="${DOS_PROGRAMS}/TESTSFX.COM" TESTSFX_HOST="$<TARGET_FILE:testsfx_host>"
+  RIG_COM="${DOS_PROGRAMS}/RIG.COM"
+  DOSBOX_PROGRAM="${DOSBOX_PROGRAM}" TIMEOUT_PROGRAM="${TIMEOUT_PROGRAM}")
+add_dependencies(test_dos_install install_dos install_exe dosrun instkit rig_com memstat_com testsfx_com testsfx_host)
+gtest_discover_tests(test_dos_install PROPERTIES LABELS dos TIMEOUT 300)
+
+add_test(NAME dos_install_has_no_x87
+  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${OBJDUMP_PROGRAM} -DIMAGE=${INSTALL_EXE}.elf
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/no_x87.cmake)
+set_tests_properties(dos_install_has_no_x87 PROPERTIES LABELS dos)

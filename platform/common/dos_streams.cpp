@@ -1,10 +1,11 @@
 // Text streams over DOS handles: CR LF on disk and LF in memory for the text
 // modes, bytes unchanged for "rb" and "wb". A Ctrl-Z ends a text file, as
 // DOS editors leave one behind, and "a+" drops it before appending so the
-// new lines are not hidden behind it.
-#include <cstring>
+// new lines are not hidden behind it. Shared by both back ends: it needs
+// only the DOS handle calls.
+#include <string.h>
+
 #include <new>
-#include <string>
 
 #include "platform/dos.h"
 
@@ -57,25 +58,29 @@ void drop_final_ctrl_z(int16_t h) {
 
 DosFile* dos_fopen(const char* path, const char* mode) {
   if (!path || !mode) return nullptr;
-  bool binary = std::strchr(mode, 'b') != nullptr;
-  std::string m;
+  bool binary = strchr(mode, 'b') != nullptr;
+  char m[4] = {};
+  size_t n = 0;
   for (const char* p = mode; *p; ++p)
-    if (*p != 'b') m += *p;
+    if (*p != 'b') {
+      if (n + 1 == sizeof m) return nullptr;
+      m[n++] = *p;
+    }
   int16_t h = -1;
   DosFile* f = new (std::nothrow) DosFile;
   if (!f) return nullptr;
   f->text = !binary;
   int err;
-  if (m == "r") {
+  if (strcmp(m, "r") == 0) {
     err = dos_open(path, DOS_OPEN_READ, &h);
     f->canRead = true;
-  } else if (m == "w") {
+  } else if (strcmp(m, "w") == 0) {
     err = dos_create(path, 0, &h);
     f->canWrite = true;
-  } else if (m == "a+" || m == "a") {
+  } else if (strcmp(m, "a+") == 0 || strcmp(m, "a") == 0) {
     err = dos_open(path, DOS_OPEN_READWRITE, &h);
     if (err == 2) err = dos_create(path, 0, &h);
-    f->canRead = m == "a+";
+    f->canRead = strcmp(m, "a+") == 0;
     f->canWrite = f->append = true;
   } else {
     err = 1;

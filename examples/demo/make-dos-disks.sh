@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Makes the sample product's two diskettes as 1.44 MB floppy images for
+# DOSBox or a real PC: disk1.img (label DEMO1) with the DOS build of the
+# installer, its script and the first part of the notebook package, and
+# disk2.img (label DEMO2) with the rest. Needs mtools.
+# Usage: make-dos-disks.sh [BUILD_DIR [OUTPUT_DIR]]
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+build="${1:-build}"
+case "$build" in /*) ;; *) build="$here/../../$build" ;; esac
+out="${2:-$(mktemp -d /tmp/dosdisks.XXXXXX)}"
+mkdir -p "$out"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cp -r "$here/disk1" "$here/disk2" "$work/"
+cp "$build/dos/INSTALL.EXE" "$work/disk1/INSTALL.EXE"
+(cd "$work/disk1" && "$build/bin/instkit" pack -s 3000 NOTES.PAK "$here"/package/*.NOT >/dev/null)
+mv "$work/disk1/NOTES.002" "$work/disk2/"
+for n in 1 2; do
+  img="$out/disk$n.img"
+  rm -f "$img"
+  mformat -C -f 1440 -v "DEMO$n" -i "$img" ::
+  mcopy -s -m -i "$img" "$work/disk$n"/* ::
+done
+cp -r "$here/c" "$out/"
+cat <<MSG
+diskettes in $out: disk1.img (DEMO1), disk2.img (DEMO2); C: is $out/c
+In DOSBox:
+  mount c "$out/c"
+  imgmount a "$out/disk1.img" -t floppy
+  a:
+  install
+DOSBox 0.74 cannot swap floppy images: it stops at the prompt for disk 2.
+A DOSBox that takes several floppy images swaps them with Ctrl-F4 after
+  imgmount a "$out/disk1.img" "$out/disk2.img" -t floppy
+MSG

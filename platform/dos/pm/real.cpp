@@ -1,0 +1,60 @@
+#include "platform/dos/pm/real.h"
+
+#include <string.h>
+
+#include "platform/interrupts.h"
+
+namespace dosx {
+
+namespace {
+// The stub's record: count, AX and DI of the last critical error.
+uint16_t seenCriticalErrors = 0;
+constexpr int kThunkVector = 0x66;
+
+const uint16_t* critical_record() {
+  return static_cast<const uint16_t*>(dx_linear_ptr(__dx_header.stubLinear + __dx_header.critRecord));
+}
+}  // namespace
+
+void drop_critical_errors() { seenCriticalErrors = critical_record()[DXC_COUNT / 2]; }
+
+void deliver_critical_errors() {
+  const uint16_t* record = critical_record();
+  uint16_t count = record[DXC_COUNT / 2];
+  if (count == seenCriticalErrors) return;
+  seenCriticalErrors = count;
+  InterruptHandler handler = get_vector(0x24);
+  if (!handler) return;
+  Regs regs;
+  regs.ax = record[DXC_AX / 2];
+  regs.di = record[DXC_DI / 2];
+  handler(regs);
+}
+
+int dos_call(DxRegs& r) {
+  dx_int(0x21, &r);
+  deliver_critical_errors();
+  return (r.flags & kCarry) ? int(r.eax & 0xFFFF) : 0;
+}
+
+bool put_path(const char* path, uint16_t at) {
+  size_t n = strlen(path);
+  if (n >= 0x80) return false;
+  memcpy(xfer(at), path, n + 1);
+  return true;
+}
+
+void far_call(uint16_t segment, uint16_t offset, DxRegs& r) {
+  uint8_t* code = xfer(kThunk);
+  code[0] = 0x9A;  // call far segment:offset
+  memcpy(code + 1, &offset, 2);
+  memcpy(code + 3, &segment, 2);
+  code[5] = 0xCF;  // iret
+  uint32_t* ivt = static_cast<uint32_t*>(dx_real_ptr(0, 0));
+  uint32_t saved = ivt[kThunkVector];
+  ivt[kThunkVector] = uint32_t(__dx_header.xferSeg) << 16 | kThunk;
+  dx_int(kThunkVector, &r);
+  ivt[kThunkVector] = saved;
+}
+
+}  // namespace dosx
