@@ -19,6 +19,13 @@ void put32(uint8_t* p, uint32_t v) {
 uint32_t get32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
+void put64(uint8_t* p, uint64_t v) {
+  put32(p, uint32_t(v));
+  put32(p + 4, uint32_t(v >> 32));
+}
+uint64_t get64(const uint8_t* p) { return uint64_t(get32(p)) | uint64_t(get32(p + 4)) << 32; }
+
+constexpr size_t kIdentityAt = 16;  // after the slot, generation and position
 
 void fill(DosFind* f, const pc::DirEntry& e) {
   f->attributes = e.attributes;
@@ -26,6 +33,8 @@ void fill(DosFind* f, const pc::DirEntry& e) {
   f->date = e.date;
   f->size = e.size;
   std::memcpy(f->name, e.name, sizeof f->name);
+  put64(f->reserved + kIdentityAt, e.device);
+  put64(f->reserved + kIdentityAt + 8, e.inode);
 }
 
 pc::DirEntry make_entry(const std::string& name, uint8_t attributes, const struct stat& st) {
@@ -35,6 +44,8 @@ pc::DirEntry make_entry(const std::string& name, uint8_t attributes, const struc
   d.name[n] = 0;
   d.attributes = attributes;
   pack_time(int64_t(st.st_mtime), &d.date, &d.time);
+  d.device = uint64_t(st.st_dev);
+  d.inode = uint64_t(st.st_ino);
   d.size = S_ISDIR(st.st_mode) ? 0
          : st.st_size > int64_t(0xFFFFFFFF) ? 0xFFFFFFFFu : uint32_t(st.st_size);
   return d;
@@ -125,4 +136,14 @@ int dos_find_next(DosFind* find) {
   fill(find, ss.entries[next]);
   put32(find->reserved + 9, next + 1);
   return 0;
+}
+
+void dos_find_identity(const DosFind* find, uint64_t* device, uint64_t* inode) {
+  uint64_t dev = 0, ino = 0;
+  if (find && find->reserved[0] == kMagic) {
+    dev = get64(find->reserved + kIdentityAt);
+    ino = get64(find->reserved + kIdentityAt + 8);
+  }
+  if (device) *device = dev;
+  if (inode) *inode = ino;
 }

@@ -53,6 +53,7 @@ struct DirEntry {
   uint8_t attributes = 0;
   uint16_t time = 0, date = 0;
   uint32_t size = 0;
+  uint64_t device = 0, inode = 0;
 };
 
 struct SearchSlot {
