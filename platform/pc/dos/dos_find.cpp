@@ -79,7 +79,7 @@ int dos_find_first(const char* pattern, uint16_t attributes, DosFind* find) {
   if (p.parts.empty() || p.trailingSeparator) return 18;
   size_t dirCount = p.parts.size() - 1;
   HostEntry dir;
-  if (resolve(*root, p, dirCount, dir) != 0 || !S_ISDIR(dir.st.st_mode)) return 3;
+  if (resolve(s, *root, p, dirCount, dir) != 0 || !S_ISDIR(dir.st.st_mode)) return 3;
   char pf[11];
   pattern_to_fcb(p.parts.back(), pf);
 

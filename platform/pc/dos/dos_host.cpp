@@ -6,6 +6,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
@@ -83,8 +84,12 @@ const std::string* disk_root(Disk& d) {
     }
   }
   if (d.root.empty()) return nullptr;
+  // Checked once per insertion: a disk changes only between calls that
+  // change it.
+  if (d.rootChecked) return &d.root;
   struct stat st;
   if (::stat(d.root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+  d.rootChecked = true;
   return &d.root;
 }
 
@@ -123,44 +128,121 @@ std::vector<HostEntry> list_directory(const std::string& root, const std::string
   return out;
 }
 
-bool lookup(const std::string& root, const std::string& dir, const std::string& dosName,
+namespace {
+
+bool same_time(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// A directory changed in the last moments may change again within the same
+// mtime tick without its mtime moving: such a scan answers this lookup only.
+bool settled(const struct timespec& mtime) {
+  struct timespec now;
+  if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
+  int64_t age = (int64_t(now.tv_sec) - int64_t(mtime.tv_sec)) * 1000000000 + (now.tv_nsec - mtime.tv_nsec);
+  return age > 50 * 1000000;
+}
+
+const NameIndex* name_index(DosState& s, const std::string& dir) {
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0) return nullptr;
+  NameIndex& ix = s.nameIndexes[dir];
+  if (ix.trusted && same_time(ix.mtime, st.st_mtim)) return &ix;
+  ix.folded.clear();
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) {
+    s.nameIndexes.erase(dir);
+    return nullptr;
+  }
+  while (struct dirent* de = ::readdir(d)) {
+    std::string n;
+    if (host_name_to_dos(de->d_name, n) && n != de->d_name) ix.folded[n].push_back(de->d_name);
+  }
+  ::closedir(d);
+  for (auto& f : ix.folded) std::sort(f.second.begin(), f.second.end());
+  ix.mtime = st.st_mtim;
+  ix.trusted = settled(st.st_mtim);
+  return &ix;
+}
+
+}  // namespace
+
+bool lookup(DosState& s, const std::string& root, const std::string& dir, const std::string& dosName,
             HostEntry& out) {
+  // The exact upper-case name wins; else the first in byte order of the
+  // host names that fold to it.
   if (visible_entry(root, dir, dosName, out)) {
     out.dosName = dosName;
     return true;
   }
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return false;
-  std::string best;
-  HostEntry bestEntry;
-  while (struct dirent* de = ::readdir(d)) {
-    std::string n;
-    if (!host_name_to_dos(de->d_name, n) || n != dosName) continue;
-    std::string hostName = de->d_name;
-    if (!best.empty() && hostName >= best) continue;
-    HostEntry e;
-    if (!visible_entry(root, dir, hostName, e)) continue;
-    best = hostName;
-    bestEntry = e;
+  const NameIndex* ix = name_index(s, dir);
+  if (!ix) return false;
+  auto it = ix->folded.find(dosName);
+  if (it == ix->folded.end()) return false;
+  for (const std::string& hostName : it->second) {
+    if (visible_entry(root, dir, hostName, out)) {
+      out.dosName = dosName;
+      return true;
+    }
   }
-  ::closedir(d);
-  if (best.empty()) return false;
-  out = bestEntry;
-  out.dosName = dosName;
-  return true;
+  return false;
 }
 
-int resolve(const std::string& root, const DosPath& p, size_t count, HostEntry& out) {
+void noted_own_change(DosState& s, const std::string& dir, bool upperCaseOnly) {
+  auto it = s.nameIndexes.find(dir);
+  if (it == s.nameIndexes.end()) return;
+  struct stat st;
+  if (!upperCaseOnly || !it->second.trusted || ::stat(dir.c_str(), &st) != 0) {
+    s.nameIndexes.erase(it);
+    return;
+  }
+  it->second.mtime = st.st_mtim;
+}
+
+void noted_new_directory(DosState& s, const std::string& dir) {
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0) return;
+  NameIndex& ix = s.nameIndexes[dir];
+  ix.folded.clear();
+  ix.mtime = st.st_mtim;
+  ix.trusted = true;
+}
+
+void forget_host_state(DosState& s) {
+  s.nameIndexes.clear();
+  s.resolved.clear();
+}
+
+int resolve(DosState& s, const std::string& root, const DosPath& p, size_t count, HostEntry& out) {
   HostEntry cur;
   cur.entryPath = root;
   cur.hostPath = root;
-  if (::stat(root.c_str(), &cur.st) != 0) return 3;
+  if (count == 0) {
+    if (::stat(root.c_str(), &cur.st) != 0) return 3;
+    out = cur;
+    return 0;
+  }
+  std::string key(1, char('A' + p.drive));
+  key += ':';
+  key += join_parts(p.parts, count);
+  auto hit = s.resolved.find(key);
+  if (hit != s.resolved.end()) {
+    out = HostEntry();
+    out.dosName = p.parts[count - 1];
+    out.entryPath = out.hostPath = hit->second.hostPath;
+    out.st = hit->second.st;
+    return 0;
+  }
   for (size_t i = 0; i < count; ++i) {
     HostEntry next;
     bool last = i + 1 == count;
-    if (!lookup(root, cur.hostPath, p.parts[i], next)) return last ? 2 : 3;
+    if (!lookup(s, root, cur.hostPath, p.parts[i], next)) return last ? 2 : 3;
     if (!last && !S_ISDIR(next.st.st_mode)) return 3;
     cur = next;
+  }
+  if (S_ISDIR(cur.st.st_mode)) {
+    if (s.resolved.size() >= 4096) s.resolved.clear();
+    s.resolved[key] = {cur.hostPath, cur.st};
   }
   out = cur;
   return 0;
