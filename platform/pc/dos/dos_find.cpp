@@ -101,12 +101,10 @@ int dos_find_first(const char* pattern, uint16_t attributes, DosFind* find) {
         if (fcb_match(pf, nf)) found.push_back(make_entry(dots, DOS_ATTR_DIRECTORY, dir.st));
       }
     }
-    for (const HostEntry& e : list_directory(*root, dir.hostPath)) {
+    for (const HostEntry& e : list_directory(s, *root, dir.hostPath, pf)) {
       uint8_t a = dos_attributes(s, e);
       if (a & special & ~attributes) continue;
-      char nf[11];
-      name_to_fcb(e.dosName, nf);
-      if (fcb_match(pf, nf)) found.push_back(make_entry(e.dosName, a, e.st));
+      found.push_back(make_entry(e.dosName, a, e.st));
     }
   }
   if (found.empty()) return 18;

@@ -3,6 +3,7 @@
 // extended attributes, and DOS dates from host times.
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -99,35 +100,6 @@ bool inside_root(const std::string& root, const std::string& path) {
   return path.size() == root.size() || path[root.size()] == '/';
 }
 
-std::vector<HostEntry> list_directory(const std::string& root, const std::string& dir) {
-  // Several host names may fold to one DOS name (readme.txt, README.TXT):
-  // the exact upper-case one wins, else the first in byte order, as lookup
-  // does.
-  std::map<std::string, std::pair<std::string, HostEntry>> chosen;
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return {};
-  while (struct dirent* de = ::readdir(d)) {
-    std::string dosName;
-    if (!host_name_to_dos(de->d_name, dosName)) continue;
-    HostEntry e;
-    if (!visible_entry(root, dir, de->d_name, e)) continue;
-    e.dosName = dosName;
-    auto it = chosen.find(dosName);
-    std::string hostName = de->d_name;
-    if (it != chosen.end()) {
-      const std::string& have = it->second.first;
-      bool better = hostName == dosName || (have != dosName && hostName < have);
-      if (!better) continue;
-    }
-    chosen[dosName] = {hostName, e};
-  }
-  ::closedir(d);
-  std::vector<HostEntry> out;
-  out.reserve(chosen.size());
-  for (auto& c : chosen) out.push_back(c.second.second);
-  return out;
-}
-
 namespace {
 
 bool same_time(const struct timespec& a, const struct timespec& b) {
@@ -142,6 +114,82 @@ bool settled(const struct timespec& mtime) {
   int64_t age = (int64_t(now.tv_sec) - int64_t(mtime.tv_sec)) * 1000000000 + (now.tv_nsec - mtime.tv_nsec);
   return age > 50 * 1000000;
 }
+
+// visible_entry for a name in the directory open as dirFd: the stat goes
+// from there, not along the whole path again.
+bool visible_entry_at(const std::string& root, const std::string& dir, int dirFd,
+                      const std::string& hostName, HostEntry& out) {
+  struct stat st;
+  if (dirFd < 0 || ::fstatat(dirFd, hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (S_ISLNK(st.st_mode)) return visible_entry(root, dir, hostName, out);
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return false;
+  out.entryPath = out.hostPath = child_path(dir, hostName);
+  out.st = st;
+  return true;
+}
+
+}  // namespace
+
+std::vector<HostEntry> list_directory(DosState& s, const std::string& root, const std::string& dir,
+                                      const char pattern[11]) {
+  std::vector<HostEntry> out;
+  struct stat dirSt;
+  if (::stat(dir.c_str(), &dirSt) != 0) return out;
+  // Two searches of one directory in a row (a name, then every entry) share
+  // one reading of it while it stays as it was.
+  DosState::Listing& l = s.listing;
+  DIR* d = nullptr;
+  if (!(l.settled && l.dir == dir && same_time(l.mtime, dirSt.st_mtim))) {
+    d = ::opendir(dir.c_str());
+    if (!d) return out;
+    l.names.clear();
+    while (struct dirent* de = ::readdir(d)) {
+      std::string dosName;
+      if (host_name_to_dos(de->d_name, dosName)) l.names.push_back({dosName, de->d_name});
+    }
+    l.dir = dir;
+    l.mtime = dirSt.st_mtim;
+    l.settled = false;  // set below, once the clock is read
+  }
+  // Names first: only the entries the pattern takes are looked at.
+  std::vector<const DosState::ListedName*> taken;
+  for (const DosState::ListedName& n : l.names) {
+    char nf[11];
+    name_to_fcb(n.dosName, nf);
+    if (fcb_match(pattern, nf)) taken.push_back(&n);
+  }
+  // Several host names may fold to one DOS name (readme.txt, README.TXT):
+  // the exact upper-case one wins, else the first in byte order, as lookup
+  // does.
+  std::sort(taken.begin(), taken.end(), [](const DosState::ListedName* a, const DosState::ListedName* b) {
+    if (a->dosName != b->dosName) return a->dosName < b->dosName;
+    bool ea = a->hostName == a->dosName, eb = b->hostName == b->dosName;
+    if (ea != eb) return ea;
+    return a->hostName < b->hostName;
+  });
+  int dirFd = d ? ::dirfd(d) : taken.empty() ? -1 : ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (size_t i = 0; i < taken.size();) {
+    size_t j = i;
+    HostEntry e;
+    bool found = false;
+    for (; j < taken.size() && taken[j]->dosName == taken[i]->dosName; ++j)
+      if (!found && visible_entry_at(root, dir, dirFd, taken[j]->hostName, e)) {
+        e.dosName = taken[j]->dosName;
+        out.push_back(e);
+        found = true;
+      }
+    i = j;
+  }
+  if (d) {
+    ::closedir(d);
+    l.settled = settled(l.mtime);
+  } else if (dirFd >= 0) {
+    ::close(dirFd);
+  }
+  return out;
+}
+
+namespace {
 
 const NameIndex* name_index(DosState& s, const std::string& dir) {
   struct stat st;
@@ -297,6 +345,14 @@ void pack_time(int64_t seconds, uint16_t* date, uint16_t* time) {
 }
 
 int64_t unpack_time(uint16_t date, uint16_t time) {
+  // mktime reads the zone file each time; an install stamps run after run
+  // of files with one date.
+  static uint32_t lastStamp = 0;
+  static int64_t lastSeconds = 0;
+  static std::string lastZone;
+  const char* zone = std::getenv("TZ");
+  uint32_t stamp = uint32_t(date) << 16 | time;
+  if (stamp && stamp == lastStamp && lastZone == (zone ? zone : "")) return lastSeconds;
   auto clamp = [](int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; };
   struct tm tm {};
   tm.tm_year = 80 + (date >> 9);
@@ -306,7 +362,10 @@ int64_t unpack_time(uint16_t date, uint16_t time) {
   tm.tm_min = clamp((time >> 5) & 63, 0, 59);
   tm.tm_sec = clamp((time & 31) * 2, 0, 58);
   tm.tm_isdst = -1;
-  return int64_t(mktime(&tm));
+  lastSeconds = int64_t(mktime(&tm));
+  lastStamp = stamp;
+  lastZone = zone ? zone : "";
+  return lastSeconds;
 }
 
 int errno_to_dos(int err) {

@@ -104,6 +104,16 @@ struct DosState {
   // the walk is done again only after a disk change, a child program or
   // this layer's own removal or renaming of a directory.
   std::map<std::string, HostEntryCache> resolved;
+  // The DOS names of the directory read last, as its mtime then was.
+  struct ListedName {
+    std::string dosName, hostName;
+  };
+  struct Listing {
+    std::string dir;
+    struct timespec mtime {};
+    bool settled = false;  // the mtime was old enough to stand for the names
+    std::vector<ListedName> names;
+  } listing;
   int batchDepth = 0;
   // The keyboard as the command interpreter sees it while a child runs
   // (the PC's own, from bios.h); tests put their own here.
@@ -151,7 +161,10 @@ struct HostEntry {
 const std::string* disk_root(Disk& d);
 bool inside_root(const std::string& root, const std::string& path);
 // Visible entries of a host directory, one per DOS name, sorted by name.
-std::vector<HostEntry> list_directory(const std::string& root, const std::string& dir);
+// Visible entries of a host directory whose DOS names the pattern (11
+// characters, as pattern_to_fcb makes) takes, one per DOS name, sorted.
+std::vector<HostEntry> list_directory(DosState& s, const std::string& root, const std::string& dir,
+                                      const char pattern[11]);
 // Finds the visible entry with this DOS name; false when there is none.
 bool lookup(DosState& s, const std::string& root, const std::string& dir, const std::string& dosName,
             HostEntry& out);
