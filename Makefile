@@ -37,10 +37,13 @@ test: deps
 	$(MAKE) test-asan
 	$(MAKE) test-fuzz
 
-# Decoding speed and encoded size against StormLib (not part of `make test`).
+# Each figure against its peer, run in the same command (not part of `make test`).
 bench: build
-	cmake --build $(BUILD) --target dcl_bench
+	cmake --build $(BUILD) --target dcl_bench encode_bench
 	$(BUILD)/bin/dcl_bench
+	$(BUILD)/bin/encode_bench
+	bash bench/install_copy.sh $(BUILD)
+	bash bench/locate.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)
