@@ -10,8 +10,8 @@
 #include <string>
 
 #include "install/copy/disk_error.h"
-#include "install/copy/source.h"
-#include "install/core/state.h"
+#include "install/base/source.h"
+#include "install/base/state.h"
 #include "install/ui/picture.h"
 #include "platform/pc/machine.h"
 

@@ -1,4 +1,4 @@
-#include "platform/pc/machine.h"
+#include "platform/process.h"
 
 int install_main(int argc, char** argv);
 

@@ -15,3 +15,9 @@ int register_exit_hook(void (*hook)());
 // program's printf would: "\n" becomes CR LF on DOS; on the emulated PC the
 // host standard output gets the text with plain LF.
 void write_stdout(const char* text);
+
+// The C main of every program hands its DOS main to this. On the emulated
+// PC it builds the machine from DOSPC (or the default machine), runs
+// dos_main with the DOS command line (argv[0] is the program's DOS path),
+// runs the exit hooks and returns the exit status.
+int platform_main(int argc, char** argv, int (*dos_main)(int argc, char** argv));

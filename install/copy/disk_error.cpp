@@ -5,8 +5,8 @@
 
 #include <string.h>
 
-#include "install/core/errors.h"
-#include "install/core/state.h"
+#include "install/base/errors.h"
+#include "install/base/state.h"
 #include "install/ui/ui.h"
 #include "platform/interrupts.h"
 

@@ -5,10 +5,11 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "install/base/ascii.h"
 #include "install/copy/disk_error.h"
 #include "install/copy/install_loop.h"
-#include "install/copy/source.h"
-#include "install/core/state.h"
+#include "install/base/source.h"
+#include "install/base/state.h"
 #include "install/ui/ui.h"
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -19,8 +20,6 @@ namespace {
 // cell on each side) wider than the screen.
 enum { PROMPT_LINE_MAX = 78 };
 using PromptLine = Text<PROMPT_LINE_MAX + 1>;
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 bool same_text(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b)

@@ -9,15 +9,15 @@
 #include <string.h>
 
 #include "dcl/dcl.h"
-#include "install/copy/child_console.h"
+#include "install/base/child_console.h"
 #include "install/copy/disk_error.h"
 #include "install/copy/disk_prompt.h"
 #include "install/copy/install_loop.h"
 #include "install/copy/package_format.h"
-#include "install/copy/source.h"
-#include "install/core/errors.h"
-#include "install/core/state.h"
-#include "install/sysedit/log.h"
+#include "install/base/source.h"
+#include "install/base/errors.h"
+#include "install/base/state.h"
+#include "install/base/log.h"
 #include "install/ui/ui.h"
 #include "platform/dos.h"
 

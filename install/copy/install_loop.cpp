@@ -7,15 +7,16 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "install/copy/child_console.h"
+#include "install/base/ascii.h"
+#include "install/base/child_console.h"
 #include "install/copy/disk_error.h"
 #include "install/copy/disk_prompt.h"
 #include "install/copy/expand.h"
-#include "install/copy/source.h"
-#include "install/core/errors.h"
-#include "install/core/state.h"
-#include "install/core/substitute.h"
-#include "install/sysedit/log.h"
+#include "install/base/source.h"
+#include "install/base/errors.h"
+#include "install/base/state.h"
+#include "install/base/substitute.h"
+#include "install/base/log.h"
 #include "install/ui/ui.h"
 #include "platform/bios.h"
 #include "platform/console.h"
@@ -51,8 +52,6 @@ struct LoopState {
 };
 LoopState g_loop;
 char g_sourcePath[LONG_PATH];
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 bool ends_with_backslash(const char* text) {
   size_t n = strlen(text);

@@ -4,7 +4,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "install/core/text.h"
+#include "install/base/text.h"
 
 // Row of the files table being processed; the disk prompts move it on
 // when a package continues on the next disk.

@@ -7,11 +7,11 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "install/base/errors.h"
+#include "install/base/lexer.h"
+#include "install/base/state.h"
+#include "install/base/substitute.h"
 #include "install/copy/disk_error.h"
-#include "install/core/errors.h"
-#include "install/core/lexer.h"
-#include "install/core/state.h"
-#include "install/core/substitute.h"
 #include "install/ui/ui.h"
 #include "platform/bios.h"
 #include "platform/console.h"

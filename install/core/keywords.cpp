@@ -8,11 +8,12 @@
 
 #include <new>
 
-#include "install/core/errors.h"
-#include "install/core/lexer.h"
+#include "install/base/ascii.h"
+#include "install/base/errors.h"
+#include "install/base/lexer.h"
 #include "install/core/reader.h"
-#include "install/core/state.h"
-#include "install/core/substitute.h"
+#include "install/base/state.h"
+#include "install/base/substitute.h"
 
 namespace {
 
@@ -53,8 +54,6 @@ const ColourKeyword kColourKeywords[] = {
     {"PROMPTBACKGROUND", &ColorScheme::promptBg}, {"PROMPTFOREGROUND", &ColorScheme::promptFg},
 };
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool has_text(const char* p) { return p && *p; }
 
@@ -728,33 +727,6 @@ bool dispatch(const char* kw, char* value) {
 }
 
 }  // namespace
-
-bool same_word(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b)
-    if (upper(*a) != upper(*b)) return false;
-  return *a == *b;
-}
-
-bool starts_with_word(const char* text, const char* prefix) {
-  for (; *prefix; ++text, ++prefix)
-    if (!*text || upper(*text) != upper(*prefix)) return false;
-  return true;
-}
-
-int32_t parse_number(const char* text, bool* found) {
-  const char* p = text;
-  while (*p == ' ' || *p == '\t') ++p;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
-  int64_t value = 0;
-  *found = is_digit(*p);
-  for (; is_digit(*p); ++p)
-    if (value <= INT32_MAX) value = value * 10 + (*p - '0');
-  if (negative) value = -value;
-  if (value > INT32_MAX) return INT32_MAX;
-  if (value < INT32_MIN) return INT32_MIN;
-  return int32_t(value);
-}
 
 int find_prompt(const char* keyword) {
   for (int i = 0; i < PROMPT_COUNT; ++i)

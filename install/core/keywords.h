@@ -21,14 +21,6 @@ int find_prompt(const char* keyword);
 // Keywords that are accepted and have no effect.
 bool is_ignored_keyword(const char* keyword);
 
-// The number at the start of text: blanks and tabs skipped, optional sign,
-// decimal digits; *found tells whether there were digits. Saturates.
-int32_t parse_number(const char* text, bool* found);
-
-// Case-insensitive comparisons over ASCII letters only.
-bool same_word(const char* a, const char* b);
-bool starts_with_word(const char* text, const char* prefix);
-
 // After the first pass: the AUTOEXEC, ADDPATH and CONFIG line arrays from
 // their counts. After the second pass: the counts become the rows filled.
 void allocate_line_tables();

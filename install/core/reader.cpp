@@ -8,12 +8,12 @@
 #include <string.h>
 
 #include "install/copy/disk_error.h"
-#include "install/copy/source.h"
+#include "install/base/source.h"
 #include "install/core/conditions.h"
-#include "install/core/errors.h"
+#include "install/base/errors.h"
 #include "install/core/keywords.h"
-#include "install/core/lexer.h"
-#include "install/core/state.h"
+#include "install/base/lexer.h"
+#include "install/base/state.h"
 #include "install/ui/ui.h"
 #include "platform/process.h"
 

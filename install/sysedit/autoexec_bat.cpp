@@ -7,12 +7,13 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "install/core/keywords.h"
-#include "install/core/state.h"
-#include "install/core/substitute.h"
+#include "install/base/lexer.h"
+#include "install/base/state.h"
+#include "install/base/substitute.h"
 #include "install/sysedit/config_sys.h"
 #include "install/sysedit/line_file.h"
-#include "install/sysedit/log.h"
+#include "install/sysedit/system_file.h"
+#include "install/base/log.h"
 #include "install/ui/ui.h"
 #include "platform/dos.h"
 
@@ -226,11 +227,6 @@ void hold(LineReader& r, HeldLine& held) {
   r.length = 0;
 }
 
-void put_back(bool backedUp) {
-  dos_delete(kAutoexecBat);
-  if (backedUp) dos_rename(kAutoexecBak, kAutoexecBat);
-}
-
 void log_added(const char* text) {
   LogText log;
   log = "AUTOEXEC: \"\", \"";
@@ -239,39 +235,11 @@ void log_added(const char* text) {
   append_log_entry(log.c_str());
 }
 
-void rewrite_autoexec() {
+// The new AUTOEXEC.BAT from the old one; context is the PATH statement
+// for a file that has none.
+bool write_autoexec(LineReader& in, LineWriter& out, void* context) {
   InstallState& s = g_state;
-  if (s.addPathInstallDir && s.addPathCount > 0) {
-    s.addPathLines[0] = s.defaultDir.c_str();
-    if (s.defaultDir.size() == 2 && s.defaultDir[1] == ':') s.addPathLines[0].append('\\');
-  }
-  // A text too long to substitute ends the program: let it do so before
-  // the old file is touched.
-  Text<TEXT_LINE_SIZE> dir;
-  for (int i = 0; i < s.addPathCount; ++i) path_row(i, dir);
-  for (int i = 0; i < s.autoexecAddCount; ++i) {
-    s.scratchText = s.autoexecAddLines[i].c_str();
-    substitute_variables(s.scratchText.data());
-  }
-  Text<LINE_LIMIT + 1> statement;
-  if (s.addPathCount) path_statement(statement);
-
-  dos_delete(kAutoexecBak);
-  bool backedUp = dos_rename(kAutoexecBat, kAutoexecBak) == 0;
-  uint16_t attributes;
-  // The old file could not be set aside: rewriting it would lose it.
-  if (!backedUp && dos_get_attributes(kAutoexecBat, &attributes) == 0) return;
-  LineReader in{};
-  // Without a fresh backup, an AUTOEXEC.BAK that could not be deleted is
-  // an older file and not what the machine runs now.
-  if (backedUp) line_open(in, kAutoexecBak);
-  LineWriter out{};
-  if (!line_create(out, kAutoexecBat)) {
-    line_close(in);
-    put_back(backedUp);
-    return;
-  }
-
+  const Text<LINE_LIMIT + 1>& statement = *static_cast<const Text<LINE_LIMIT + 1>*>(context);
   Text<128> config;
   const char* boot = dos_getenv("CONFIG");
   if (boot) config = boot;
@@ -316,8 +284,6 @@ void rewrite_autoexec() {
     }
     hold(in, held);
   }
-  bool readFailed = in.failed;
-  line_close(in);
 
   if (!pathDone && s.addPathCount && !statement.empty()) {
     log_added(statement.c_str());
@@ -342,13 +308,28 @@ void rewrite_autoexec() {
   }
   if (held.length) line_write(out, held.text, held.length);
   free(held.text);
-  if (!line_finish(out) || readFailed) {
-    put_back(backedUp);
-    return;
-  }
+  return changed;
+}
 
-  if (changed && s.autoexecMode == 2 && !ask_modify_system_file(prompt_text(PROMPT_AUTOEXEC)))
-    put_back(backedUp);
+void rewrite_autoexec() {
+  InstallState& s = g_state;
+  if (s.addPathInstallDir && s.addPathCount > 0) {
+    s.addPathLines[0] = s.defaultDir.c_str();
+    if (s.defaultDir.size() == 2 && s.defaultDir[1] == ':') s.addPathLines[0].append('\\');
+  }
+  // A text too long to substitute ends the program: let it do so before
+  // the old file is touched.
+  Text<TEXT_LINE_SIZE> dir;
+  for (int i = 0; i < s.addPathCount; ++i) path_row(i, dir);
+  for (int i = 0; i < s.autoexecAddCount; ++i) {
+    s.scratchText = s.autoexecAddLines[i].c_str();
+    substitute_variables(s.scratchText.data());
+  }
+  Text<LINE_LIMIT + 1> statement;
+  if (s.addPathCount) path_statement(statement);
+
+  const SystemFile file = {kAutoexecBat, kAutoexecBak, s.autoexecMode == 2 ? prompt_text(PROMPT_AUTOEXEC) : nullptr};
+  rewrite_system_file(file, write_autoexec, &statement);
 }
 
 }  // namespace

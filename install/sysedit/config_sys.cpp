@@ -5,11 +5,12 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "install/core/keywords.h"
-#include "install/core/state.h"
-#include "install/core/substitute.h"
+#include "install/base/lexer.h"
+#include "install/base/state.h"
+#include "install/base/substitute.h"
 #include "install/sysedit/line_file.h"
-#include "install/sysedit/log.h"
+#include "install/sysedit/system_file.h"
+#include "install/base/log.h"
 #include "install/ui/ui.h"
 #include "platform/dos.h"
 
@@ -48,41 +49,10 @@ bool raise_statement(LineReader& r, size_t nameLength, int minimum, LogText& log
   return true;
 }
 
-// Puts the previous file back (when there was one to back up) after an
-// edit that could not be completed.
-void put_back(bool backedUp) {
-  dos_delete(kConfigSys);
-  if (backedUp) dos_rename(kConfigBak, kConfigSys);
-}
-
-}  // namespace
-
-void edit_config_sys() {
+// The new CONFIG.SYS from the old one: the minimums raised or added and
+// the script's lines that are not there yet.
+bool write_config(LineReader& in, LineWriter& out, void*) {
   InstallState& s = g_state;
-  // A line too long to substitute ends the program: let it do so before
-  // the old file is touched.
-  for (int i = 0; i < s.configAddCount; ++i) {
-    s.scratchText = s.configAddLines[i].c_str();
-    substitute_variables(s.scratchText.data());
-  }
-
-  dos_delete(kConfigBak);
-  bool backedUp = dos_rename(kConfigSys, kConfigBak) == 0;
-  uint16_t attributes;
-  // The old file could not be set aside: rewriting it would lose it.
-  if (!backedUp && dos_get_attributes(kConfigSys, &attributes) == 0) return;
-
-  LineReader in{};
-  // Without a fresh backup, a CONFIG.BAK that could not be deleted is an
-  // older file and not what the user boots with now.
-  if (backedUp) line_open(in, kConfigBak);
-  LineWriter out{};
-  if (!line_create(out, kConfigSys)) {
-    line_close(in);
-    put_back(backedUp);
-    return;
-  }
-
   bool found[MAX_LINE_ROWS] = {};
   int addCount = s.configAddCount < int(MAX_LINE_ROWS) ? s.configAddCount : int(MAX_LINE_ROWS);
   bool filesDone = false, buffersDone = false, changed = false;
@@ -115,8 +85,6 @@ void edit_config_sys() {
     line_write(out, in.line, in.length);
     endedWithBreak = has_line_break(in.line, in.length);
   }
-  bool readFailed = in.failed;
-  line_close(in);
 
   auto add_line = [&](const char* text) {
     if (!endedWithBreak) line_write(out, "\n");
@@ -145,12 +113,22 @@ void edit_config_sys() {
     substitute_variables(s.scratchText.data());
     add_line(s.scratchText.c_str());
   }
-  if (!line_finish(out) || readFailed) {
-    put_back(backedUp);
-    return;
+  return changed;
+}
+
+}  // namespace
+
+void edit_config_sys() {
+  InstallState& s = g_state;
+  // A line too long to substitute ends the program: let it do so before
+  // the old file is touched.
+  for (int i = 0; i < s.configAddCount; ++i) {
+    s.scratchText = s.configAddLines[i].c_str();
+    substitute_variables(s.scratchText.data());
   }
 
-  if (changed && s.configMode == 2 && !ask_modify_system_file(prompt_text(PROMPT_CONFIG))) put_back(backedUp);
+  const SystemFile file = {kConfigSys, kConfigBak, s.configMode == 2 ? prompt_text(PROMPT_CONFIG) : nullptr};
+  rewrite_system_file(file, write_config, nullptr);
 }
 
 int ask_modify_system_file(const char* question) {

@@ -5,8 +5,8 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "install/core/state.h"
-#include "install/core/text.h"
+#include "install/base/state.h"
+#include "install/base/text.h"
 
 // Longest line held whole; a longer one comes as consecutive pieces.
 enum { LONGEST_LINE = 65000 };

@@ -6,11 +6,11 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "install/core/keywords.h"
-#include "install/core/state.h"
-#include "install/core/substitute.h"
+#include "install/base/lexer.h"
+#include "install/base/state.h"
+#include "install/base/substitute.h"
 #include "install/sysedit/line_file.h"
-#include "install/sysedit/log.h"
+#include "install/base/log.h"
 #include "install/ui/ui.h"
 #include "platform/dos.h"
 

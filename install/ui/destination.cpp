@@ -4,9 +4,9 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "install/core/state.h"
-#include "install/core/substitute.h"
-#include "install/sysedit/log.h"
+#include "install/base/state.h"
+#include "install/base/substitute.h"
+#include "install/base/log.h"
 #include "install/ui/ui.h"
 #include "install/ui/ui_internal.h"
 #include "platform/console.h"

@@ -4,7 +4,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "install/core/state.h"
+#include "install/base/errors.h"
+#include "install/base/state.h"
 #include "install/ui/ui.h"
 #include "install/ui/ui_internal.h"
 #include "platform/bios.h"
@@ -262,6 +263,7 @@ void reset_frame() { slot = ConsoleSlot{}; }
 }  // namespace ui_detail
 
 void reset_ui_state() {
+  set_error_box(show_error_box);
   ui_detail::reset_frame();
   ui_detail::reset_prompts();
   ui_detail::reset_destination();

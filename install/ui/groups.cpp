@@ -1,7 +1,7 @@
 // Group selection: one window per group, items ticked with Space.
 #include <string.h>
 
-#include "install/core/state.h"
+#include "install/base/state.h"
 #include "install/ui/ui.h"
 #include "install/ui/ui_internal.h"
 #include "platform/console.h"

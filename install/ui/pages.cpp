@@ -2,8 +2,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "install/copy/source.h"
-#include "install/core/state.h"
+#include "install/base/source.h"
+#include "install/base/state.h"
 #include "install/ui/ui.h"
 #include "install/ui/ui_internal.h"
 #include "platform/console.h"

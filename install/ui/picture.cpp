@@ -5,10 +5,10 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "install/copy/source.h"
-#include "install/core/state.h"
-#include "install/core/substitute.h"
-#include "install/core/text.h"
+#include "install/base/source.h"
+#include "install/base/state.h"
+#include "install/base/substitute.h"
+#include "install/base/text.h"
 #include "install/ui/ui_internal.h"
 #include "platform/bios.h"
 #include "platform/console.h"

@@ -2,7 +2,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "install/core/state.h"
+#include "install/base/state.h"
 #include "install/ui/ui.h"
 #include "install/ui/ui_internal.h"
 #include "platform/console.h"

@@ -2,8 +2,8 @@
 // the ASK questions, yes/no answers and the reboot question.
 #include <string.h>
 
-#include "install/core/errors.h"
-#include "install/core/state.h"
+#include "install/base/errors.h"
+#include "install/base/state.h"
 #include "install/ui/ui.h"
 #include "install/ui/ui_internal.h"
 #include "platform/bios.h"

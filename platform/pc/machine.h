@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/interrupts.h"
+#include "platform/process.h"
 
 namespace pc {
 
@@ -132,9 +133,3 @@ void program_ended(Machine& m, int status, bool reboot);
 void run_exit_hooks();
 
 }  // namespace pc
-
-// Entry of every DOS program on the emulated PC: builds the machine from
-// DOSPC (or the default machine), runs dos_main with the DOS command line
-// (argv[0] is the program's DOS path), runs the exit hooks and returns the
-// exit status.
-int platform_main(int argc, char** argv, int (*dos_main)(int argc, char** argv));

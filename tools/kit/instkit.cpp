@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "install/copy/store_format.h"
+#include "install/base/store_format.h"
 #include "tools/kit/package_commands.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "install/copy/install_loop.h"
-#include "install/core/state.h"
+#include "install/base/state.h"
 #include "install/ui/ui.h"
 #include "platform/console.h"
 #include "platform/dos.h"

@@ -3,8 +3,8 @@
 // that never holds a partial line.
 #include <string>
 
-#include "install/core/state.h"
-#include "install/sysedit/log.h"
+#include "install/base/state.h"
+#include "install/base/log.h"
 #include "install/ui/ui.h"
 #include "platform/dos.h"
 #include "tests/unit/copy/copy_fixture.h"

@@ -8,13 +8,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "install/core/install_main.h"
-#include "install/copy/child_console.h"
+#include "install/install_main.h"
+#include "install/base/child_console.h"
 #include "install/copy/disk_error.h"
 #include "install/copy/expand.h"
 #include "install/copy/install_loop.h"
-#include "install/copy/source.h"
-#include "install/core/state.h"
+#include "install/base/source.h"
+#include "install/base/state.h"
 #include "install/ui/ui.h"
 #include "platform/console.h"
 #include "platform/dos.h"

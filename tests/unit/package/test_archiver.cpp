@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "install/copy/child_console.h"
+#include "install/base/child_console.h"
 #include "install/copy/expand.h"
-#include "install/core/state.h"
+#include "install/base/state.h"
 #include "platform/interrupts.h"
 #include "platform/pc/dos/dos_state.h"
 #include "tests/unit/package/package_fixture.h"

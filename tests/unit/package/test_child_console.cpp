@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "install/copy/child_console.h"
+#include "install/base/child_console.h"
 #include "platform/console.h"
 #include "platform/interrupts.h"
 #include "tests/unit/package/package_fixture.h"

@@ -9,7 +9,7 @@
 #include "install/copy/expand.h"
 #include "install/copy/install_loop.h"
 #include "install/copy/package_format.h"
-#include "install/core/state.h"
+#include "install/base/state.h"
 #include "platform/dos.h"
 #include "tests/unit/dcl/dcl_testkit.h"
 #include "tests/unit/package/package_fixture.h"

@@ -13,8 +13,8 @@
 #include <sstream>
 
 #include "install/copy/disk_error.h"
-#include "install/copy/source.h"
-#include "install/core/state.h"
+#include "install/base/source.h"
+#include "install/base/state.h"
 #include "platform/pc/video/video_state.h"
 #include "platform/process.h"
 

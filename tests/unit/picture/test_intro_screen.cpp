@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "install/copy/source.h"
-#include "install/copy/store_format.h"
-#include "install/core/state.h"
+#include "install/base/source.h"
+#include "install/base/store_format.h"
+#include "install/base/state.h"
 #include "install/ui/picture.h"
 #include "platform/bios.h"
 #include "platform/pc/keyboard/keyboard_state.h"

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstring>
 
-#include "install/copy/source.h"
+#include "install/base/source.h"
 #include "install/ui/picture.h"
 #include "platform/pc/video/graphics/graphics.h"
 #include "platform/pc/video/video_state.h"

@@ -13,7 +13,9 @@
 
 #include "install/core/keywords.h"
 #include "install/core/reader.h"
-#include "install/core/state.h"
+#include "install/base/errors.h"
+#include "install/base/state.h"
+#include "install/ui/ui.h"
 #include "platform/pc/keyboard/keyboard_state.h"
 #include "platform/pc/machine.h"
 
@@ -62,6 +64,7 @@ class ScriptTest : public ::testing::Test {
   // The state of a new run, started from C:\ under DOS 6.22.
   void fresh() {
     reset_install_state();
+    set_error_box(show_error_box);
     reset_keyword_handler();
     g_state.sourceDir = "C:";
     g_state.sourceDrive = "C";

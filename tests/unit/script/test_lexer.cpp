@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "install/core/lexer.h"
+#include "install/base/lexer.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "install/base/lexer.h"
 #include "install/copy/disk_error.h"
-#include "install/core/lexer.h"
 #include "tests/unit/script/script_test.h"
 
 namespace {

@@ -6,8 +6,10 @@
 #include <fstream>
 
 #include "install/copy/disk_error.h"
-#include "install/copy/source.h"
-#include "install/core/state.h"
+#include "install/ui/ui.h"
+#include "install/base/errors.h"
+#include "install/base/source.h"
+#include "install/base/state.h"
 #include "platform/process.h"
 
 namespace fs = std::filesystem;
@@ -98,6 +100,7 @@ Pc::Pc(pc::Description d) : desc(std::move(d)) {
   machine = std::make_unique<pc::Machine>(desc);
   pc::set_current(machine.get());
   reset_install_state();
+  set_error_box(show_error_box);
   storeDisabled = 0;
   store_attach("");
   install_critical_error_handler();

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "install/copy/store_format.h"
+#include "install/base/store_format.h"
 #include "platform/pc/machine.h"
 
 namespace testpc {

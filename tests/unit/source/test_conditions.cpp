@@ -3,9 +3,9 @@
 
 #include <filesystem>
 
+#include "install/base/state.h"
 #include "install/copy/disk_error.h"
 #include "install/core/conditions.h"
-#include "install/core/state.h"
 #include "platform/dos.h"
 #include "tests/unit/source/pc_fixture.h"
 

@@ -7,9 +7,9 @@
 #include <sstream>
 
 #include "install/copy/disk_error.h"
-#include "install/core/errors.h"
-#include "install/core/install_main.h"
-#include "install/core/state.h"
+#include "install/base/errors.h"
+#include "install/install_main.h"
+#include "install/base/state.h"
 #include "platform/bios.h"
 #include "platform/console.h"
 #include "platform/dos.h"

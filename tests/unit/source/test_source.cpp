@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "install/copy/source.h"
-#include "install/core/state.h"
+#include "install/base/source.h"
+#include "install/base/state.h"
 #include "platform/dos.h"
 #include "tests/unit/source/pc_fixture.h"
 

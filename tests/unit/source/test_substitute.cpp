@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "install/core/state.h"
-#include "install/core/substitute.h"
+#include "install/base/state.h"
+#include "install/base/substitute.h"
 #include "tests/unit/source/pc_fixture.h"
 
 namespace {

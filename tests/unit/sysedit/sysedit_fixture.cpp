@@ -6,10 +6,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "install/copy/source.h"
+#include "install/base/source.h"
 #include "install/core/keywords.h"
 #include "install/core/reader.h"
-#include "install/core/state.h"
+#include "install/base/state.h"
 #include "install/ui/ui.h"
 #include "platform/console.h"
 #include "platform/dos.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "install/core/state.h"
+#include "install/base/state.h"
 #include "install/sysedit/autoexec_bat.h"
 #include "tests/unit/sysedit/sysedit_fixture.h"
 

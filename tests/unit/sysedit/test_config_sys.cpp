@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "install/core/state.h"
+#include "install/base/state.h"
 #include "install/sysedit/config_sys.h"
 #include "platform/console.h"
 #include "platform/dos.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "install/core/state.h"
+#include "install/base/state.h"
 #include "install/sysedit/text_edits.h"
 #include "platform/dos.h"
 #include "tests/unit/sysedit/sysedit_fixture.h"

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "install/core/state.h"
+#include "install/base/state.h"
 #include "install/ui/ui.h"
 #include "platform/bios.h"
 #include "platform/console.h"

@@ -1,6 +1,6 @@
 #include <string.h>
 
-#include "install/core/state.h"
+#include "install/base/state.h"
 #include "install/ui/ui.h"
 #include "platform/console.h"
 #include "tests/unit/ui/ui_fixture.h"

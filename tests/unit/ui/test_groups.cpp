@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "install/core/state.h"
+#include "install/base/state.h"
 #include "install/ui/ui.h"
 #include "platform/console.h"
 #include "tests/unit/ui/ui_fixture.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "install/copy/source.h"
-#include "install/core/state.h"
+#include "install/base/source.h"
+#include "install/base/state.h"
 #include "install/ui/ui.h"
 #include "platform/bios.h"
 #include "platform/console.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "install/core/state.h"
+#include "install/base/state.h"
 #include "install/ui/ui.h"
 #include "platform/console.h"
 #include "platform/pc/keyboard/keyboard_state.h"

@@ -1,18 +1,20 @@
 // The three ways out of install after a failure or the user's quit. Each
 // puts the screen back as DOS expects it: blinking on, cleared through the
 // command interpreter, the start-up cursor shape.
-#include "install/core/errors.h"
+#include "install/base/errors.h"
 
 #include <stdio.h>
 
-#include "install/copy/child_console.h"
-#include "install/core/state.h"
-#include "install/ui/ui.h"
+#include "install/base/child_console.h"
+#include "install/base/state.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/process.h"
 
 namespace {
+
+// The dialogs sit above the exits; they hand their error box down.
+ErrorBox g_errorBox = nullptr;
 
 // A child's console hooks would swallow the cls and the messages.
 void unhook_child_console() {
@@ -38,9 +40,11 @@ void script_error() {
   fatal_exit(message);
 }
 
+void set_error_box(ErrorBox show) { g_errorBox = show; }
+
 void fatal_exit(const char* message) {
   unhook_child_console();
-  if (g_state.scriptLoaded) show_error_box(message, true);
+  if (g_state.scriptLoaded && g_errorBox) g_errorBox(message, true);
   restore_screen();
   if (!g_state.scriptLoaded) {
     // The screen has just been cleared: the message stands at its top.

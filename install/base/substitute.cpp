@@ -1,11 +1,11 @@
 // The $...$ variables of script texts, expanded just before each use.
-#include "install/core/substitute.h"
+#include "install/base/substitute.h"
 
 #include <stdio.h>
 #include <string.h>
 
-#include "install/core/errors.h"
-#include "install/core/state.h"
+#include "install/base/errors.h"
+#include "install/base/state.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "install/core/text.h"
+#include "install/base/text.h"
 
 // Capacities of the tables.
 enum {

@@ -5,17 +5,18 @@
 #include <string.h>
 
 #include "install/copy/disk_error.h"
+#include "install/base/ascii.h"
 #include "install/copy/expand.h"
 #include "install/copy/install_loop.h"
-#include "install/copy/source.h"
-#include "install/core/errors.h"
-#include "install/core/install_main.h"
+#include "install/base/source.h"
+#include "install/base/errors.h"
+#include "install/install_main.h"
 #include "install/core/reader.h"
-#include "install/core/state.h"
-#include "install/core/substitute.h"
+#include "install/base/state.h"
+#include "install/base/substitute.h"
 #include "install/sysedit/autoexec_bat.h"
 #include "install/sysedit/config_sys.h"
-#include "install/sysedit/log.h"
+#include "install/base/log.h"
 #include "install/sysedit/text_edits.h"
 #include "install/ui/picture.h"
 #include "install/ui/ui.h"
@@ -27,8 +28,6 @@
 namespace {
 
 enum { CURSOR_HIDDEN = 0x2000 };
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 // The directory of a path: upper case, cut at the last backslash.
 void directory_of(PathText* out, const char* path) {

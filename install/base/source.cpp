@@ -1,13 +1,13 @@
 // Source files: ordinary DOS files, or members of the store appended to the
 // installer's own executable. No buffering: every read goes to DOS.
-#include "install/copy/source.h"
+#include "install/base/source.h"
 
 #include <stdlib.h>
 #include <string.h>
 
-#include "install/copy/store_format.h"
-#include "install/core/state.h"
-#include "install/core/text.h"
+#include "install/base/store_format.h"
+#include "install/base/state.h"
+#include "install/base/text.h"
 #include "platform/dos.h"
 #include "platform/process.h"
 

@@ -1,4 +1,4 @@
-#include "install/core/state.h"
+#include "install/base/state.h"
 
 #include <stdlib.h>
 

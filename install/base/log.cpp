@@ -1,11 +1,11 @@
 // install.log: the record of every change for the uninstall program. Each
 // entry is appended and the file closed again at once, so that whatever
 // happens later, the file on the disk holds complete lines only.
-#include "install/sysedit/log.h"
+#include "install/base/log.h"
 
 #include <string.h>
 
-#include "install/core/state.h"
+#include "install/base/state.h"
 #include "platform/dos.h"
 
 namespace {

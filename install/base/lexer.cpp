@@ -1,6 +1,8 @@
-#include "install/core/lexer.h"
+#include "install/base/lexer.h"
 
 #include <string.h>
+
+#include "install/base/ascii.h"
 
 bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ','; }
 
@@ -82,4 +84,35 @@ char* read_quoted(char* out, size_t capacity, char* position) {
 void strip_line_end(char* text) {
   size_t n = strlen(text);
   if (n && text[n - 1] == '\n') text[n - 1] = '\0';
+}
+
+namespace {
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+}  // namespace
+
+bool same_word(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b)
+    if (upper(*a) != upper(*b)) return false;
+  return *a == *b;
+}
+
+bool starts_with_word(const char* text, const char* prefix) {
+  for (; *prefix; ++text, ++prefix)
+    if (!*text || upper(*text) != upper(*prefix)) return false;
+  return true;
+}
+
+int32_t parse_number(const char* text, bool* found) {
+  const char* p = text;
+  while (*p == ' ' || *p == '\t') ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  int64_t value = 0;
+  *found = is_digit(*p);
+  for (; is_digit(*p); ++p)
+    if (value <= INT32_MAX) value = value * 10 + (*p - '0');
+  if (negative) value = -value;
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return int32_t(value);
 }

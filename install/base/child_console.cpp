@@ -1,7 +1,7 @@
 // The console window for child programs. The hooks keep all their state in
 // one record of their own; the console's own BIOS calls are marked busy so
 // that they reach the BIOS instead of coming back into the video hook.
-#include "install/copy/child_console.h"
+#include "install/base/child_console.h"
 
 #include "platform/interrupts.h"
 

@@ -4,6 +4,11 @@
 
 // "Script error, line %d:\n" with the current line number and line.
 [[noreturn]] void script_error();
+// The error box fatal_exit shows once the script is loaded (quitting:
+// the box says the program ends). The dialogs install it at the start of
+// a run; without one the message is printed.
+using ErrorBox = void (*)(const char* message, bool quitting);
+void set_error_box(ErrorBox show);
 // Shows or prints the message, restores the screen, exit status 1.
 [[noreturn]] void fatal_exit(const char* message);
 // The quiet exit after a quit, Abort or an exit message: status 1.

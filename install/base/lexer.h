@@ -4,6 +4,7 @@
 // nothing follows.
 #pragma once
 #include <cstddef>
+#include <stdint.h>
 
 bool is_separator(char c);
 bool is_keyword_char(char c);
@@ -18,3 +19,11 @@ char* skip_separators(char* position);
 char* read_word(char* out, size_t capacity, char* position);
 char* read_quoted(char* out, size_t capacity, char* position);
 void strip_line_end(char* text);
+
+// The number at the start of text: blanks and tabs skipped, optional sign,
+// decimal digits; *found tells whether there were digits. Saturates.
+int32_t parse_number(const char* text, bool* found);
+
+// Case-insensitive comparisons over ASCII letters only.
+bool same_word(const char* a, const char* b);
+bool starts_with_word(const char* text, const char* prefix);

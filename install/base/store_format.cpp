@@ -1,4 +1,4 @@
-#include "install/copy/store_format.h"
+#include "install/base/store_format.h"
 
 #include <string.h>
 
