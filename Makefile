@@ -39,9 +39,10 @@ test: deps
 
 # Each figure against its peer, run in the same command (not part of `make test`).
 bench: build
-	cmake --build $(BUILD) --target dcl_bench encode_bench
+	cmake --build $(BUILD) --target dcl_bench encode_bench pack_bench
 	$(BUILD)/bin/dcl_bench
 	$(BUILD)/bin/encode_bench
+	$(BUILD)/bin/pack_bench $(BUILD)/bin/instkit
 	bash bench/install_copy.sh $(BUILD)
 	bash bench/locate.sh $(BUILD)
 

@@ -77,14 +77,16 @@ struct Encoder {
   unsigned matchCount;
   unsigned pairDistance;  // nearest length-2 match, 0 = none
 
+  unsigned hashBits = kHashBits;  // fewer for a small input: less to clear
+
   uint32_t hash3(size_t i) const {
     uint32_t v = uint32_t{data[i]} << 16 | uint32_t{data[i + 1]} << 8 | data[i + 2];
-    return (v * 2654435761u) >> (32 - kHashBits);
+    return (v * 2654435761u) >> (32 - hashBits);
   }
   uint32_t hash4(size_t i) const {
     uint32_t v;
     memcpy(&v, data + i, 4);
-    return (v * 2654435761u) >> (32 - kHashBits);
+    return (v * 2654435761u) >> (32 - hashBits);
   }
   uint32_t key2(size_t i) const { return uint32_t{data[i]} << 8 | data[i + 1]; }
 
@@ -203,12 +205,14 @@ struct Encoder {
   }
 
   void encode() {
-    head4.assign(size_t{1} << kHashBits, -1);
-    head3.assign(size_t{1} << kHashBits, -1);
+    while (hashBits > 10 && (size_t{1} << (hashBits - 1)) >= size) --hashBits;
+    head4.assign(size_t{1} << hashBits, -1);
+    head3.assign(size_t{1} << hashBits, -1);
     head2.assign(65536, -1);
     prev.assign(kRing, -1);
-    price.assign(kBlock + 1, kInfinity);
-    from.assign(kBlock + 1, Step{1, 0});
+    size_t blockMax = size < kBlock ? size : kBlock;
+    price.assign(blockMax + 1, kInfinity);
+    from.assign(blockMax + 1, Step{1, 0});
     setup_costs();
 
     size_t start = 0;
