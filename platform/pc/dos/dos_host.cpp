@@ -133,15 +133,23 @@ bool visible_entry_at(const std::string& root, const std::string& dir, int dirFd
 std::vector<HostEntry> list_directory(DosState& s, const std::string& root, const std::string& dir,
                                       const char pattern[11]) {
   std::vector<HostEntry> out;
+  int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   struct stat dirSt;
-  if (::stat(dir.c_str(), &dirSt) != 0) return out;
+  if (dirFd < 0) return out;
+  if (::fstat(dirFd, &dirSt) != 0) {
+    ::close(dirFd);
+    return out;
+  }
   // Two searches of one directory in a row (a name, then every entry) share
   // one reading of it while it stays as it was.
   DosState::Listing& l = s.listing;
   DIR* d = nullptr;
   if (!(l.settled && l.dir == dir && same_time(l.mtime, dirSt.st_mtim))) {
-    d = ::opendir(dir.c_str());
-    if (!d) return out;
+    d = ::fdopendir(dirFd);
+    if (!d) {
+      ::close(dirFd);
+      return out;
+    }
     l.names.clear();
     while (struct dirent* de = ::readdir(d)) {
       std::string dosName;
@@ -167,7 +175,16 @@ std::vector<HostEntry> list_directory(DosState& s, const std::string& root, cons
     if (ea != eb) return ea;
     return a->hostName < b->hostName;
   });
-  int dirFd = d ? ::dirfd(d) : taken.empty() ? -1 : ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // The attribute bits are read from inside the directory, each name then
+  // one step from the current directory instead of a whole path.
+  int home = -1;
+  if (taken.size() >= 4 && !s.xattrDisabled) {
+    home = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (home >= 0 && ::fchdir(dirFd) != 0) {
+      ::close(home);
+      home = -1;
+    }
+  }
   for (size_t i = 0; i < taken.size();) {
     size_t j = i;
     HostEntry e;
@@ -175,15 +192,22 @@ std::vector<HostEntry> list_directory(DosState& s, const std::string& root, cons
     for (; j < taken.size() && taken[j]->dosName == taken[i]->dosName; ++j)
       if (!found && visible_entry_at(root, dir, dirFd, taken[j]->hostName, e)) {
         e.dosName = taken[j]->dosName;
+        if (home >= 0 && e.entryPath == e.hostPath)
+          e.attrBits = get_attr_bits(s, taken[j]->hostName, e.st);
         out.push_back(e);
         found = true;
       }
     i = j;
   }
+  if (home >= 0) {
+    // Back where the process was; the host paths of this layer are absolute.
+    (void)!::fchdir(home);
+    ::close(home);
+  }
   if (d) {
     ::closedir(d);
     l.settled = settled(l.mtime);
-  } else if (dirFd >= 0) {
+  } else {
     ::close(dirFd);
   }
   return out;
@@ -320,7 +344,7 @@ bool set_attr_bits(DosState& s, const std::string& path, const struct stat& st, 
 void forget_attr_bits(DosState& s, const struct stat& st) { s.attrFallback.erase(inode_key(st)); }
 
 uint8_t dos_attributes(DosState& s, const HostEntry& e) {
-  uint8_t a = get_attr_bits(s, e.hostPath, e.st);
+  uint8_t a = e.attrBits >= 0 ? uint8_t(e.attrBits) : get_attr_bits(s, e.hostPath, e.st);
   if (S_ISDIR(e.st.st_mode)) return a | DOS_ATTR_DIRECTORY;
   a &= uint8_t(~DOS_ATTR_READONLY);
   if ((e.st.st_mode & 0222) == 0) a |= DOS_ATTR_READONLY;

@@ -156,6 +156,7 @@ struct HostEntry {
   std::string entryPath;  // the entry in its host directory (a symlink stays one)
   std::string hostPath;   // what it names, canonical, inside the drive
   struct stat st;         // of hostPath
+  int attrBits = -1;      // get_attr_bits of it when already read, else -1
 };
 // The canonical root of the inserted disk, or nullptr when none is usable.
 const std::string* disk_root(Disk& d);
