@@ -14,6 +14,7 @@
 #include "install/base/state.h"
 #include "install/ui/picture.h"
 #include "platform/pc/machine.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -22,9 +23,8 @@ struct Pcs {
   std::unique_ptr<pc::Machine> vga, ega;
 
   Pcs() {
-    char pattern[] = "/tmp/fuzz-picture-XXXXXX";
-    if (!mkdtemp(pattern)) abort();
-    root = pattern;
+    root = testsupport::make_temp_dir("fuzz-picture");
+    if (root.empty()) abort();
     vga = build("vga");
     ega = build("ega");
     reset_install_state();

@@ -20,7 +20,9 @@
 #include "install/ui/ui.h"
 #include "platform/pc/keyboard/keyboard_state.h"
 #include "platform/pc/machine.h"
+#include "tests/support/session.h"
 #include "tools/kit/package_tool.h"
+#include "tests/support/process.h"
 
 namespace fs = std::filesystem;
 
@@ -76,9 +78,8 @@ void set_rows() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
   if (g_root.empty()) {
-    char pattern[] = "/tmp/fuzz-package-XXXXXX";
-    if (!mkdtemp(pattern)) abort();
-    g_root = pattern;
+    g_root = testsupport::make_temp_dir("fuzz-package");
+    if (g_root.empty()) abort();
     atexit(remove_root);
   }
   std::error_code ec;
@@ -106,10 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   d.cd = "C:\\";
   {
-    pc::Machine machine(d);
-    pc::set_current(&machine);
-    reset_run_state();
-    store_attach("");
+    testsupport::Session session(d);
+    pc::Machine& machine = *session.machine;
     install_critical_error_handler();
     g_state.sourceDir.assign("A:");
     g_state.defaultDir.assign("C:\\APP");
@@ -121,11 +120,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       expand_package("C:\\APP\\APP.PAK", "A:\\APP.PAK", overwrite, 0, data[1] & 2 ? 1 : 0);
     } catch (const pc::ProcessExit&) {
     }
-    console_unhook();
-    reset_expand_state();
-    pc::run_exit_hooks();
-    reset_install_state();
-    pc::set_current(nullptr);
   }
   for (const auto& e : fs::recursive_directory_iterator(g_root + "/c")) {
     std::string rel = fs::relative(e.path(), g_root + "/c").string();

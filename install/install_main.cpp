@@ -6,11 +6,14 @@
 
 #include "install/copy/disk_error.h"
 #include "install/base/ascii.h"
+#include "install/base/child_console.h"
 #include "install/copy/expand.h"
 #include "install/copy/install_loop.h"
 #include "install/base/source.h"
 #include "install/base/errors.h"
 #include "install/install_main.h"
+#include "install/core/conditions.h"
+#include "install/core/keywords.h"
 #include "install/core/reader.h"
 #include "install/base/state.h"
 #include "install/base/substitute.h"
@@ -240,11 +243,16 @@ void adjust_colour_scheme() {
 }
 
 void reset_run_state() {
+  reset_reader();
+  reset_conditions();
   reset_install_state();
+  reset_keyword_handler();
   reset_ui_state();
   reset_install_loop_state();
   reset_expand_state();
-  storeDisabled = 0;
+  reset_child_console();
+  reset_critical_error();
+  reset_source_state();
 }
 
 // Steps 1 to 5.
@@ -335,8 +343,8 @@ int install_run_sequence() {
   dos_chdir(s.defaultDir.c_str());
   draw_bottom_line(prompt_text(PROMPT_ESC));
 
-  if (s.autoexecMode) edit_autoexec_bat();
-  if (s.configMode) edit_config_sys();
+  if (s.autoexecMode != SYSTEM_EDIT_NONE) edit_autoexec_bat();
+  if (s.configMode != SYSTEM_EDIT_NONE) edit_config_sys();
   if (s.addTextList) apply_addtext();
   if (s.deleteList) apply_deletes();
 

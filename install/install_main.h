@@ -4,8 +4,10 @@
 
 // The whole run; its result is the exit status.
 int install_main(int argc, char** argv);
-// Every module's run state back to its start (the state record, the UI,
-// the install loop, package expansion, the store switch).
+// Every module's run state back to its start: the script reader, LOCATE's
+// cache, the state record, the keyword handler, the UI, the install loop,
+// package expansion, the child console, the critical-error record and the
+// store (closed, detached, switched on).
 void reset_run_state();
 // Start-up: the command line, the script and the default destination.
 void install_start_up(int argc, char** argv);

@@ -21,8 +21,9 @@ struct ChildConsole {
   bool hooked;
 };
 
-ChildConsole g_console = {nullptr, nullptr, 0, 0, 0, 0, SCREEN_COLUMNS - 1, SCREEN_ROWS - 1,
-                          0x07, false, false, false};
+const ChildConsole kStartConsole = {nullptr, nullptr, 0, 0, 0, 0, SCREEN_COLUMNS - 1, SCREEN_ROWS - 1,
+                                    0x07, false, false, false};
+ChildConsole g_console = kStartConsole;
 
 void pass_video(Regs& r) {
   if (g_console.savedVideoVector) g_console.savedVideoVector(r);
@@ -221,3 +222,8 @@ void console_unhook() {
 void console_set_cursor_mode(int on) { g_console.cursorMode = on != 0; }
 
 uint16_t console_cursor() { return uint16_t(g_console.cursorColumn << 8 | g_console.cursorRow); }
+
+void reset_child_console() {
+  console_unhook();
+  g_console = kStartConsole;
+}

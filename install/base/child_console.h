@@ -13,6 +13,8 @@ void console_hook(uint8_t attribute, uint8_t left, uint8_t top, uint8_t right, u
 // Puts the saved INT 21h and INT 10h vectors back. Harmless when nothing is
 // hooked.
 void console_unhook();
+// Unhooked, and the record as at program start.
+void reset_child_console();
 // On: a child's requests to place the cursor become line breaks (column 0)
 // or are ignored.
 void console_set_cursor_mode(int on);

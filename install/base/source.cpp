@@ -278,3 +278,9 @@ const char* destination_path(const char* name) {
   if (name && *name) return build_path(g_destinationPath, g_state.defaultDir.c_str(), "\\", name);
   return build_path(g_destinationPath, g_state.defaultDir.c_str(), nullptr, nullptr);
 }
+
+void reset_source_state() {
+  store_close();
+  store_attach("");
+  storeDisabled = 0;
+}

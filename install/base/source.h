@@ -29,3 +29,6 @@ int32_t source_size(SourceReader* reader);
 // Paths in static buffers of 100 characters, overwritten by the next call.
 const char* script_path(const char* name);
 const char* destination_path(const char* name);
+
+// The store closed and forgotten, and the store switch back on.
+void reset_source_state();

@@ -145,11 +145,25 @@ struct ColorScheme {
 // Flag bits of defaultDirFlags, dir2Flags, dir3Flags.
 enum { DIR_NOASKDRIVE = 1, DIR_NOASKDIR = 2, DIR_NOT_DECLARED = 4 };
 
+// ifState: how the reader and the keyword handler take the next line.
+enum {
+  IF_NORMAL = 0,         // lines count
+  IF_FALSE = 1,          // skipped up to ELSE or ENDIF
+  IF_SKIP_TO_ENDIF = 2,  // skipped up to ENDIF
+  IF_DEFERRED = 3,       // stored up to ENDIF, decided after the questions
+};
+
+// autoexecMode, configMode: whether and how the system file is edited.
+enum { SYSTEM_EDIT_NONE = 0, SYSTEM_EDIT_YES = 1, SYSTEM_EDIT_ASK = 2 };
+
+// compressionKind: the archiver behind COMPRESSION.
+enum { ARCHIVER_PKWARE = 0, ARCHIVER_LHA = 1 };
+
 struct InstallState {
   // Script reading.
   int16_t scriptLineNumber;
   Text<SCRIPT_LINE_SIZE> scriptCurrentLine;
-  int16_t ifState;  // 0 normal, 1 false, 2 skip to ENDIF, 3 storing deferred
+  int16_t ifState;  // IF_NORMAL ... IF_DEFERRED
   DeferredBlock* deferredBlocks[MAX_DEFERRED_BLOCKS];
   int16_t deferredBlockCount;
   int16_t scriptLoaded;
@@ -183,9 +197,9 @@ struct InstallState {
   // Settings.
   int16_t minCpuType;
   int16_t overwriteDefault;
-  int16_t autoexecMode;
+  int16_t autoexecMode;  // SYSTEM_EDIT_NONE, _YES or _ASK
   int16_t addPathInstallDir;
-  int16_t configMode;
+  int16_t configMode;    // SYSTEM_EDIT_NONE, _YES or _ASK
   int16_t buffersMin, filesMin;
   int16_t autoexecAddCount, configAddCount, addPathCount;
   int16_t shareRequested;
@@ -193,7 +207,7 @@ struct InstallState {
   ColorScheme colors;
   int16_t screenFillOffset;
   int16_t borderOff;
-  int16_t compressionKind;  // 0 PKWARE, 1 LHA
+  int16_t compressionKind;  // ARCHIVER_PKWARE or ARCHIVER_LHA
   int32_t minDiskSpace;
   int32_t progressBarTotal;
   int16_t uninstallEnabled;

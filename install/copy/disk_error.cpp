@@ -76,3 +76,8 @@ int check_disk_error(long result, int failureValue) {
   if (key == 'r') return 1;
   quit_program();
 }
+
+void reset_critical_error() {
+  criticalErrorPending = 0;
+  criticalErrorCode = criticalErrorDrive = criticalErrorFlags = 0;
+}

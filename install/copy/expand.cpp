@@ -406,7 +406,7 @@ int archiver_command_line(int row, const char* fileName, const char* targetDirec
   bool selfExtract = entry.compression == COMPRESSION_SELF_EXTRACT;
   Text<COMMAND_LINE_SIZE * 2> text;
   const char* source = source_path(row, fileName);
-  if (g_state.compressionKind == 0) {
+  if (g_state.compressionKind == ARCHIVER_PKWARE) {
     if (!selfExtract) text.append("pkunzip ");
     text.append(source);
     text.append(" -d ");

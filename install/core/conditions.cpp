@@ -646,3 +646,8 @@ int test_answer(const char* answer, const char* text) {
   // "<>" before range asks for an answer outside it.
   return inside == equal ? 0 : 1;
 }
+
+void reset_conditions() {
+  free_locate_cache();
+  release_queue();
+}

@@ -12,3 +12,5 @@ bool test_dosver(const char* text);
 // 0 (true) or 1 (false), at replay time.
 int test_answer(const char* answer, const char* text);
 bool search_drive(const char* root, const char* name);
+// LOCATE's remembered answers and search queue emptied.
+void reset_conditions();

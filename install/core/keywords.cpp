@@ -597,133 +597,159 @@ void introscreen_keyword(char* value) {
   }
 }
 
-bool dispatch(const char* kw, char* value) {
+// What a keyword's handler needs before it runs.
+enum Needs {
+  NEEDS_NOTHING,  // the value may be absent
+  NEEDS_VALUE,    // a line without a value is a script error
+};
+
+// A keyword of the second pass and what it does with its value.
+struct KeywordHandler {
+  const char* keyword;
+  Needs needs;
+  void (*handle)(char* value);
+};
+
+// One word from the value, compared against a table of words.
+template <size_t N>
+int16_t word_choice(char* value, const char* const (&words)[N], const int16_t (&values)[N]) {
+  char word[WORD_SIZE];
+  read_word(word, sizeof word, value);
+  for (size_t i = 0; i < N; ++i)
+    if (same_word(word, words[i])) return values[i];
+  script_error();
+}
+
+const char* const kOverwriteWords[] = {"YES", "NO", "NEW", "ASK"};
+const int16_t kOverwriteValues[] = {OVERWRITE_YES, OVERWRITE_NO, OVERWRITE_NEW, OVERWRITE_ASK};
+const char* const kArchiverWords[] = {"PKWARE", "LHA"};
+const int16_t kArchiverValues[] = {ARCHIVER_PKWARE, ARCHIVER_LHA};
+
+void if_keyword(char* value) {
   InstallState& s = g_state;
-  if (same_word(kw, "REM") || same_word(kw, "COPYRIGHT")) return true;
-  if (same_word(kw, "TITLE")) {
-    require(value);
-    read_text(s.titleText, value);
-  } else if (same_word(kw, "UNINSTALLTITLEPROMPT")) {
-    require(value);
-    read_text(s.uninstallTitle, value);
-  } else if (same_word(kw, "UNINSTALLBEGINPROMPT")) {
-    require(value);
-    read_text(s.uninstallBeginPrompt, value);
-  } else if (same_word(kw, "UNINSTALLENDPROMPT")) {
-    require(value);
-    read_text(s.uninstallEndPrompt, value);
-  } else if (same_word(kw, "UNINSTALL")) {
-    require(value);
-    char word[WORD_SIZE];
-    read_word(word, sizeof word, value);
-    s.uninstallEnabled = same_word(word, "yes") ? 1 : 0;
-  } else if (same_word(kw, "DEFAULTDIR")) {
-    directory_keyword(value, s.defaultDir, s.defaultDirFlags, s.defaultDirPrompt);
-  } else if (same_word(kw, "DIR2")) {
-    directory_keyword(value, s.dir2, s.dir2Flags, s.dir2Prompt);
-  } else if (same_word(kw, "DIR3")) {
-    directory_keyword(value, s.dir3, s.dir3Flags, s.dir3Prompt);
-  } else if (same_word(kw, "SHOWREADME")) {
-    require(value);
-    read_name(s.readmeFile, value);
-  } else if (same_word(kw, "MINCPUTYPE")) {
-    mincputype_keyword(value);
-  } else if (same_word(kw, "RUNATEXIT")) {
-    require(value);
-    read_text(s.scratchText, value);
-    if (s.scratchText.empty()) script_error();
-    append_text_node(s.runAtExitList, s.scratchText.c_str());
-  } else if (same_word(kw, "RUNATSTART")) {
-    require(value);
-    read_text(s.runAtStart, value);
-    if (s.runAtStart.empty()) script_error();
-  } else if (same_word(kw, "AUTOEXEC")) {
-    if (s.autoexecMode == 0) s.autoexecMode = 1;
-    parse_autoexec_value(value, false);
-  } else if (same_word(kw, "CONFIG")) {
-    if (s.configMode == 0) s.configMode = 1;
-    parse_config_value(value, false);
-  } else if (same_word(kw, "MINDISKSPACE")) {
-    mindiskspace_keyword(value);
-  } else if (same_word(kw, "PROGRESSBAR")) {
-    require(value);
-    char word[WORD_SIZE];
-    read_word(word, sizeof word, value);
-    s.progressBarTotal = parse_size(word);
-  } else if (same_word(kw, "FILE")) {
-    file_keyword(value);
-  } else if (same_word(kw, "INSERTDISK")) {
-    insertdisk_keyword(value);
-  } else if (same_word(kw, "OVERWRITEFILE")) {
-    char word[WORD_SIZE];
-    read_word(word, sizeof word, value);
-    if (same_word(word, "YES")) s.overwriteDefault = OVERWRITE_YES;
-    else if (same_word(word, "NO")) s.overwriteDefault = OVERWRITE_NO;
-    else if (same_word(word, "NEW")) s.overwriteDefault = OVERWRITE_NEW;
-    else if (same_word(word, "ASK")) s.overwriteDefault = OVERWRITE_ASK;
-    else script_error();
-  } else if (same_word(kw, "BEGINFIRSTSCREEN")) {
-    open_section("ENDFIRSTSCREEN", s.firstScreen.text, s.firstScreen.lineCount, s.firstScreen.maxWidth);
-  } else if (same_word(kw, "ENDFIRSTSCREEN")) {
-    check_section_text(s.firstScreen.lineCount, s.firstScreen.maxWidth);
-  } else if (same_word(kw, "BEGINLASTSCREEN")) {
-    open_section("ENDLASTSCREEN", s.lastScreen.text, s.lastScreen.lineCount, s.lastScreen.maxWidth);
-  } else if (same_word(kw, "ENDLASTSCREEN")) {
-    check_section_text(s.lastScreen.lineCount, s.lastScreen.maxWidth);
-  } else if (same_word(kw, "EXITMESSAGE")) {
-    open_section("EXIT", s.exitMessage.text, s.exitMessage.lineCount, s.exitMessage.maxWidth);
-  } else if (same_word(kw, "EXIT")) {
-    check_section_text(s.exitMessage.lineCount, s.exitMessage.maxWidth);
-  } else if (same_word(kw, "POPMESSAGE")) {
-    popmessage_keyword(value);
-  } else if (same_word(kw, "ENDPOP")) {
-    endpop_keyword();
-  } else if (same_word(kw, "BEGINGROUP")) {
-    begingroup_keyword(value);
-  } else if (same_word(kw, "ENDGROUP")) {
-    endgroup_keyword();
-  } else if (same_word(kw, "SCREENFILLCHAR")) {
-    screenfillchar_keyword(value);
-  } else if (same_word(kw, "BORDER")) {
-    char word[WORD_SIZE];
-    read_word(word, sizeof word, value);
-    if (same_word(word, "OFF")) s.borderOff = 1;
-  } else if (same_word(kw, "COMPRESSION")) {
-    char word[WORD_SIZE];
-    read_word(word, sizeof word, value);
-    if (same_word(word, "PKWARE")) s.compressionKind = 0;
-    else if (same_word(word, "LHA")) s.compressionKind = 1;
-    else script_error();
-  } else if (same_word(kw, "IF")) {
-    if (s.ifState != 0) script_error();
-    int kind = 0;
-    int result = evaluate_condition(value, &kind);
-    if (result < 0) script_error();
-    if (result == 3) result = s.scriptLoaded ? evaluate_deferred_condition(value, kind) : 2;
-    s.ifState = int16_t(result);
-  } else if (same_word(kw, "ELSE")) {
-    s.ifState = 2;
-  } else if (same_word(kw, "ENDIF")) {
-    s.ifState = 0;
-  } else if (same_word(kw, "REBOOT")) {
-    char word[WORD_SIZE];
-    read_word(word, sizeof word, value);
-    if (same_word(word, "SYSTEM")) s.rebootPrompt = 1;
-    else if (!same_word(word, "windows")) script_error();
-  } else if (same_word(kw, "ADDTEXT")) {
-    addtext_keyword(value);
-  } else if (same_word(kw, "RENAME")) {
-    rename_keyword(value);
-  } else if (same_word(kw, "DELETE")) {
-    delete_keyword(value);
-  } else if (same_word(kw, "INTROSCREEN")) {
-    introscreen_keyword(value);
-  } else if (starts_with_word(kw, "ASK") && kw[3] >= '1' && kw[3] <= '5' && kw[4] == '\0') {
-    ask_keyword(kw[3] - '1', value);
-  } else {
-    return false;
+  if (s.ifState != IF_NORMAL) script_error();
+  int kind = 0;
+  int result = evaluate_condition(value, &kind);
+  if (result < 0) script_error();
+  if (result == IF_DEFERRED) result = s.scriptLoaded ? evaluate_deferred_condition(value, kind) : IF_SKIP_TO_ENDIF;
+  s.ifState = int16_t(result);
+}
+
+const KeywordHandler kKeywordHandlers[] = {
+    {"REM", NEEDS_NOTHING, [](char*) {}},
+    {"COPYRIGHT", NEEDS_NOTHING, [](char*) {}},
+    {"TITLE", NEEDS_VALUE, [](char* v) { read_text(g_state.titleText, v); }},
+    {"UNINSTALLTITLEPROMPT", NEEDS_VALUE, [](char* v) { read_text(g_state.uninstallTitle, v); }},
+    {"UNINSTALLBEGINPROMPT", NEEDS_VALUE, [](char* v) { read_text(g_state.uninstallBeginPrompt, v); }},
+    {"UNINSTALLENDPROMPT", NEEDS_VALUE, [](char* v) { read_text(g_state.uninstallEndPrompt, v); }},
+    {"UNINSTALL", NEEDS_VALUE,
+     [](char* v) {
+       char word[WORD_SIZE];
+       read_word(word, sizeof word, v);
+       g_state.uninstallEnabled = same_word(word, "yes") ? 1 : 0;
+     }},
+    {"DEFAULTDIR", NEEDS_NOTHING,
+     [](char* v) { directory_keyword(v, g_state.defaultDir, g_state.defaultDirFlags, g_state.defaultDirPrompt); }},
+    {"DIR2", NEEDS_NOTHING, [](char* v) { directory_keyword(v, g_state.dir2, g_state.dir2Flags, g_state.dir2Prompt); }},
+    {"DIR3", NEEDS_NOTHING, [](char* v) { directory_keyword(v, g_state.dir3, g_state.dir3Flags, g_state.dir3Prompt); }},
+    {"SHOWREADME", NEEDS_VALUE, [](char* v) { read_name(g_state.readmeFile, v); }},
+    {"MINCPUTYPE", NEEDS_NOTHING, mincputype_keyword},
+    {"RUNATEXIT", NEEDS_VALUE,
+     [](char* v) {
+       InstallState& s = g_state;
+       read_text(s.scratchText, v);
+       if (s.scratchText.empty()) script_error();
+       append_text_node(s.runAtExitList, s.scratchText.c_str());
+     }},
+    {"RUNATSTART", NEEDS_VALUE,
+     [](char* v) {
+       read_text(g_state.runAtStart, v);
+       if (g_state.runAtStart.empty()) script_error();
+     }},
+    {"AUTOEXEC", NEEDS_NOTHING,
+     [](char* v) {
+       if (g_state.autoexecMode == SYSTEM_EDIT_NONE) g_state.autoexecMode = SYSTEM_EDIT_YES;
+       parse_autoexec_value(v, false);
+     }},
+    {"CONFIG", NEEDS_NOTHING,
+     [](char* v) {
+       if (g_state.configMode == SYSTEM_EDIT_NONE) g_state.configMode = SYSTEM_EDIT_YES;
+       parse_config_value(v, false);
+     }},
+    {"MINDISKSPACE", NEEDS_NOTHING, mindiskspace_keyword},
+    {"PROGRESSBAR", NEEDS_VALUE,
+     [](char* v) {
+       char word[WORD_SIZE];
+       read_word(word, sizeof word, v);
+       g_state.progressBarTotal = parse_size(word);
+     }},
+    {"FILE", NEEDS_NOTHING, file_keyword},
+    {"INSERTDISK", NEEDS_NOTHING, insertdisk_keyword},
+    {"OVERWRITEFILE", NEEDS_NOTHING,
+     [](char* v) { g_state.overwriteDefault = word_choice(v, kOverwriteWords, kOverwriteValues); }},
+    {"BEGINFIRSTSCREEN", NEEDS_NOTHING,
+     [](char*) {
+       TextBlock& t = g_state.firstScreen;
+       open_section("ENDFIRSTSCREEN", t.text, t.lineCount, t.maxWidth);
+     }},
+    {"ENDFIRSTSCREEN", NEEDS_NOTHING,
+     [](char*) { check_section_text(g_state.firstScreen.lineCount, g_state.firstScreen.maxWidth); }},
+    {"BEGINLASTSCREEN", NEEDS_NOTHING,
+     [](char*) {
+       TextBlock& t = g_state.lastScreen;
+       open_section("ENDLASTSCREEN", t.text, t.lineCount, t.maxWidth);
+     }},
+    {"ENDLASTSCREEN", NEEDS_NOTHING,
+     [](char*) { check_section_text(g_state.lastScreen.lineCount, g_state.lastScreen.maxWidth); }},
+    {"EXITMESSAGE", NEEDS_NOTHING,
+     [](char*) {
+       TextBlock& t = g_state.exitMessage;
+       open_section("EXIT", t.text, t.lineCount, t.maxWidth);
+     }},
+    {"EXIT", NEEDS_NOTHING,
+     [](char*) { check_section_text(g_state.exitMessage.lineCount, g_state.exitMessage.maxWidth); }},
+    {"POPMESSAGE", NEEDS_NOTHING, popmessage_keyword},
+    {"ENDPOP", NEEDS_NOTHING, [](char*) { endpop_keyword(); }},
+    {"BEGINGROUP", NEEDS_NOTHING, begingroup_keyword},
+    {"ENDGROUP", NEEDS_NOTHING, [](char*) { endgroup_keyword(); }},
+    {"SCREENFILLCHAR", NEEDS_NOTHING, screenfillchar_keyword},
+    {"BORDER", NEEDS_NOTHING,
+     [](char* v) {
+       char word[WORD_SIZE];
+       read_word(word, sizeof word, v);
+       if (same_word(word, "OFF")) g_state.borderOff = 1;
+     }},
+    {"COMPRESSION", NEEDS_NOTHING,
+     [](char* v) { g_state.compressionKind = word_choice(v, kArchiverWords, kArchiverValues); }},
+    {"IF", NEEDS_NOTHING, if_keyword},
+    {"ELSE", NEEDS_NOTHING, [](char*) { g_state.ifState = IF_SKIP_TO_ENDIF; }},
+    {"ENDIF", NEEDS_NOTHING, [](char*) { g_state.ifState = IF_NORMAL; }},
+    {"REBOOT", NEEDS_NOTHING,
+     [](char* v) {
+       char word[WORD_SIZE];
+       read_word(word, sizeof word, v);
+       if (same_word(word, "SYSTEM")) g_state.rebootPrompt = 1;
+       else if (!same_word(word, "windows")) script_error();
+     }},
+    {"ADDTEXT", NEEDS_NOTHING, addtext_keyword},
+    {"RENAME", NEEDS_NOTHING, rename_keyword},
+    {"DELETE", NEEDS_NOTHING, delete_keyword},
+    {"INTROSCREEN", NEEDS_NOTHING, introscreen_keyword},
+};
+
+bool dispatch(const char* kw, char* value) {
+  for (const KeywordHandler& k : kKeywordHandlers) {
+    if (!same_word(kw, k.keyword)) continue;
+    if (k.needs == NEEDS_VALUE) require(value);
+    k.handle(value);
+    return true;
   }
-  return true;
+  // ASK1 to ASK5: one handler, the number picks the question.
+  if (starts_with_word(kw, "ASK") && kw[3] >= '1' && kw[3] <= '5' && kw[4] == '\0') {
+    ask_keyword(kw[3] - '1', value);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -771,7 +797,7 @@ void parse_autoexec_value(char* value, bool counting) {
   while (has_text(p)) {
     p = next_word(word, p);
     if (same_word(word, "ASK")) {
-      s.autoexecMode = 2;
+      s.autoexecMode = SYSTEM_EDIT_ASK;
     } else if (same_word(word, "ADD")) {
       p = take_line(expect_equals(p), counting, s.autoexecAddLines, s.autoexecAddCount, s.autoexecAddFill);
     } else if (same_word(word, "ADDPATH")) {
@@ -802,7 +828,7 @@ void parse_config_value(char* value, bool counting) {
   while (has_text(p)) {
     p = next_word(word, p);
     if (same_word(word, "ASK")) {
-      s.configMode = 2;
+      s.configMode = SYSTEM_EDIT_ASK;
     } else if (same_word(word, "BUFFERMIN") || same_word(word, "FILEMIN")) {
       int16_t& field = same_word(word, "BUFFERMIN") ? s.buffersMin : s.filesMin;
       p = read_word(word, sizeof word, expect_equals(p));
@@ -853,14 +879,7 @@ void handle_script_line(const char* raw) {
   char* value = split_keyword(line);
   const char* kw = line;
 
-  if (s.ifState == 1) {
-    if (same_word(kw, "ELSE") || same_word(kw, "ENDIF")) s.ifState = 0;
-    return;
-  }
-  if (s.ifState == 2) {
-    if (same_word(kw, "ENDIF")) s.ifState = 0;
-    return;
-  }
+  if (skipped_by_if(kw)) return;
 
   if (dispatch(kw, value)) return;
   if (kw[0] == '\0' || same_word(kw, "YESNOKEY") || find_prompt(kw) >= 0 || is_ignored_keyword(kw)) return;

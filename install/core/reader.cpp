@@ -111,8 +111,30 @@ void reset_before_first_pass() {
     s.itemSelected[i] = 0;
   }
   s.screenFillText = "\xB0";
-  s.ifState = 0;
+  s.ifState = IF_NORMAL;
 }
+
+}  // namespace
+
+bool skipped_by_if(const char* keyword) {
+  InstallState& s = g_state;
+  switch (s.ifState) {
+    case IF_FALSE:
+      if (same_word(keyword, "ELSE") || same_word(keyword, "ENDIF")) s.ifState = IF_NORMAL;
+      return true;
+    case IF_SKIP_TO_ENDIF:
+      if (same_word(keyword, "ENDIF")) s.ifState = IF_NORMAL;
+      return true;
+    case IF_DEFERRED:
+      add_deferred_line(s.deferredBlocks[s.deferredBlockCount - 1], s.scriptCurrentLine.c_str());
+      if (same_word(keyword, "ENDIF")) s.ifState = IF_NORMAL;
+      return true;
+    default:
+      return false;
+  }
+}
+
+namespace {
 
 void first_pass() {
   InstallState& s = g_state;
@@ -125,19 +147,7 @@ void first_pass() {
     char* value = split_keyword(line);
     const char* kw = line;
 
-    if (s.ifState == 1) {
-      if (same_word(kw, "ELSE") || same_word(kw, "ENDIF")) s.ifState = 0;
-      continue;
-    }
-    if (s.ifState == 2) {
-      if (same_word(kw, "ENDIF")) s.ifState = 0;
-      continue;
-    }
-    if (s.ifState == 3) {
-      add_deferred_line(s.deferredBlocks[s.deferredBlockCount - 1], s.scriptCurrentLine.c_str());
-      if (same_word(kw, "ENDIF")) s.ifState = 0;
-      continue;
-    }
+    if (skipped_by_if(kw)) continue;
 
     bool open = false;
     for (int d : depth) open = open || d != 0;
@@ -169,12 +179,12 @@ void first_pass() {
         int result = evaluate_condition(value, &kind);
         if (result < 0) script_error();
         s.ifState = int16_t(result);
-        if (result == 3) create_deferred_block(value);
+        if (result == IF_DEFERRED) create_deferred_block(value);
       }
     } else if (same_word(kw, "ELSE")) {
-      if (!open) s.ifState = 2;
+      if (!open) s.ifState = IF_SKIP_TO_ENDIF;
     } else if (same_word(kw, "ENDIF")) {
-      if (!open) s.ifState = 0;
+      if (!open) s.ifState = IF_NORMAL;
     } else if (same_word(kw, "YESNOKEY")) {
       set_yes_no_keys(value);
     } else if (int prompt = find_prompt(kw); prompt >= 0) {
@@ -188,7 +198,7 @@ void first_pass() {
   s.scriptCurrentLine.clear();
   for (int d : depth)
     if (d != 0) script_error();
-  if (s.ifState != 0) script_error();
+  if (s.ifState != IF_NORMAL) script_error();
   if (s.firstScreen.lineCount) --s.firstScreen.lineCount;
   if (s.lastScreen.lineCount) --s.lastScreen.lineCount;
 
@@ -204,7 +214,7 @@ void second_pass() {
   source_seek(g_script, 0, 0);
   s.scriptLineNumber = 0;
   s.fileParseIndex = 0;
-  s.ifState = 0;
+  s.ifState = IF_NORMAL;
   // The sections are counted again; a count the first pass made for a
   // section this pass never opens must not stand for lines that are not
   // there.
@@ -292,9 +302,9 @@ int evaluate_condition(const char* value, int* kind) {
       case 14: result = test_dosver(rest); break;
       default:
         if (kind) *kind = i - CONDITION_GROUP;
-        return 3;
+        return IF_DEFERRED;
     }
-    return result ? 0 : 1;
+    return result ? IF_NORMAL : IF_FALSE;
   }
   return -1;
 }
@@ -302,7 +312,7 @@ int evaluate_condition(const char* value, int* kind) {
 int evaluate_deferred_condition(char* value, int kind) {
   InstallState& s = g_state;
   if (kind >= 1 && kind <= CONDITION_ASK5 - CONDITION_GROUP)
-    return test_answer(s.askAnswer[kind - 1].c_str(), value ? value : "") ? 1 : 0;
+    return test_answer(s.askAnswer[kind - 1].c_str(), value ? value : "") ? IF_FALSE : IF_NORMAL;
 
   char copy[CONDITION_SIZE];
   size_t n = 0;
@@ -317,16 +327,16 @@ int evaluate_deferred_condition(char* value, int kind) {
     bool found;
     int32_t number = parse_number(p, &found);
     if (!found || number < 1 || number > 99 || s.itemOfGroupNumber[number] < 0) script_error();
-    if (s.itemSelected[s.itemOfGroupNumber[number]]) return 0;
+    if (s.itemSelected[s.itemOfGroupNumber[number]]) return IF_NORMAL;
     p = strchr(p, ',');
-    if (!p) return 1;
+    if (!p) return IF_FALSE;
     ++p;
   }
 }
 
 void replay_deferred_blocks() {
   InstallState& s = g_state;
-  s.ifState = 0;
+  s.ifState = IF_NORMAL;
   reset_keyword_handler();
   for (int b = 0; b < s.deferredBlockCount; ++b) {
     const DeferredBlock* block = s.deferredBlocks[b];
@@ -348,4 +358,9 @@ void replay_deferred_blocks() {
       quit_program();
     }
   }
+}
+
+void reset_reader() {
+  close_script();
+  g_closeHookRegistered = false;
 }

@@ -328,7 +328,7 @@ void rewrite_autoexec() {
   Text<LINE_LIMIT + 1> statement;
   if (s.addPathCount) path_statement(statement);
 
-  const SystemFile file = {kAutoexecBat, kAutoexecBak, s.autoexecMode == 2 ? prompt_text(PROMPT_AUTOEXEC) : nullptr};
+  const SystemFile file = {kAutoexecBat, kAutoexecBak, s.autoexecMode == SYSTEM_EDIT_ASK ? prompt_text(PROMPT_AUTOEXEC) : nullptr};
   rewrite_system_file(file, write_autoexec, &statement);
 }
 

@@ -127,7 +127,7 @@ void edit_config_sys() {
     substitute_variables(s.scratchText.data());
   }
 
-  const SystemFile file = {kConfigSys, kConfigBak, s.configMode == 2 ? prompt_text(PROMPT_CONFIG) : nullptr};
+  const SystemFile file = {kConfigSys, kConfigBak, s.configMode == SYSTEM_EDIT_ASK ? prompt_text(PROMPT_CONFIG) : nullptr};
   rewrite_system_file(file, write_config, nullptr);
 }
 

@@ -16,6 +16,10 @@ namespace {
 
 const char kInvalidDirectory[] = "Invalid directory !";
 
+static_assert(int(DEST_DIRECTORY_ONLY) == int(DIR_NOASKDRIVE) && int(DEST_DRIVE_ONLY) == int(DIR_NOASKDIR) &&
+              int(DEST_NOT_ASKED) == (DIR_NOASKDRIVE | DIR_NOASKDIR));
+
+// By mode.
 const char* const kDefaultPrompts[3] = {
     "Please enter the destination drive and directory:",
     "Please enter the destination directory:",
@@ -116,7 +120,8 @@ int check_destination_drive(char drive) {
 }
 
 void ask_destination(char* path, const char* prompt, int mode) {
-  if (!prompt || !prompt[0]) prompt = mode >= 0 && mode <= 2 ? kDefaultPrompts[mode] : "";
+  bool editable = mode >= DEST_DRIVE_AND_DIRECTORY && mode <= DEST_DRIVE_ONLY;
+  if (!prompt || !prompt[0]) prompt = editable ? kDefaultPrompts[mode] : "";
   int p = int(strlen(prompt));
   int height = p > 40 ? 8 : 7;
   const int bg = g_state.colors.windowBg, fg = g_state.colors.windowFg;
@@ -124,29 +129,29 @@ void ask_destination(char* path, const char* prompt, int mode) {
   show_wrapped(2, 2, prompt, 40);
   int entryRow = p > 40 ? 5 : 4;
 
-  // The fixed drive part of mode 1 needs three characters to stand on.
-  if (mode == 1 && strlen(path) < 3) {
+  // The fixed drive part needs three characters to stand on.
+  if (mode == DEST_DIRECTORY_ONLY && strlen(path) < 3) {
     size_t n = strlen(path);
     while (n < 3) path[n++] = ' ';
     path[3] = '\0';
   }
-  // Mode 2 edits the letter alone; the rest of the path is put back after.
+  // The letter alone is edited; the rest of the path is put back after.
   PathText rest;
-  if (mode == 2) rest.assign(path[0] ? path + 1 : "");
+  if (mode == DEST_DRIVE_ONLY) rest.assign(path[0] ? path + 1 : "");
 
   for (;;) {
-    if (mode == 0) {
+    if (mode == DEST_DRIVE_AND_DIRECTORY) {
       set_field_colors();
       console_set_position(entryRow, 2);
       edit_line(path, 40);
-    } else if (mode == 1) {
+    } else if (mode == DEST_DIRECTORY_ONLY) {
       set_colors(bg, fg);
       char drivePart[4] = {path[0], path[1], path[2], '\0'};
       put_text(2, entryRow, drivePart);
       set_field_colors();
       console_set_position(entryRow, 6);
       edit_line(path + 3, 36);
-    } else if (mode == 2) {
+    } else if (mode == DEST_DRIVE_ONLY) {
       set_colors(bg, fg);
       put_text(4, entryRow, rest.c_str());
       driveOnlyEdit = true;
@@ -159,7 +164,6 @@ void ask_destination(char* path, const char* prompt, int mode) {
     }
     upper_case(path);
     // Without an editor there is nothing to ask again: one attempt.
-    bool editable = mode >= 0 && mode <= 2;
     if (path[0] == '\0' || path[1] != ':' || path[2] != '\\') {
       show_input_error(kInvalidDirectory);
       if (editable) continue;
@@ -191,9 +195,9 @@ void run_destination_sequence() {
     if (d.flags & DIR_NOT_DECLARED) {
       if (k == 0) make_directory_path(path);
     } else {
-      int mode = d.flags & 3;
-      if (mode != 3 && d.prompt->empty()) d.prompt->assign(kDefaultPrompts[mode]);
-      if (mode == 3) {
+      int mode = d.flags & (DIR_NOASKDRIVE | DIR_NOASKDIR);
+      if (mode != DEST_NOT_ASKED && d.prompt->empty()) d.prompt->assign(kDefaultPrompts[mode]);
+      if (mode == DEST_NOT_ASKED) {
         make_directory_path(path);
       } else {
         ask_destination(path, d.prompt->c_str(), mode);

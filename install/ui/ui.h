@@ -67,7 +67,15 @@ int read_key(bool allowQuit);
 extern bool quitShown;
 // Edits buffer (room for maximum + 1 characters) at the current position.
 void edit_line(char* buffer, int maximum);
-// mode 0 drive and directory, 1 directory only, 2 drive only.
+// What the destination dialog lets the user edit: the low bits of a
+// directory's flags (DIR_NOASKDRIVE, DIR_NOASKDIR).
+enum {
+  DEST_DRIVE_AND_DIRECTORY = 0,
+  DEST_DIRECTORY_ONLY = 1,
+  DEST_DRIVE_ONLY = 2,
+  DEST_NOT_ASKED = 3,
+};
+// mode: DEST_DRIVE_AND_DIRECTORY, DEST_DIRECTORY_ONLY or DEST_DRIVE_ONLY.
 void ask_destination(char* path, const char* prompt, int mode);
 // 0 when every directory along path exists or was created; 1 after an
 // error box.

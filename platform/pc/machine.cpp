@@ -389,6 +389,8 @@ Machine::Machine(const Description& d) : desc(d), memory(1u << 20, 0) {
 Machine::~Machine() {
   Machine* saved = g_current;
   g_current = this;
+  // The program ends with its machine: what it holds goes back now.
+  run_exit_hooks();
   shutdown_keyboard(*this);
   shutdown_video(*this);
   g_current = saved == this ? nullptr : saved;

@@ -77,6 +77,9 @@ struct Machine {
   std::FILE* trace = nullptr;
   uint8_t cmosIndex = 0;
   uint32_t eflags = 0x0002;               // what FLAGS reads back (see cpu.cpp)
+  // The program's exit hooks (register_exit_hook), run when it ends; those
+  // still here when the machine goes run then, on it.
+  std::vector<void (*)()> exitHooks;
 
   std::unique_ptr<DosState> dos;
   std::unique_ptr<VideoState> video;
@@ -128,8 +131,8 @@ bool vga_bios(Machine& m, Regs& regs);
 // "reboot").
 void program_ended(Machine& m, int status, bool reboot);
 
-// Runs every exit hook registered with register_exit_hook (latest first),
-// once.
+// Runs every exit hook registered with register_exit_hook on the current
+// machine (latest first), once.
 void run_exit_hooks();
 
 }  // namespace pc

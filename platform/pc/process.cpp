@@ -8,16 +8,20 @@
 #include "platform/process.h"
 
 namespace {
-constexpr int kMaxHooks = 64;
-void (*g_hooks[kMaxHooks])();
-int g_hookCount = 0;
+// As many as a DOS program's table would hold.
+constexpr size_t kMaxHooks = 64;
 }  // namespace
 
 [[noreturn]] void end_process(int status) { throw pc::ProcessExit{status}; }
 
 int register_exit_hook(void (*hook)()) {
-  if (g_hookCount >= kMaxHooks) return -1;
-  g_hooks[g_hookCount++] = hook;
+  pc::Machine* m = pc::current_or_null();
+  if (!m) return -1;
+  // A hook already waiting is not added again: it runs once either way.
+  for (void (*h)() : m->exitHooks)
+    if (h == hook) return 0;
+  if (m->exitHooks.size() >= kMaxHooks) return -1;
+  m->exitHooks.push_back(hook);
   return 0;
 }
 
@@ -29,9 +33,12 @@ void write_stdout(const char* text) {
 
 namespace pc {
 void run_exit_hooks() {
+  Machine* m = current_or_null();
+  if (!m) return;
   // A hook may itself end the process; each runs once.
-  while (g_hookCount > 0) {
-    void (*hook)() = g_hooks[--g_hookCount];
+  while (!m->exitHooks.empty()) {
+    void (*hook)() = m->exitHooks.back();
+    m->exitHooks.pop_back();
     try {
       hook();
     } catch (const ProcessExit&) {

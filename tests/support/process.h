@@ -40,9 +40,9 @@ inline std::string make_temp_dir(const std::string& prefix) {
   return mkdtemp(buf.data()) ? std::string(buf.data()) : std::string();
 }
 
-// A temporary directory removed with all it holds.
+// A temporary directory removed with all it holds: the one the tests use.
 struct TempDir {
-  explicit TempDir(const std::string& prefix) : path(make_temp_dir(prefix)) {}
+  explicit TempDir(const std::string& prefix = "test") : path(make_temp_dir(prefix)) {}
   ~TempDir() {
     std::error_code ec;
     if (!path.empty()) std::filesystem::remove_all(path, ec);
@@ -53,6 +53,7 @@ struct TempDir {
   std::string file(const std::string& name) const { return path + "/" + name; }
   void write(const std::string& name, const std::string& bytes) const { write_file(file(name), bytes); }
   std::string read(const std::string& name) const { return read_file(file(name)); }
+  void mkdir(const std::string& name) const { std::filesystem::create_directories(file(name)); }
 
   std::string path;
 };

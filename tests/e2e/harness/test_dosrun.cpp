@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "tests/support/process.h"
 
 extern char** environ;
 
@@ -20,17 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_file(const std::string& path, const std::string& data) {
-  std::ofstream out(path, std::ios::binary);
-  out << data;
-}
+using testsupport::read_file;
+using testsupport::write_file;
 
 struct Result {
   int status = -1;
@@ -97,8 +89,7 @@ class Dosrun : public ::testing::Test {
  protected:
   std::string dir, disk;
   void SetUp() override {
-    char tmpl[] = "/tmp/e2e-harness-XXXXXX";
-    dir = mkdtemp(tmpl);
+    dir = testsupport::make_temp_dir("e2e-harness");
     disk = dir + "/disk";
     fs::create_directory(disk);
     fs::copy_file(KEYECHO_PATH, disk + "/KEYECHO.EXE");

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include "tests/support/process.h"
 
 namespace {
 
@@ -31,9 +32,8 @@ class DemoTerminal : public ::testing::Test {
   std::string dir, socket;
 
   void SetUp() override {
-    char tmpl[] = "/tmp/demo-tmux-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    dir = testsupport::make_temp_dir("demo-tmux");
+    ASSERT_FALSE(dir.empty());
     socket = "demo-" + std::to_string(getpid());
     std::ofstream(dir + "/tmux.conf") << "set -g status off\n";
   }

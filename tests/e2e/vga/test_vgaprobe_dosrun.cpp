@@ -9,6 +9,7 @@
 
 #include "tests/unit/vga/chip_sizes.h"
 #include "vgaprobe/svga.h"
+#include "tests/support/process.h"
 
 namespace fs = std::filesystem;
 
@@ -17,9 +18,8 @@ namespace {
 class Dosrun : public testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vgaprobe-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    dir_ = testsupport::make_temp_dir("vgaprobe-e2e");
+    ASSERT_FALSE(dir_.empty());
     fs::copy_file(VGAPROBE_PROGRAM, dir_ / "VGAPROBE.EXE");
   }
   void TearDown() override {

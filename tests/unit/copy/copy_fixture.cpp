@@ -36,10 +36,7 @@ void CopyTest::SetUp() {
 
 void CopyTest::TearDown() {
   // What a test left registered acts on this machine only.
-  if (machine) pc::run_exit_hooks();
-  reset_install_state();
-  machine.reset();
-  pc::set_current(nullptr);
+  session.stop();
   std::error_code ec;
   fs::permissions(drive_dir('C'), fs::perms::owner_all, fs::perm_options::add, ec);
   fs::remove_all(root, ec);
@@ -66,11 +63,7 @@ void CopyTest::boot(const PcSpec& spec) {
   d.mounts.push_back(dd);
   d.cd = "C:\\";
   d.traceFile = root + "/trace.txt";
-  machine = std::make_unique<pc::Machine>(d);
-  pc::set_current(machine.get());
-
-  reset_run_state();
-  store_attach("");
+  session.start(d);
   install_critical_error_handler();
   g_state.savedCursorShape = 0x0607;
 }

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "platform/pc/machine.h"
+#include "tests/support/process.h"
+#include "tests/support/session.h"
 
 namespace copytest {
 
@@ -68,7 +70,8 @@ class CopyTest : public ::testing::Test {
   int count_trace(const std::string& line);
 
   std::string root;
-  std::unique_ptr<pc::Machine> machine;
+  testsupport::Session session;
+  std::unique_ptr<pc::Machine>& machine = session.machine;
 };
 
 }  // namespace copytest

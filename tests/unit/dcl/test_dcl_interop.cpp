@@ -11,6 +11,7 @@
 #include <iterator>
 #include <map>
 
+#include "tests/support/process.h"
 #include "dcl/dcl.h"
 #include "dcl/encode.h"
 #include "tests/unit/dcl/dcl_testkit.h"
@@ -65,21 +66,8 @@ const std::map<std::string, Bytes>& corpora() {
   return all;
 }
 
-struct TempDir {
-  std::string path;
-  TempDir() {
-    std::string pattern = testing::TempDir() + "dcl_interop_XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (mkdtemp(buf.data())) path = buf.data();
-  }
-  ~TempDir() {
-    if (!path.empty()) {
-      unlink((path + "/in").c_str());
-      unlink((path + "/out").c_str());
-      rmdir(path.c_str());
-    }
-  }
+struct TempDir : testsupport::TempDir {
+  TempDir() : testsupport::TempDir("dcl-interop") {}
 };
 
 bool write_file(const std::string& path, const Bytes& b) {

@@ -10,30 +10,17 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/process.h"
 #include "platform/pc/machine.h"
 
 namespace harness {
 
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testsupport::read_file;
+using testsupport::write_file;
 
-inline void write_file(const std::string& path, const std::string& data) {
-  std::ofstream out(path, std::ios::binary);
-  out << data;
-}
-
-struct ScratchDir {
-  std::string path;
-  ScratchDir() {
-    char tmpl[] = "/tmp/harness-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~ScratchDir() { std::filesystem::remove_all(path); }
-  std::string operator/(const std::string& name) const { return path + "/" + name; }
+struct ScratchDir : testsupport::TempDir {
+  ScratchDir() : TempDir("harness") {}
+  std::string operator/(const std::string& name) const { return file(name); }
 };
 
 class MachineTest : public ::testing::Test {

@@ -34,20 +34,13 @@ void PcTest::SetUp() {
 }
 
 void PcTest::TearDown() {
-  console_unhook();
-  reset_expand_state();
-  if (machine) pc::run_exit_hooks();
-  reset_install_state();
-  store_attach("");
-  machine.reset();
-  pc::set_current(nullptr);
+  session.stop();
   std::error_code ec;
   fs::remove_all(root, ec);
 }
 
 void PcTest::start(int64_t freeOnC) {
-  console_unhook();
-  machine.reset();
+  session.stop();
   pc::Description d;
   for (int n = 1; n <= 3; ++n) {
     pc::MountSpec m;
@@ -64,11 +57,7 @@ void PcTest::start(int64_t freeOnC) {
   d.cd = "C:\\";
   d.traceFile = root + "/trace.txt";
   d.program = "A:\\INSTALL.EXE";
-  machine = std::make_unique<pc::Machine>(d);
-  pc::set_current(machine.get());
-
-  reset_run_state();
-  store_attach("");
+  session.start(d);
   install_critical_error_handler();
   g_state.sourceDir.assign("A:");
   g_state.sourceDrive.assign("A");

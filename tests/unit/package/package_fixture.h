@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "platform/pc/machine.h"
+#include "tests/support/process.h"
+#include "tests/support/session.h"
 
 namespace pkgtest {
 
@@ -57,7 +59,8 @@ class PcTest : public ::testing::Test {
   uint16_t attributes(const std::string& dosPath) const;
 
   std::string root;
-  std::unique_ptr<pc::Machine> machine;
+  testsupport::Session session;
+  std::unique_ptr<pc::Machine>& machine = session.machine;
 };
 
 // Local-time host stamps of DOS dates, for files put on the disks.

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/process.h"
 #include "platform/dos.h"
 #include "platform/interrupts.h"
 #include "platform/pc/dos/dos_state.h"
@@ -68,12 +69,11 @@ struct Critical {
 
 class DosTest : public ::testing::Test {
  protected:
-  std::string tmp;  // scratch directory; drives live below it
+  testsupport::TempDir scratch{"dospc-test"};
+  std::string tmp = scratch.path;  // drives live below it
 
   void SetUp() override {
-    char tmpl[] = "/tmp/dospc-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    tmp = tmpl;
+    ASSERT_FALSE(tmp.empty());
     Screen::text().clear();
     Critical::get() = Critical();
   }
@@ -84,8 +84,6 @@ class DosTest : public ::testing::Test {
     }
     pc::set_current(nullptr);
     m.reset();
-    ::nftw(tmp.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); },
-           16, FTW_DEPTH | FTW_PHYS);
   }
 
   // A host directory below the scratch directory, made on demand.

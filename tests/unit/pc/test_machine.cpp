@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "tests/support/process.h"
 #include "platform/bios.h"
 #include "platform/dos.h"
 #include "platform/hw.h"
@@ -88,12 +89,11 @@ TEST(Description, DosVersionsAreWrittenAsDosNamesThem) {
 // directory of the user's that only a use of C: creates.
 class DefaultMachine : public ::testing::Test {
  protected:
-  std::string tmp;
+  testsupport::TempDir scratch{"dospc-default"};
+  std::string tmp = scratch.path;
   std::vector<std::pair<std::string, std::optional<std::string>>> saved;
   void SetUp() override {
-    char tmpl[] = "/tmp/dospc-default-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    tmp = tmpl;
+    ASSERT_FALSE(tmp.empty());
     for (const char* name : {"XDG_DATA_HOME", "HOME"}) {
       const char* v = std::getenv(name);
       saved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
@@ -104,7 +104,6 @@ class DefaultMachine : public ::testing::Test {
       if (value) ::setenv(name.c_str(), value->c_str(), 1);
       else ::unsetenv(name.c_str());
     }
-    std::filesystem::remove_all(tmp);
   }
   static void set(const char* name, const char* value) {
     if (value) ::setenv(name, value, 1);

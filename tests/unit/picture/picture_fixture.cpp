@@ -71,18 +71,6 @@ bool read_png(const std::string& path, Image* image) {
   return true;
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_file(const std::string& path, const std::string& bytes) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 int run_tool(const std::vector<std::string>& argv, const std::string& in, const std::string& out) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -112,18 +100,6 @@ const std::string& imagemagick_problem() {
   return problem;
 }
 
-Scratch::Scratch() {
-  std::string pattern = (fs::temp_directory_path() / "picture-test-XXXXXX").string();
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back(0);
-  if (mkdtemp(buf.data())) path = buf.data();
-}
-
-Scratch::~Scratch() {
-  std::error_code ec;
-  if (!path.empty()) fs::remove_all(path, ec);
-}
-
 PicturePc::PicturePc(const std::string& adapter, bool mono, const std::string& svga) {
   fs::create_directories(dir / "a");
   pc::MountSpec a;
@@ -137,22 +113,10 @@ PicturePc::PicturePc(const std::string& adapter, bool mono, const std::string& s
   desc.svga = svga;
   desc.traceFile = dir / "trace.txt";
   desc.pngDir = dir / "png";
-  machine = std::make_unique<pc::Machine>(desc);
-  pc::set_current(machine.get());
-  reset_install_state();
-  storeDisabled = 0;
-  store_attach("");
+  session.start(desc);
   install_critical_error_handler();
   g_state.sourceDir.assign("A:");
   g_state.sourceDrive.assign("A");
-}
-
-PicturePc::~PicturePc() {
-  pc::run_exit_hooks();
-  reset_install_state();
-  store_attach("");
-  machine.reset();
-  pc::set_current(nullptr);
 }
 
 std::string PicturePc::trace() {

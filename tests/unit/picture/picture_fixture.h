@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/pc/machine.h"
+#include "tests/support/process.h"
+#include "tests/support/session.h"
 
 namespace pictest {
 
@@ -32,8 +34,8 @@ bool from_ppm(const std::string& bytes, Image* image);
 // An RGB PNG file; false when it cannot be read.
 bool read_png(const std::string& path, Image* image);
 
-std::string read_file(const std::string& path);
-void write_file(const std::string& path, const std::string& bytes);
+using testsupport::read_file;
+using testsupport::write_file;
 
 // Runs a program (found on PATH) with standard input and output from and
 // to files ("" = /dev/null); its exit status, or -1 when it did not run.
@@ -43,23 +45,19 @@ int run_tool(const std::vector<std::string>& argv, const std::string& in, const 
 const std::string& imagemagick_problem();
 
 // A scratch directory, removed at the end.
-struct Scratch {
-  Scratch();
-  ~Scratch();
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-  std::string path;
-  std::string operator/(const std::string& name) const { return path + "/" + name; }
+struct Scratch : testsupport::TempDir {
+  Scratch() : TempDir("picture-test") {}
+  std::string operator/(const std::string& name) const { return file(name); }
 };
 
 // The emulated PC with drive A: on scratch/a, the install state reset and
 // no store; current while it lives.
 struct PicturePc {
   explicit PicturePc(const std::string& adapter, bool mono = false, const std::string& svga = "vga");
-  ~PicturePc();
   Scratch dir;
   pc::Description desc;
-  std::unique_ptr<pc::Machine> machine;
+  testsupport::Session session;
+  std::unique_ptr<pc::Machine>& machine = session.machine;
   std::string host(const std::string& name) const { return dir / ("a/" + name); }
   std::string trace();
   // Takes a snapshot and reads back its PNG.

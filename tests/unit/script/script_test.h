@@ -13,11 +13,11 @@
 
 #include "install/core/keywords.h"
 #include "install/core/reader.h"
-#include "install/base/errors.h"
 #include "install/base/state.h"
-#include "install/ui/ui.h"
 #include "platform/pc/keyboard/keyboard_state.h"
 #include "platform/pc/machine.h"
+#include "tests/support/process.h"
+#include "tests/support/session.h"
 
 // What a run left: its exit status (-1 when it returned) and its output.
 struct Outcome {
@@ -43,41 +43,32 @@ inline std::string script_error_text(int line, const std::string& text) {
 
 class ScriptTest : public ::testing::Test {
  protected:
-  std::filesystem::path dir;
-  std::unique_ptr<pc::Machine> machine;
+  testsupport::TempDir tmp{"script-test"};
+  std::filesystem::path dir = tmp.path;
+  testsupport::Session session;
+  std::unique_ptr<pc::Machine>& machine = session.machine;
 
   void SetUp() override {
-    char pattern[] = "/tmp/script_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
+    ASSERT_FALSE(tmp.path.empty());
     pc::Description d;
     pc::MountSpec c;
     c.letter = 'C';
     c.path = dir.string();
     d.mounts.push_back(c);
     d.cd = "C:\\";
-    machine = std::make_unique<pc::Machine>(d);
-    pc::set_current(machine.get());
+    session.start(d);
     fresh();
   }
 
   // The state of a new run, started from C:\ under DOS 6.22.
   void fresh() {
-    reset_install_state();
-    set_error_box(show_error_box);
-    reset_keyword_handler();
+    session.reset();
     g_state.sourceDir = "C:";
     g_state.sourceDrive = "C";
     g_state.dosVersion = 6.22;
   }
 
-  void TearDown() override {
-    reset_install_state();
-    reset_keyword_handler();
-    pc::set_current(nullptr);
-    machine.reset();
-    std::filesystem::remove_all(dir);
-  }
+  void TearDown() override { session.stop(); }
 
   void write_file(const std::string& name, const std::string& bytes) {
     std::ofstream(dir / name, std::ios::binary) << bytes;

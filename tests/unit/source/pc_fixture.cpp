@@ -6,8 +6,6 @@
 #include <fstream>
 
 #include "install/copy/disk_error.h"
-#include "install/ui/ui.h"
-#include "install/base/errors.h"
 #include "install/base/source.h"
 #include "install/base/state.h"
 #include "platform/process.h"
@@ -15,28 +13,6 @@
 namespace fs = std::filesystem;
 
 namespace testpc {
-
-TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "exits-test-XXXXXX").string();
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back(0);
-  if (!mkdtemp(buf.data())) ADD_FAILURE() << "mkdtemp failed";
-  path = buf.data();
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  fs::remove_all(path, ec);
-}
-
-void TempDir::write(const std::string& relative, const std::string& bytes) const {
-  fs::path p = fs::path(path) / relative;
-  fs::create_directories(p.parent_path());
-  std::ofstream out(p, std::ios::binary);
-  out << bytes;
-}
-
-void TempDir::mkdir(const std::string& relative) const { fs::create_directories(fs::path(path) / relative); }
 
 Ending run_capturing(const std::function<void()>& fn) {
   Ending e;
@@ -97,21 +73,8 @@ pc::Description describe(const std::vector<std::pair<char, std::string>>& mounts
 }
 
 Pc::Pc(pc::Description d) : desc(std::move(d)) {
-  machine = std::make_unique<pc::Machine>(desc);
-  pc::set_current(machine.get());
-  reset_install_state();
-  set_error_box(show_error_box);
-  storeDisabled = 0;
-  store_attach("");
+  start(desc);
   install_critical_error_handler();
-}
-
-Pc::~Pc() {
-  // Exit hooks (store handle, locate cache, lists) run on this machine.
-  pc::run_exit_hooks();
-  reset_install_state();
-  store_attach("");
-  pc::set_current(nullptr);
 }
 
 }  // namespace testpc

@@ -12,21 +12,12 @@
 
 #include "install/base/store_format.h"
 #include "platform/pc/machine.h"
+#include "tests/support/process.h"
+#include "tests/support/session.h"
 
 namespace testpc {
 
-// A host directory removed (with everything in it) at the end.
-struct TempDir {
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string path;
-  std::string file(const std::string& relative) const { return path + "/" + relative; }
-  // Writes a file, creating its directories.
-  void write(const std::string& relative, const std::string& bytes) const;
-  void mkdir(const std::string& relative) const;
-};
+using TempDir = testsupport::TempDir;
 
 // What ending the process left behind.
 struct Ending {
@@ -51,11 +42,9 @@ void patch32(std::string& image, size_t at, uint32_t value);
 
 // The emulated PC with the install state reset. Drives are mounted on
 // the given directories; the machine is current while the fixture lives.
-struct Pc {
+struct Pc : testsupport::Session {
   explicit Pc(pc::Description d);
-  ~Pc();
   pc::Description desc;
-  std::unique_ptr<pc::Machine> machine;
 };
 // A description mounting each {letter, directory}.
 pc::Description describe(const std::vector<std::pair<char, std::string>>& mounts);

@@ -18,18 +18,11 @@
 
 namespace {
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 struct ExitsTest : testing::Test {
   testpc::TempDir a, b, work;
   std::unique_ptr<testpc::Pc> pc;
-  std::string trace() const { return slurp(work.file("trace.txt")); }
-  std::string screens() const { return slurp(work.file("screens.txt")); }
+  std::string trace() const { return testsupport::read_file(work.file("trace.txt")); }
+  std::string screens() const { return testsupport::read_file(work.file("screens.txt")); }
   void start(const std::string& keys = "", void (*tweak)(pc::Description&) = nullptr) {
     pc::Description d = testpc::describe({{'A', a.path}, {'B', b.path}});
     d.traceFile = work.file("trace.txt");

@@ -31,30 +31,15 @@ std::string crlf(const std::string& text) {
 }
 
 void SyseditTest::SetUp() {
-  std::string pattern = (fs::temp_directory_path() / "sysedit-test-XXXXXX").string();
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back(0);
-  ASSERT_NE(mkdtemp(buf.data()), nullptr);
-  root = buf.data();
+  ASSERT_FALSE(root.empty());
   boot();
 }
 
-void SyseditTest::TearDown() {
-  pc::run_exit_hooks();
-  reset_install_state();
-  reset_keyword_handler();
-  machine.reset();
-  pc::set_current(nullptr);
-  std::error_code ec;
-  fs::remove_all(root, ec);
-}
+void SyseditTest::TearDown() { session.stop(); }
 
 void SyseditTest::boot(const std::vector<std::pair<std::string, std::string>>& env, int64_t freeOnC) {
-  if (machine) {
-    pc::run_exit_hooks();
-    reset_install_state();
-    machine.reset();
-  }
+  // The old machine ends before its drives are emptied.
+  session.stop();
   pc::Description d;
   for (char letter : {'C', 'D'}) {
     std::error_code ec;
@@ -69,12 +54,7 @@ void SyseditTest::boot(const std::vector<std::pair<std::string, std::string>>& e
   d.cd = "C:\\";
   d.env = env;
   d.traceFile = root + "/trace.txt";
-  machine = std::make_unique<pc::Machine>(d);
-  pc::set_current(machine.get());
-  reset_install_state();
-  reset_keyword_handler();
-  reset_ui_state();
-  store_attach("");
+  session.start(d);
   g_state.sourceDir = "D:";
   g_state.sourceDrive = "D";
   console_set_blink(false);

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/pc/machine.h"
+#include "tests/support/process.h"
+#include "tests/support/session.h"
 
 namespace systest {
 
@@ -50,8 +52,10 @@ class SyseditTest : public ::testing::Test {
   // Lines of the trace file.
   std::vector<std::string> trace() const;
 
-  std::string root;
-  std::unique_ptr<pc::Machine> machine;
+  testsupport::TempDir tmp{"sysedit-test"};
+  std::string root = tmp.path;
+  testsupport::Session session;
+  std::unique_ptr<pc::Machine>& machine = session.machine;
 };
 
 }  // namespace systest

@@ -16,11 +16,7 @@ namespace fs = std::filesystem;
 namespace uitest {
 
 void UiTest::SetUp() {
-  std::string pattern = (fs::temp_directory_path() / "ui-test-XXXXXX").string();
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back(0);
-  ASSERT_NE(mkdtemp(buf.data()), nullptr);
-  root = buf.data();
+  ASSERT_FALSE(root.empty());
   pc::Description d;
   for (char letter : {'A', 'C', 'D'}) {
     fs::create_directories(host(letter));
@@ -33,11 +29,7 @@ void UiTest::SetUp() {
   d.cd = "C:\\";
   tracePath = root + "/trace.txt";
   d.traceFile = tracePath;
-  machine = std::make_unique<pc::Machine>(d);
-  pc::set_current(machine.get());
-
-  reset_install_state();
-  reset_ui_state();
+  session.start(d);
   // The screen as the installer sets it up before its first dialog.
   console_set_blink(false);
   console_set_wrap(false);
@@ -46,13 +38,7 @@ void UiTest::SetUp() {
   draw_title_line();
 }
 
-void UiTest::TearDown() {
-  reset_install_state();
-  machine.reset();
-  pc::set_current(nullptr);
-  std::error_code ec;
-  fs::remove_all(root, ec);
-}
+void UiTest::TearDown() { session.stop(); }
 
 void UiTest::keys(const std::string& script) {
   ASSERT_EQ(pc::keyboard_feed_script(*machine, script), "");

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "platform/pc/machine.h"
+#include "tests/support/process.h"
+#include "tests/support/session.h"
 
 namespace uitest {
 
@@ -53,9 +55,11 @@ class UiTest : public ::testing::Test {
   void write_file(char drive, const std::string& relative, const std::string& bytes) const;
   bool is_dir(char drive, const std::string& relative) const;
 
-  std::string root;
+  testsupport::TempDir tmp{"ui-test"};
+  std::string root = tmp.path;
   std::string tracePath;
-  std::unique_ptr<pc::Machine> machine;
+  testsupport::Session session;
+  std::unique_ptr<pc::Machine>& machine = session.machine;
 };
 
 // Free bytes the C: drive reports.
