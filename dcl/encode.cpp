@@ -20,6 +20,7 @@ constexpr size_t kBlock = 1 << 15;    // positions per shortest-path pass
 constexpr unsigned kNice = 64;      // a match this long is taken whole, without a search inside it
 constexpr unsigned kGood = 24;      // a match this long ends the walk of the chain
 constexpr unsigned kMaxChain = 12;  // candidates looked at per position
+constexpr unsigned kCarry = 12;     // a match longer than this goes on at the next position
 constexpr unsigned kInfinity = 0xffffffffu;
 
 struct BitWriter {
@@ -75,6 +76,7 @@ struct Encoder {
   };
   Match matches[END_LENGTH];
   unsigned matchCount;
+  Match carried{0, 0};  // the longest match of the position before
   unsigned pairDistance;  // nearest length-2 match, 0 = none
 
   unsigned hashBits = kHashBits;  // fewer for a small input: less to clear
@@ -134,6 +136,13 @@ struct Encoder {
       if (best >= limit || best >= kGood) return;
     }
     if (limit < 4 || i + 3 >= size) return;
+    // Inside a long match the same match, one shorter, is what the chain
+    // would find: it is taken without the walk.
+    if (carried.length > kCarry && carried.distance <= window) {
+      unsigned n = carried.length - 1 < limit ? carried.length - 1 : limit;
+      if (n > best) matches[matchCount++] = Match{n, carried.distance};
+      return;
+    }
     unsigned chain = kMaxChain;
     for (j = head4[hash4(i)]; j >= 0 && chain--; j = prev[static_cast<size_t>(j) & (kRing - 1)]) {
       size_t d = i - static_cast<size_t>(j);
@@ -228,6 +237,7 @@ struct Encoder {
         unsigned limit = room < MAX_MATCH ? static_cast<unsigned>(room) : MAX_MATCH;
         while (ready < rel + limit) price[++ready] = kInfinity;
         find_matches(i, limit);
+        carried = matchCount ? matches[matchCount - 1] : Match{0, 0};
         insert(i);
         uint32_t here = price[rel];
 
@@ -238,6 +248,7 @@ struct Encoder {
           put_match(longest, matches[matchCount - 1].distance);
           for (size_t p = i + 1; p < i + longest; ++p) insert(p);
           start = i + longest;
+          carried = Match{0, 0};
           cut = true;
           break;
         }
