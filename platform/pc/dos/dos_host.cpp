@@ -115,6 +115,30 @@ bool settled(const struct timespec& mtime) {
   return age > 50 * 1000000;
 }
 
+// The DOS names of a directory's entries, read straight from the kernel.
+bool read_names(int fd, std::vector<DosState::ListedName>& names) {
+  struct Entry {
+    uint64_t ino;
+    int64_t off;
+    unsigned short reclen;
+    unsigned char type;
+    char name[1];
+  };
+  alignas(8) char buf[32768];
+  for (;;) {
+    ssize_t n = ::getdents64(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    for (ssize_t at = 0; at < n;) {
+      const Entry* e = reinterpret_cast<const Entry*>(buf + at);
+      std::string dosName;
+      if (host_name_to_dos(e->name, dosName)) names.push_back({dosName, e->name});
+      at += e->reclen;
+    }
+  }
+}
+
 // visible_entry for a name in the directory open as dirFd: the stat goes
 // from there, not along the whole path again.
 bool visible_entry_at(const std::string& root, const std::string& dir, int dirFd,
@@ -133,32 +157,26 @@ bool visible_entry_at(const std::string& root, const std::string& dir, int dirFd
 std::vector<HostEntry> list_directory(DosState& s, const std::string& root, const std::string& dir,
                                       const char pattern[11]) {
   std::vector<HostEntry> out;
-  int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  struct stat dirSt;
-  if (dirFd < 0) return out;
-  if (::fstat(dirFd, &dirSt) != 0) {
-    ::close(dirFd);
-    return out;
-  }
   // Two searches of one directory in a row (a name, then every entry) share
   // one reading of it while it stays as it was.
   DosState::Listing& l = s.listing;
-  DIR* d = nullptr;
-  if (!(l.settled && l.dir == dir && same_time(l.mtime, dirSt.st_mtim))) {
-    d = ::fdopendir(dirFd);
-    if (!d) {
-      ::close(dirFd);
+  struct stat dirSt;
+  bool fresh = !(l.fd >= 0 && l.dir == dir && ::fstat(l.fd, &dirSt) == 0 && l.settled &&
+                 same_time(l.mtime, dirSt.st_mtim));
+  if (fresh) {
+    if (l.fd >= 0) ::close(l.fd);
+    l = DosState::Listing();
+    l.fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (l.fd < 0) return out;
+    if (::fstat(l.fd, &dirSt) != 0 || !read_names(l.fd, l.names)) {
+      ::close(l.fd);
+      l = DosState::Listing();
       return out;
-    }
-    l.names.clear();
-    while (struct dirent* de = ::readdir(d)) {
-      std::string dosName;
-      if (host_name_to_dos(de->d_name, dosName)) l.names.push_back({dosName, de->d_name});
     }
     l.dir = dir;
     l.mtime = dirSt.st_mtim;
-    l.settled = false;  // set below, once the clock is read
   }
+  int dirFd = l.fd;
   // Names first: only the entries the pattern takes are looked at.
   std::vector<const DosState::ListedName*> taken;
   for (const DosState::ListedName& n : l.names) {
@@ -204,12 +222,7 @@ std::vector<HostEntry> list_directory(DosState& s, const std::string& root, cons
     (void)!::fchdir(home);
     ::close(home);
   }
-  if (d) {
-    ::closedir(d);
-    l.settled = settled(l.mtime);
-  } else {
-    ::close(dirFd);
-  }
+  if (fresh) l.settled = settled(l.mtime);
   return out;
 }
 
@@ -283,6 +296,8 @@ void noted_new_directory(DosState& s, const std::string& dir) {
 void forget_host_state(DosState& s) {
   s.nameIndexes.clear();
   s.resolved.clear();
+  if (s.listing.fd >= 0) ::close(s.listing.fd);
+  s.listing = DosState::Listing();
 }
 
 int resolve(DosState& s, const std::string& root, const DosPath& p, size_t count, HostEntry& out) {

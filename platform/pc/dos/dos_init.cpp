@@ -102,6 +102,7 @@ Drive* floppy(Machine& m, char letter) {
 DosState::~DosState() {
   for (OpenFile& f : handles)
     if (f.kind == HandleKind::File && f.fd >= 0) ::close(f.fd);
+  dos::forget_host_state(*this);
 }
 
 void init_dos(Machine& m) {

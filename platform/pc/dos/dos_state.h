@@ -113,6 +113,7 @@ struct DosState {
     struct timespec mtime {};
     bool settled = false;  // the mtime was old enough to stand for the names
     std::vector<ListedName> names;
+    int fd = -1;  // the directory, kept open to be looked at again cheaply
   } listing;
   int batchDepth = 0;
   // The keyboard as the command interpreter sees it while a child runs
