@@ -40,11 +40,13 @@ test: deps
 # Each figure against its peer, run in the same command (not part of `make test`).
 bench: build
 	cmake --build $(BUILD) --target dcl_bench encode_bench pack_bench
-	$(BUILD)/bin/dcl_bench
-	$(BUILD)/bin/encode_bench
-	$(BUILD)/bin/pack_bench $(BUILD)/bin/instkit
-	bash bench/install_copy.sh $(BUILD)
-	bash bench/locate.sh $(BUILD)
+	@status=0; \
+	$(BUILD)/bin/dcl_bench || status=1; \
+	$(BUILD)/bin/encode_bench || status=1; \
+	$(BUILD)/bin/pack_bench $(BUILD)/bin/instkit || status=1; \
+	bash bench/install_copy.sh $(BUILD) || status=1; \
+	bash bench/locate.sh $(BUILD) || status=1; \
+	exit $$status
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)

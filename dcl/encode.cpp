@@ -18,9 +18,16 @@ constexpr int kHashBits = 15;
 constexpr size_t kRing = 8192;        // chain links; > twice the largest window
 constexpr size_t kBlock = 1 << 15;    // positions per shortest-path pass
 constexpr unsigned kNice = 64;      // a match this long is taken whole, without a search inside it
-constexpr unsigned kGood = 24;      // a match this long ends the walk of the chain
-constexpr unsigned kMaxChain = 12;  // candidates looked at per position
-constexpr unsigned kCarry = 12;     // a match longer than this goes on at the next position
+// How hard the match finder looks, by mode: text repeats short words at
+// many places, so its chains are walked less far; binary data has the time
+// to spare, and StormLib's matches to beat.
+struct Effort {
+  unsigned good;   // a match this long ends the walk of the chain
+  unsigned chain;  // candidates looked at per position
+  unsigned carry;  // a match longer than this goes on at the next position
+};
+constexpr Effort kTextEffort{24, 12, 12};
+constexpr Effort kBinaryEffort{48, 32, 24};
 constexpr unsigned kInfinity = 0xffffffffu;
 
 struct BitWriter {
@@ -55,6 +62,7 @@ struct Encoder {
   unsigned distBits;
   size_t window;
   bool binary;
+  Effort effort;
   BitWriter bw;
 
   std::vector<int32_t> head4, head3, head2, prev;
@@ -133,17 +141,17 @@ struct Encoder {
         data[j + 2] == data[i + 2]) {
       best = match_length(data + j, data + i, limit);
       matches[matchCount++] = Match{best, static_cast<unsigned>(i - j)};
-      if (best >= limit || best >= kGood) return;
+      if (best >= limit || best >= effort.good) return;
     }
     if (limit < 4 || i + 3 >= size) return;
     // Inside a long match the same match, one shorter, is what the chain
     // would find: it is taken without the walk.
-    if (carried.length > kCarry && carried.distance <= window) {
+    if (carried.length > effort.carry && carried.distance <= window) {
       unsigned n = carried.length - 1 < limit ? carried.length - 1 : limit;
       if (n > best) matches[matchCount++] = Match{n, carried.distance};
       return;
     }
-    unsigned chain = kMaxChain;
+    unsigned chain = effort.chain;
     for (j = head4[hash4(i)]; j >= 0 && chain--; j = prev[static_cast<size_t>(j) & (kRing - 1)]) {
       size_t d = i - static_cast<size_t>(j);
       if (d > window) break;
@@ -153,7 +161,7 @@ struct Encoder {
       if (n > best) {
         matches[matchCount++] = Match{n, static_cast<unsigned>(d)};
         best = n;
-        if (n >= limit || n >= kGood) break;
+        if (n >= limit || n >= effort.good) break;
       }
     }
   }
@@ -301,6 +309,7 @@ int dcl_implode(const uint8_t* data, size_t size, unsigned mode, unsigned dictio
   e->distBits = distBits;
   e->window = dictionarySize;
   e->binary = mode == DCL_MODE_BINARY;
+  e->effort = e->binary ? kBinaryEffort : kTextEffort;
   e->bw.out = &out;
   out.reserve(size / 2 + 16);
   out.push_back(static_cast<uint8_t>(mode));
