@@ -262,11 +262,7 @@ void install_start_up(int argc, char** argv) {
   store_attach(program);
   uint8_t major = 0, minor = 0;
   dos_version(&major, &minor);
-  // The version as the nearest real number to "major.minor", so that a
-  // script's DOSVER(=6.22) compares equal.
-  char version[16];
-  snprintf(version, sizeof version, "%u.%02u", major, minor);
-  g_state.dosVersion = strtod(version, nullptr);
+  g_state.dosVersion = decimal_from_parts(major, minor);
   install_critical_error_handler();
 
   directory_of(&g_state.sourceDir, program);

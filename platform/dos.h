@@ -26,6 +26,9 @@ int dos_read(int16_t handle, void* buffer, uint16_t count, uint16_t* done);
 int dos_write(int16_t handle, const void* buffer, uint16_t count, uint16_t* done);
 int dos_seek(int16_t handle, int32_t offset, int origin, int32_t* position);
 int dos_close(int16_t handle);
+// Writes what DOS holds of the file to the disk (INT 21h 68h), so that a
+// crash after a later rename finds the whole file.
+int dos_commit(int16_t handle);
 
 // Attributes by path (4300h, 4301h); date and time of a handle (5700h, 5701h).
 int dos_get_attributes(const char* path, uint16_t* attributes);
@@ -51,6 +54,12 @@ void dos_find_identity(const DosFind* find, uint64_t* device, uint64_t* inode);
 
 int dos_delete(const char* path);
 int dos_rename(const char* from, const char* to);
+// Puts the file `from` in the place of the file `to` (or gives it that
+// name when there is none). With keepAs the old `to` stays under that free
+// name, else it goes. Here the name `to` is never missing on the way; DOS
+// itself has no such call, and does it as two renames (56h), between which
+// `to` is missing while both files stand beside it.
+int dos_replace(const char* from, const char* to, const char* keepAs);
 int dos_mkdir(const char* path);
 int dos_rmdir(const char* path);
 int dos_chdir(const char* path);

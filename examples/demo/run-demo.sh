@@ -7,7 +7,15 @@ here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-build}"
 [ $# -gt 0 ] && shift
 case "$build" in /*) ;; *) build="$here/../../$build" ;; esac
-scratch="${DEMO_DIR:-$(mktemp -d /tmp/dosdemo.XXXXXX)}"
+# A scratch directory of our own is removed at the end; DEMO_DIR keeps the
+# drives (and the installed files) where you want to look at them.
+if [ -n "${DEMO_DIR:-}" ]; then
+  scratch="$DEMO_DIR"
+else
+  scratch="$(mktemp -d "${TMPDIR:-/tmp}/dosdemo.XXXXXX")"
+  trap 'rm -rf "$scratch"' EXIT
+  trap 'exit 130' INT TERM HUP
+fi
 mkdir -p "$scratch"
 rm -rf "$scratch/disk1" "$scratch/disk2" "$scratch/c"
 cp -r "$here/disk1" "$here/disk2" "$here/c" "$scratch/"
@@ -16,7 +24,7 @@ cp "$build/bin/install" "$scratch/disk1/INSTALL.EXE"
 # rest on disk 2.
 (cd "$scratch/disk1" && "$build/bin/instkit" pack -s 3000 NOTES.PAK "$here"/package/*.NOT >/dev/null)
 mv "$scratch/disk1/NOTES.002" "$scratch/disk2/"
-echo "demo drives in $scratch (C: is $scratch/c)"
+if [ -n "${DEMO_DIR:-}" ]; then echo "demo drives in $scratch (C: is $scratch/c)"; fi
 set +e
 "$build/bin/dosrun" \
   --mount A "$scratch/disk1,label=DEMO1" \
@@ -27,5 +35,9 @@ set +e
   A:\\INSTALL.EXE
 status=$?
 set -e
-echo "install ended with status $status; installed files are under $scratch/c"
+if [ -n "${DEMO_DIR:-}" ]; then
+  echo "install ended with status $status; installed files are under $scratch/c"
+else
+  echo "install ended with status $status (DEMO_DIR=DIR make demo keeps the drives in DIR)"
+fi
 exit $status

@@ -3,10 +3,12 @@
 // happens later, the file on the disk holds complete lines only.
 #include "install/base/log.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 #include "install/base/state.h"
 #include "platform/dos.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -55,8 +57,58 @@ void keep_pending(const char* text) {
 
 }  // namespace
 
+namespace {
+
+// The held entries, each with its NUL, one after the other.
+struct HeldEntries {
+  bool holding;
+  char* text;
+  size_t used, capacity;
+};
+HeldEntries g_held = {false, nullptr, 0, 0};
+bool g_heldHookRegistered = false;
+
+bool hold_entry(const char* text) {
+  HeldEntries& h = g_held;
+  size_t n = strlen(text) + 1;
+  if (h.used + n > h.capacity) {
+    size_t capacity = h.capacity ? h.capacity * 2 : 1024;
+    while (capacity < h.used + n) capacity *= 2;
+    char* grown = static_cast<char*>(realloc(h.text, capacity));
+    if (!grown) return false;
+    h.text = grown;
+    h.capacity = capacity;
+  }
+  memcpy(h.text + h.used, text, n);
+  h.used += n;
+  return true;
+}
+
+}  // namespace
+
+void hold_log_entries() {
+  // A run that ends while entries are held has not made their change.
+  if (!g_heldHookRegistered)
+    g_heldHookRegistered = register_exit_hook([] {
+      g_heldHookRegistered = false;
+      release_log_entries(false);
+    }) == 0;
+  g_held.holding = true;
+  g_held.used = 0;
+}
+
+void release_log_entries(bool write) {
+  HeldEntries& h = g_held;
+  h.holding = false;
+  for (size_t at = 0; write && at < h.used; at += strlen(h.text + at) + 1) append_log_entry(h.text + at);
+  free(h.text);
+  h = HeldEntries{false, nullptr, 0, 0};
+}
+
 int append_log_entry(const char* text) {
   if (!g_state.uninstallEnabled) return 0;
+  // Short of memory the entry goes out at once, as it would have.
+  if (g_held.holding && hold_entry(text)) return 1;
   int16_t handle = -1;
   int32_t end = 0;
   if (!open_log(&handle, &end)) {

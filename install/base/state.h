@@ -4,6 +4,7 @@
 #pragma once
 #include <stdint.h>
 
+#include "install/base/decimal.h"
 #include "install/base/text.h"
 
 // Capacities of the tables.
@@ -214,7 +215,7 @@ struct InstallState {
   uint8_t rebootPrompt;
   int16_t yesKey, noKey;
   PromptTable prompts;
-  double dosVersion;
+  Decimal dosVersion;
   int16_t savedCursorShape;
   int16_t anyCompressed;
   int32_t progressTotal, progressDone;

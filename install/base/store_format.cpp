@@ -1,4 +1,5 @@
 #include "install/base/store_format.h"
+#include "install/base/lexer.h"
 
 #include <string.h>
 
@@ -79,11 +80,4 @@ bool store_chain_visit(StoreChainGuard* guard, int32_t offset) {
   return true;
 }
 
-static char fold(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
-bool store_name_equal(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    if (fold(*a) != fold(*b)) return false;
-    if (!*a) return true;
-  }
-}
+bool store_name_equal(const char* a, const char* b) { return same_word(a, b); }

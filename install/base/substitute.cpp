@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "install/base/ascii.h"
 #include "install/base/errors.h"
 #include "install/base/state.h"
 
@@ -46,13 +47,11 @@ void substitute_variables(char* text) {
   for (const Variable& v : kVariables) substitute_variable(text, v.name, v.value());
 }
 
-static char fold(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
 // First place where the (upper-case) name stands in the text, any case.
 static const char* find_name(const char* text, const char* name, size_t nameLength) {
   for (const char* p = text; *p; ++p) {
     size_t i = 0;
-    while (i < nameLength && p[i] && fold(p[i]) == name[i]) ++i;
+    while (i < nameLength && p[i] && upper(p[i]) == name[i]) ++i;
     if (i == nameLength) return p;
   }
   return nullptr;
@@ -84,4 +83,9 @@ void substitute_variable(char* text, const char* name, const char* value) {
     memcpy(result + at + valueLength, text + at + nameLength, length - at - nameLength + 1);
     memcpy(text, result, strlen(result) + 1);
   }
+}
+
+void trim_directory(char* path) {
+  size_t n = strlen(path);
+  while (n > 0 && path[n - 1] == '\\' && !(n == 3 && path[1] == ':')) path[--n] = '\0';
 }

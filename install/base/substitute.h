@@ -4,3 +4,7 @@
 
 void substitute_variables(char* text);
 void substitute_variable(char* text, const char* name, const char* value);
+
+// Removes backslashes at the end of a directory value, except the one of a
+// drive root ("C:\"), so that "$DEFAULTDIR$\DATA" stays one path.
+void trim_directory(char* path);

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "install/base/lexer.h"
 #include "install/base/ascii.h"
 #include "install/copy/disk_error.h"
 #include "install/copy/install_loop.h"
@@ -20,12 +21,6 @@ namespace {
 // cell on each side) wider than the screen.
 enum { PROMPT_LINE_MAX = 78 };
 using PromptLine = Text<PROMPT_LINE_MAX + 1>;
-
-bool same_text(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b)
-    if (upper(*a) != upper(*b)) return false;
-  return *a == *b;
-}
 
 void format_line(PromptLine* line, const char* first, const char* second) {
   char text[2 * TEXT_LINE_SIZE + 2];
@@ -50,7 +45,7 @@ bool label_matches(const char* expected) {
   // DOS gives a label of more than 8 characters as name and extension.
   char* dot = strchr(found.data(), '.');
   if (found.size() > strlen(expected) && dot) memmove(dot, dot + 1, strlen(dot + 1) + 1);
-  return same_text(found.c_str(), expected);
+  return same_word(found.c_str(), expected);
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "install/base/lexer.h"
 #include "dcl/dcl.h"
 #include "install/base/child_console.h"
+#include "install/copy/archive_check.h"
 #include "install/copy/disk_error.h"
 #include "install/copy/disk_prompt.h"
 #include "install/copy/install_loop.h"
@@ -20,6 +22,7 @@
 #include "install/base/log.h"
 #include "install/ui/ui.h"
 #include "platform/dos.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -34,8 +37,6 @@ enum {
 
 const char kReadingFileError[] = "Reading file error: %s ";
 const char kInvalidCompressedFile[] = " Invalid compressed file %s \n";
-// The same words on the status line, which draws a line feed as a glyph.
-const char kInvalidMemberName[] = " Invalid compressed file %s ";
 const char kReadingDiskError[] = "  Reading disk error !!!\n";
 const char kWritingDiskError[] = "  Writing disk error !!!\n";
 
@@ -53,8 +54,12 @@ struct Package {
   Text<PATH_SIZE> sourcePrefix;
   Text<PATH_SIZE> destPrefix;
   Text<PATH_SIZE> partPath;  // the part being read, for messages
+  // A member is expanded under a temporary name beside it and put in
+  // place only when it is complete, so the old file survives a failure.
+  MemberPath outputPath;
+  bool exitHookRegistered;
 };
-Package g_package = {nullptr, {}, {}, 0, -1, 0, nullptr, {}, {}, {}};
+Package g_package = {nullptr, {}, {}, 0, -1, 0, nullptr, {}, {}, {}, {}, false};
 
 struct ContinuationNames {
   char names[MAX_CONTINUATION_NAMES][CONTINUATION_NAME_SIZE];
@@ -63,11 +68,16 @@ struct ContinuationNames {
 ContinuationNames g_continuation = {};
 
 // Lets go of the open part, the member's output and the work area; also
-// when the program ends in the middle of a package.
+// when the program ends in the middle of a package. A member not yet in
+// place goes with its temporary file.
 void release_package() {
   Package& p = g_package;
-  if (p.outputHandle >= 0) dos_close(p.outputHandle);
-  p.outputHandle = -1;
+  if (p.outputHandle >= 0) {
+    int16_t handle = p.outputHandle;
+    p.outputHandle = -1;
+    discard_partial_file(handle, p.outputPath.c_str());
+  }
+  p.outputPath.clear();
   source_close(p.packageReader);
   p.packageReader = nullptr;
   free(p.workArea);
@@ -86,10 +96,27 @@ struct PackageGuard {
   fatal_exit(message);
 }
 
+// A package that cannot be expanded as it stands: an error, never a
+// package passed over as if it were installed.
+[[noreturn]] void package_damaged(const char* format, const char* path) {
+  char message[PATH_SIZE + 40];
+  snprintf(message, sizeof message, format, path);
+  package_fatal(message);
+}
+
+// Reads from the open part, offering Abort/Retry while DOS reports a disk
+// error, as a plain copy does. -1 only for a failure with nothing to ask.
+int16_t read_part(SourceReader* reader, void* buffer, uint16_t count) {
+  int16_t n;
+  while ((n = source_read(reader, buffer, count)) == -1 && check_disk_error(-1, -1)) {
+  }
+  return n;
+}
+
 // Reads a part header from the open reader; true when all 58 bytes came.
 bool read_part_header(SourceReader* reader, PackageHeader* header) {
   uint8_t bytes[PACKAGE_HEADER_SIZE];
-  if (source_read(reader, bytes, sizeof bytes) != PACKAGE_HEADER_SIZE) return false;
+  if (read_part(reader, bytes, sizeof bytes) != PACKAGE_HEADER_SIZE) return false;
   package_parse_header(bytes, header);
   return true;
 }
@@ -98,7 +125,9 @@ bool read_part_header(SourceReader* reader, PackageHeader* header) {
 // must not be expanded.
 int read_entry() {
   uint8_t bytes[PACKAGE_ENTRY_SIZE];
-  if (source_read(g_package.packageReader, bytes, sizeof bytes) != PACKAGE_ENTRY_SIZE) return 0;
+  int16_t n = read_part(g_package.packageReader, bytes, sizeof bytes);
+  if (n == -1) package_fatal(kReadingDiskError);
+  if (n != PACKAGE_ENTRY_SIZE) return 0;
   bool terminated = package_parse_entry(bytes, &g_package.memberEntry);
   return terminated && package_member_name_safe(g_package.memberEntry.memberName) ? 1 : -1;
 }
@@ -116,16 +145,14 @@ bool remember_continuation(const char* name) {
 }
 
 // Moves on to the part named in the current header, on the next disk.
-// -1 (after a status message) for a name that is no plain file name, and
-// for a package with more parts than the run can record.
+// A name that is no plain file name, and a package with more parts than
+// the run can record, end the program.
 int open_next_part() {
   Package& p = g_package;
   Text<PATH_SIZE> path;
   part_path(&path, p.partHeader.nextPart);
-  if (!package_part_name_safe(p.partHeader.nextPart) || !remember_continuation(p.partHeader.nextPart)) {
-    show_status_message(kReadingFileError, path.c_str());
-    return -1;
-  }
+  if (!package_part_name_safe(p.partHeader.nextPart) || !remember_continuation(p.partHeader.nextPart))
+    package_damaged(kReadingFileError, path.c_str());
   source_close(p.packageReader);
   p.packageReader = nullptr;
   p.partPath.assign(path.c_str());
@@ -134,9 +161,7 @@ int open_next_part() {
   if (read_part_header(p.packageReader, &p.partHeader) && p.partHeader.magic == PACKAGE_MAGIC &&
       p.partHeader.partKind == PACKAGE_PART_NEXT)
     return 0;
-  char message[PATH_SIZE + 40];
-  snprintf(message, sizeof message, kInvalidCompressedFile, path.c_str());
-  package_fatal(message);
+  package_damaged(kInvalidCompressedFile, path.c_str());
 }
 
 unsigned package_read(uint8_t* buffer, unsigned size, void*) {
@@ -150,11 +175,11 @@ unsigned package_read(uint8_t* buffer, unsigned size, void*) {
     p.packedConsumed += want;
   }
   if (want == 0) return 0;
-  int16_t n = source_read(p.packageReader, buffer, uint16_t(want));
+  int16_t n = read_part(p.packageReader, buffer, uint16_t(want));
   if (n == -1) package_fatal(kReadingDiskError);
   if (uint32_t(n) < want && p.partHeader.nextPart[0]) {
     if (open_next_part() == -1) return 0;
-    int16_t m = source_read(p.packageReader, buffer + n, uint16_t(want - uint32_t(n)));
+    int16_t m = read_part(p.packageReader, buffer + n, uint16_t(want - uint32_t(n)));
     if (m <= 0) package_fatal(kReadingDiskError);
     return unsigned(n + m);
   }
@@ -188,10 +213,7 @@ int skip_packed(int64_t remaining) {
     if (position < 0 || end < position) return -1;
     if (end - position >= remaining) break;
     remaining -= end - position;
-    if (!p.partHeader.nextPart[0]) {
-      show_status_message(kReadingFileError, p.partPath.c_str());
-      return -1;
-    }
+    if (!p.partHeader.nextPart[0]) package_damaged(kReadingFileError, p.partPath.c_str());
     if (open_next_part() == -1) return -1;
   }
   return source_seek(p.packageReader, int32_t(position + remaining), DOS_SEEK_SET) < 0 ? -1 : 0;
@@ -217,20 +239,62 @@ bool member_is_newer(int16_t probe) {
   return e.memberTime > time;
 }
 
-// Creates the member's file, asking Abort/Retry while DOS reports a disk
-// error; the fatal exit when it cannot be created.
-void create_member(const char* path, bool clearAttributes) {
-  if (clearAttributes) dos_set_attributes(path, 0);
-  int16_t handle = -1;
+// The prefix of path up to and including its last backslash ("" without).
+void prefix_of(const char* path, Text<PATH_SIZE>* out) {
+  const char* slash = strrchr(path, '\\');
+  out->assign(path, slash ? size_t(slash - path + 1) : 0);
+}
+
+[[noreturn]] void cannot_create(const char* path) {
+  char message[MEMBER_PATH_SIZE + 24];
+  snprintf(message, sizeof message, " Cannot create file %s ", path);
+  package_fatal(message);
+}
+
+// The temporary file of a member: "~PKGnnnn.TMP" in the member's own
+// directory, the first such name that is not taken (by a file or by the
+// member itself), so that nothing of the user's is overwritten.
+void create_member(const char* path) {
+  Package& p = g_package;
+  Text<PATH_SIZE> dir;
+  prefix_of(path, &dir);
+  const char* slash = strrchr(path, '\\');
+  const char* memberName = slash ? slash + 1 : path;
+  for (int n = 0;; ++n) {
+    if (n > 9999) cannot_create(path);
+    char name[16];
+    snprintf(name, sizeof name, "~PKG%04d.TMP", n);
+    if (same_word(name, memberName)) continue;
+    MemberPath temp;
+    if (!temp.assign(dir.c_str()) || !temp.append(name)) cannot_create(path);
+    uint16_t attributes = 0;
+    if (dos_get_attributes(temp.c_str(), &attributes) == 0) continue;
+    int16_t handle = -1;
+    int err;
+    while ((err = dos_create(temp.c_str(), 0, &handle)) != 0 && check_disk_error(-1, -1)) {
+    }
+    if (err != 0) cannot_create(path);
+    p.outputHandle = handle;
+    p.outputPath.assign(temp.c_str());
+    return;
+  }
+}
+
+// The complete member takes the place of the old file. False when it
+// cannot; the temporary file is then gone.
+bool put_member_in_place(const char* path) {
+  Package& p = g_package;
+  int16_t handle = p.outputHandle;
+  p.outputHandle = -1;
+  dos_close(handle);
+  // A read-only old file can be replaced.
+  dos_set_attributes(path, 0);
   int err;
-  while ((err = dos_create(path, 0, &handle)) != 0 && check_disk_error(-1, -1)) {
+  while ((err = dos_replace(p.outputPath.c_str(), path, nullptr)) != 0 && check_disk_error(err, 0)) {
   }
-  if (err != 0) {
-    char message[MEMBER_PATH_SIZE + 24];
-    snprintf(message, sizeof message, " Cannot create file %s ", path);
-    package_fatal(message);
-  }
-  g_package.outputHandle = handle;
+  if (err != 0) dos_delete(p.outputPath.c_str());
+  p.outputPath.clear();
+  return err == 0;
 }
 
 enum MemberOutcome { MEMBER_CREATE, MEMBER_SKIPPED, MEMBER_FAILED };
@@ -238,12 +302,12 @@ enum MemberOutcome { MEMBER_CREATE, MEMBER_SKIPPED, MEMBER_FAILED };
 // Opens the member's destination as the overwrite policy says.
 MemberOutcome open_member(const char* path, int overwrite) {
   if (overwrite == OVERWRITE_YES) {
-    create_member(path, true);
+    create_member(path);
     return MEMBER_CREATE;
   }
   int16_t probe = -1;
   if (dos_open(path, DOS_OPEN_READ, &probe) != 0) {
-    create_member(path, false);
+    create_member(path);
     return MEMBER_CREATE;
   }
   bool replace;
@@ -259,23 +323,8 @@ MemberOutcome open_member(const char* path, int overwrite) {
     return r == -1 ? MEMBER_FAILED : MEMBER_SKIPPED;
   }
   dos_close(probe);
-  create_member(path, true);
+  create_member(path);
   return MEMBER_CREATE;
-}
-
-// The prefix of path up to and including its last backslash ("" without).
-void prefix_of(const char* path, Text<PATH_SIZE>* out) {
-  const char* slash = strrchr(path, '\\');
-  out->assign(path, slash ? size_t(slash - path + 1) : 0);
-}
-
-bool equal_ignoring_case(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    char x = *a >= 'a' && *a <= 'z' ? char(*a - 32) : *a;
-    char y = *b >= 'a' && *b <= 'z' ? char(*b - 32) : *b;
-    if (x != y) return false;
-    if (!x) return true;
-  }
 }
 
 // Restores the screen and the vectors when the child's run ends, however
@@ -335,6 +384,7 @@ int expand_package(const char* destination, const char* source, int overwrite, u
     release_package();
     return -2;
   }
+  if (!p.exitHookRegistered) p.exitHookRegistered = register_exit_hook(release_package) == 0;
   p.membersLeft = int16_t(p.partHeader.memberCount);
   p.workArea = static_cast<uint8_t*>(malloc(DCL_WORK_AREA_SIZE));
   if (!p.workArea) package_fatal("Not enough memory unshrinking files");
@@ -343,23 +393,14 @@ int expand_package(const char* destination, const char* source, int overwrite, u
     int got = read_entry();
     if (got == 0) {
       if (p.membersLeft == 0) return 0;
-      if (!p.partHeader.nextPart[0]) {
-        show_status_message(kReadingFileError, source);
-        return -1;
-      }
+      if (!p.partHeader.nextPart[0]) package_damaged(kReadingFileError, source);
       if (open_next_part() == -1) return -1;
       got = read_entry();
-      if (got == 0) {
-        show_status_message(kReadingFileError, p.partPath.c_str());
-        return -1;
-      }
+      if (got == 0) package_damaged(kReadingFileError, p.partPath.c_str());
     }
-    if (got == -1) {
-      // Refused before anything of it exists: a name that would put the
-      // file outside the package's directory.
-      show_status_message(kInvalidMemberName, source);
-      return -1;
-    }
+    // Refused before anything of it exists: a name that would put the file
+    // outside the package's directory.
+    if (got == -1) package_damaged(kInvalidCompressedFile, p.partPath.c_str());
     --p.membersLeft;
     MemberPath memberPath;
     memberPath.assign(p.destPrefix.c_str());
@@ -381,7 +422,8 @@ int expand_package(const char* destination, const char* source, int overwrite, u
     else
       show_status_message("%s", prompt_text(PROMPT_COPY_FILE));
     if (p.memberEntry.packedSize != 0) {
-      if (dcl_expand(package_read, package_write, p.workArea) > 0) return -1;
+      if (dcl_expand(package_read, package_write, p.workArea) > 0)
+        package_damaged(kInvalidCompressedFile, p.partPath.c_str());
       // A stream that ends before its stated size: the next entry still
       // starts where the size says.
       if (p.packedConsumed < p.memberEntry.packedSize &&
@@ -389,8 +431,7 @@ int expand_package(const char* destination, const char* source, int overwrite, u
         return -1;
     }
     dos_set_file_time(p.outputHandle, uint16_t(p.memberEntry.memberDate), uint16_t(p.memberEntry.memberTime));
-    dos_close(p.outputHandle);
-    p.outputHandle = -1;
+    if (!put_member_in_place(memberPath.c_str())) cannot_create(memberPath.c_str());
     uint16_t bits = attributes != 0 ? attributes : p.memberEntry.memberAttributes;
     dos_set_attributes(memberPath.c_str(), uint16_t(bits & FILE_ATTRIBUTE_BITS));
     Text<MEMBER_PATH_SIZE + 8> logLine;  // "FILE: " and the whole path
@@ -439,6 +480,9 @@ void run_archiver(int row, const char* fileName, const char* targetDirectory) {
     show_status_message("Command line too long: %s ", fileName);
     return;
   }
+  // The archiver's exit status says nothing: what it left behind does.
+  Text<PATH_SIZE> archive;
+  archive.assign(source_path(row, fileName));
   ChildWindow window;
   console_set_cursor_mode(1);
   save_console();
@@ -453,12 +497,17 @@ void run_archiver(int row, const char* fileName, const char* targetDirectory) {
   restore_background(5, 17, 72, 7);
   restore_console();
   console_set_cursor_mode(0);
+  if (archive_members_present(archive.c_str(), targetDirectory) != ARCHIVE_COMPLETE) {
+    char message[PATH_SIZE + 40];
+    snprintf(message, sizeof message, " Cannot expand file %s ", archive.c_str());
+    fatal_exit(message);
+  }
 }
 
 int is_continuation_name(const char* name) {
   if (!name) return 0;
   for (int i = 0; i < g_continuation.count; ++i)
-    if (equal_ignoring_case(g_continuation.names[i], name)) return 1;
+    if (same_word(g_continuation.names[i], name)) return 1;
   return 0;
 }
 

@@ -11,17 +11,19 @@ int is_spanning_package(const char* path);
 // Expands every member of the package at source into the directory of
 // destination. overwrite is the row's policy (0 NO, 1 YES, 2 ASK, 3 NEW),
 // attributes its ATTRIBUTE= bits (0: each member's own), noDisplay its
-// NODISPLAY flag. 0 when all members were handled, -1 after a failure,
-// -2 when source is no package (nothing written; the caller copies it).
-// A member whose name would leave the destination directory (a drive, a
-// leading backslash, a ".." component) ends the package with -1 before
-// anything of it is written.
+// NODISPLAY flag. 0 when all members were handled, -2 when source is no
+// package (nothing written; the caller copies it). Each member is expanded
+// under a temporary name and replaces the old file only when complete. A
+// damaged package (bad data, a missing entry or part, a member name that
+// would leave the destination directory) ends the program with its
+// message, no partial member left behind.
 int expand_package(const char* destination, const char* source, int overwrite, uint16_t attributes,
                    int noDisplay);
 
 // Runs the archiver (COMPRESSED) or the file itself (SELF-EXTRACT) for
 // fileName of the files table row `row`, into targetDirectory, with the
-// child's output in a window of its own.
+// child's output in a window of its own. A file the archive lists that is
+// not there afterwards ends the program with a message naming the archive.
 void run_archiver(int row, const char* fileName, const char* targetDirectory);
 
 // The command line run_archiver runs, into line (capacity bytes with the

@@ -73,18 +73,12 @@ const char* base_name(const char* path) {
   return name;
 }
 
-// Ends the copy in progress. A destination still open is truncated and
-// removed: the disk it was opened on must still be in its drive, or the
-// write of nothing fails and a file of that name on another disk stays.
+// Ends the copy in progress; a destination still open is removed.
 void release_copy() {
   if (g_loop.copyHandle >= 0) {
     int16_t handle = g_loop.copyHandle;
     g_loop.copyHandle = -1;
-    int32_t at = 0;
-    uint16_t done = 0;
-    bool sameDisk = dos_seek(handle, 0, DOS_SEEK_SET, &at) == 0 && dos_write(handle, "", 0, &done) == 0;
-    dos_close(handle);
-    if (sameDisk) dos_delete(g_loop.copyPath.c_str());
+    discard_partial_file(handle, g_loop.copyPath.c_str());
   }
   g_loop.copyPath.clear();
   source_close(g_loop.copyReader);
@@ -293,6 +287,16 @@ void copy_exit_hook() { release_copy(); }
 
 }  // namespace
 
+void discard_partial_file(int16_t handle, const char* path) {
+  // The disk it was opened on must still be in its drive, or the write of
+  // nothing fails.
+  int32_t at = 0;
+  uint16_t done = 0;
+  bool sameDisk = dos_seek(handle, 0, DOS_SEEK_SET, &at) == 0 && dos_write(handle, "", 0, &done) == 0;
+  dos_close(handle);
+  if (sameDisk) dos_delete(path);
+}
+
 void split_file_spec(const char* spec, Text<120>* directoryPart, Text<120>* filePart) {
   const char* slash = strrchr(spec, '\\');
   if (!slash) {
@@ -484,17 +488,27 @@ int ask_overwrite(const char* fileName) {
   show_status_message("%s", "");
   Text<81> question;
   question.assign(prompt_text(PROMPT_FILE_EXIST));
-  show_wrapped(2, question.size() > 39 ? 1 : 2, question.c_str(), 40);
   Text<PATH_SIZE> name;
   if (strlen(fileName) > 39)
     shorten_path(fileName, &name);
   else
     name.assign(fileName);
-  put_text(2, 3, name.c_str());
+  auto show_question = [&] {
+    show_wrapped(2, question.size() > 39 ? 1 : 2, question.c_str(), 40);
+    put_text(2, 3, name.c_str());
+  };
+  show_question();
 
   int key;
   do {
     key = read_key(true) | 0x20;
+    if (quitShown) {
+      // The declined quit question cleared the bottom rows, where a
+      // pop-up message may have pushed the progress window.
+      request_progress_redraw();
+      progress_add(0);
+      show_question();
+    }
   } while (key != s.yesKey && key != s.noKey);
   // The answer echoes where the question left the cursor.
   char echo = char(key);

@@ -46,6 +46,10 @@ int entry_selected(int row);
 // Rows 2 and 3 of the progress window: the label and the path (shortened
 // from 39 characters on). An empty path shows the last one again.
 void show_installing_file(const char* path);
+// Closes the handle of a file left incomplete and removes the file: it is
+// truncated first, and removed only when that write works, so that a file
+// of that name on another disk in the same drive stays.
+void discard_partial_file(int16_t handle, const char* path);
 // "C:\APPS\TOOLS\LARGE.DAT" -> "C:\...\LARGE.DAT".
 void shorten_path(const char* path, Text<120>* out);
 // Waits on the BIOS tick counter.

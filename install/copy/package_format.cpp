@@ -1,4 +1,5 @@
 #include "install/copy/package_format.h"
+#include "install/base/ascii.h"
 
 #include <string.h>
 
@@ -80,7 +81,7 @@ static bool device_name(const char* start, const char* end) {
   for (const char* d : kDevices) {
     if (strlen(d) != n) continue;
     size_t i = 0;
-    while (i < n && (start[i] >= 'a' && start[i] <= 'z' ? char(start[i] - 32) : start[i]) == d[i]) ++i;
+    while (i < n && upper(start[i]) == d[i]) ++i;
     if (i == n) return true;
   }
   return false;

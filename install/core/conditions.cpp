@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "install/base/ascii.h"
 #include "install/base/errors.h"
 #include "install/base/lexer.h"
 #include "install/base/state.h"
@@ -27,34 +28,20 @@ enum {
   CONDITION_SIZE = 256,   // a condition text: at most one script line
 };
 
-char fold_upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
-bool equal_nocase(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    if (fold_upper(*a) != fold_upper(*b)) return false;
-    if (!*a) return true;
-  }
-}
 
 // <0, 0, >0 like strcmp, letters folded.
 int compare_nocase(const char* a, const char* b) {
   for (;; ++a, ++b) {
-    unsigned char x = (unsigned char)fold_upper(*a), y = (unsigned char)fold_upper(*b);
+    unsigned char x = (unsigned char)upper(*a), y = (unsigned char)upper(*b);
     if (x != y) return x < y ? -1 : 1;
     if (!x) return 0;
   }
 }
 
-bool starts_with_nocase(const char* text, const char* prefix) {
-  for (; *prefix; ++text, ++prefix)
-    if (fold_upper(*text) != fold_upper(*prefix)) return false;
-  return true;
-}
-
 const char* find_nocase(const char* text, const char* what) {
   if (!*what) return text;
   for (const char* p = text; *p; ++p)
-    if (starts_with_nocase(p, what)) return p;
+    if (starts_with_word(p, what)) return p;
   return nullptr;
 }
 
@@ -88,26 +75,9 @@ int32_t read_long(const char* p) {
 
 // The decimal real number at the start of the text (digits, a fraction,
 // an exponent), 0 when there is none.
-double read_real(const char* p) {
+Decimal read_real(const char* p) {
   while (*p == ' ' || *p == '\t') ++p;
-  char number[64];
-  size_t n = 0;
-  auto take = [&](char c) {
-    if (n + 1 < sizeof number) number[n++] = c;
-  };
-  if (*p == '-' || *p == '+') take(*p++);
-  while (is_digit(*p)) take(*p++);
-  if (*p == '.') {
-    take(*p++);
-    while (is_digit(*p)) take(*p++);
-  }
-  if ((*p == 'e' || *p == 'E') && (is_digit(p[1]) || ((p[1] == '-' || p[1] == '+') && is_digit(p[2])))) {
-    take(*p++);
-    if (*p == '-' || *p == '+') take(*p++);
-    while (is_digit(*p)) take(*p++);
-  }
-  number[n] = 0;
-  return strtod(number, nullptr);
+  return parse_decimal(p);
 }
 
 // Copies a condition text into a writable buffer for the lexer.
@@ -253,7 +223,7 @@ bool drive_has_disk(char letter) {
 
 const LocateCacheEntry* cached_locate(const char* name) {
   for (const LocateCacheEntry* e = g_locateCache; e; e = e->next)
-    if (equal_nocase(e->name.c_str(), name)) return e;
+    if (same_word(e->name.c_str(), name)) return e;
   return nullptr;
 }
 
@@ -412,7 +382,7 @@ bool test_locate(const char* text) {
   copy_text(name, sizeof name, g_state.scratchText.c_str());
   char* drivePart = strchr(name, ',');
   if (drivePart) *drivePart++ = 0;
-  char driveLetter = (drivePart && strlen(drivePart) == 1) ? fold_upper(drivePart[0]) : 0;
+  char driveLetter = (drivePart && strlen(drivePart) == 1) ? upper(drivePart[0]) : 0;
 
   if (const LocateCacheEntry* e = cached_locate(name)) {
     set_locate_result(e->directory.c_str());
@@ -437,7 +407,7 @@ bool test_locate(const char* text) {
     found = search_drive(root, name);
   } else {
     uint8_t remembered = dos_get_drive();
-    char sourceDrive = fold_upper(g_state.sourceDrive[0]);
+    char sourceDrive = upper(g_state.sourceDrive[0]);
     for (int drive = 3; drive <= 26 && !found; ++drive) {
       char letter = char('A' + drive - 1);
       if (letter == sourceDrive) continue;
@@ -478,13 +448,13 @@ bool test_memory(const char* text) {
     uint32_t high = port_in(0x71);
     uint32_t extended = low | high << 8;
     value = extended != 0 ? 1024 + extended : bios_conventional_kb();
-  } else if (*p == ',' && equal_nocase(p + 1, "LOWER")) {
+  } else if (*p == ',' && same_word(p + 1, "LOWER")) {
     uint32_t conventional = bios_conventional_kb();
     uint32_t below = dos_psp_segment() / 64u;
     value = conventional > below ? conventional - below : 0;
-  } else if (*p == ',' && equal_nocase(p + 1, "EXTENDED")) {
+  } else if (*p == ',' && same_word(p + 1, "EXTENDED")) {
     value = xms_present() ? xms_free_kb() : bios_extended_kb();
-  } else if (*p == ',' && equal_nocase(p + 1, "EXPANDED")) {
+  } else if (*p == ',' && same_word(p + 1, "EXPANDED")) {
     int16_t handle = -1;
     if (dos_open("EMMXXXX0", DOS_OPEN_READ, &handle) == 0) {
       dos_close(handle);
@@ -571,7 +541,7 @@ bool test_search(const char* text) {
   bool found = false;
   while (dos_fgets(line, sizeof line, f)) {
     ++number;
-    if (prefix[0] && !starts_with_nocase(line, prefix)) continue;
+    if (prefix[0] && !starts_with_word(line, prefix)) continue;
     remove_final_line_feed(line);
     const char* match = find_nocase(line, what);
     if (!match) continue;
@@ -604,8 +574,8 @@ bool test_dosver(const char* text) {
   else script_error();
   while (*p == '<' || *p == '>' || *p == '=') ++p;
   p = dosver_word(p, word, sizeof word);
-  double version = g_state.dosVersion;
-  if (op == OP_EQ && equal_nocase(word, "range")) {
+  Decimal version = g_state.dosVersion;
+  if (op == OP_EQ && same_word(word, "range")) {
     char low[PATH_SIZE], high[PATH_SIZE];
     p = dosver_word(skip_dosver_separators(p), low, sizeof low);
     dosver_word(skip_dosver_separators(p), high, sizeof high);
@@ -637,11 +607,11 @@ int test_answer(const char* answer, const char* text) {
     return same == equal ? 0 : 1;
   }
   p = read_word(word, sizeof word, p);
-  if (!equal_nocase(word, "range")) script_error();
+  if (!same_word(word, "range")) script_error();
   char low[PATH_SIZE], high[PATH_SIZE];
   p = read_word(low, sizeof low, p);
   read_word(high, sizeof high, p);
-  double a = read_real(answer);
+  Decimal a = read_real(answer);
   bool inside = read_real(low) <= a && a <= read_real(high);
   // "<>" before range asks for an answer outside it.
   return inside == equal ? 0 : 1;

@@ -102,52 +102,19 @@ char* next_word(char* out, char* position) {
   return next;
 }
 
-void to_upper(char* s) {
-  for (; *s; ++s) *s = upper(*s);
-}
-
-// The decimal real number at the start of text (digits, optional fraction,
-// optional exponent).
-double parse_real(const char* text) {
-  const char* p = text;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
-  double value = 0;
-  while (is_digit(*p)) value = value * 10 + (*p++ - '0');
-  if (*p == '.') {
-    double scale = 0.1;
-    for (++p; is_digit(*p); ++p, scale /= 10) value += (*p - '0') * scale;
-  }
-  if ((*p == 'e' || *p == 'E') && (is_digit(p[1]) || ((p[1] == '+' || p[1] == '-') && is_digit(p[2])))) {
-    ++p;
-    bool down = false;
-    if (*p == '+' || *p == '-') down = *p++ == '-';
-    int exponent = 0;
-    while (is_digit(*p)) {
-      if (exponent < 400) exponent = exponent * 10 + (*p - '0');
-      ++p;
-    }
-    for (int i = 0; i < exponent && value != 0 && value < 1e300; ++i) value = down ? value / 10 : value * 10;
-  }
-  return negative ? -value : value;
-}
-
 int32_t parse_size(const char* word) {
-  double multiplier = 1;
+  Decimal v = parse_decimal(word);
   for (const char* p = word; *p; ++p) {
     if (*p == 'K' || *p == 'k') {
-      multiplier = 1000;
+      v.exponent += 3;
       break;
     }
     if (*p == 'M' || *p == 'm') {
-      multiplier = 1000000;
+      v.exponent += 6;
       break;
     }
   }
-  double v = parse_real(word) * multiplier;
-  if (v >= 2147483647.0) return INT32_MAX;
-  if (v <= -2147483648.0) return INT32_MIN;
-  return int32_t(v);
+  return decimal_to_int32(v);
 }
 
 int colour_value(char* value) {
@@ -293,9 +260,10 @@ void require(char* value) {
 void directory_keyword(char* value, PathText& dir, uint8_t& flags, LineText& prompt) {
   require(value);
   char* p = read_name(dir, value);
-  to_upper(dir.data());
+  upper_text(dir.data());
   size_t n = dir.size();
   if (n && dir[n - 1] == ':') dir.append('\\');
+  trim_directory(dir.data());
   flags = 0;
   char word[WORD_SIZE];
   while (has_text(p)) {
@@ -625,6 +593,10 @@ const int16_t kOverwriteValues[] = {OVERWRITE_YES, OVERWRITE_NO, OVERWRITE_NEW, 
 const char* const kArchiverWords[] = {"PKWARE", "LHA"};
 const int16_t kArchiverValues[] = {ARCHIVER_PKWARE, ARCHIVER_LHA};
 
+// The text sections of the first and last screen and the exit message.
+void open_block(TextBlock& t, const char* endKeyword) { open_section(endKeyword, t.text, t.lineCount, t.maxWidth); }
+void check_block(const TextBlock& t) { check_section_text(t.lineCount, t.maxWidth); }
+
 void if_keyword(char* value) {
   InstallState& s = g_state;
   if (s.ifState != IF_NORMAL) script_error();
@@ -687,27 +659,12 @@ const KeywordHandler kKeywordHandlers[] = {
     {"INSERTDISK", NEEDS_NOTHING, insertdisk_keyword},
     {"OVERWRITEFILE", NEEDS_NOTHING,
      [](char* v) { g_state.overwriteDefault = word_choice(v, kOverwriteWords, kOverwriteValues); }},
-    {"BEGINFIRSTSCREEN", NEEDS_NOTHING,
-     [](char*) {
-       TextBlock& t = g_state.firstScreen;
-       open_section("ENDFIRSTSCREEN", t.text, t.lineCount, t.maxWidth);
-     }},
-    {"ENDFIRSTSCREEN", NEEDS_NOTHING,
-     [](char*) { check_section_text(g_state.firstScreen.lineCount, g_state.firstScreen.maxWidth); }},
-    {"BEGINLASTSCREEN", NEEDS_NOTHING,
-     [](char*) {
-       TextBlock& t = g_state.lastScreen;
-       open_section("ENDLASTSCREEN", t.text, t.lineCount, t.maxWidth);
-     }},
-    {"ENDLASTSCREEN", NEEDS_NOTHING,
-     [](char*) { check_section_text(g_state.lastScreen.lineCount, g_state.lastScreen.maxWidth); }},
-    {"EXITMESSAGE", NEEDS_NOTHING,
-     [](char*) {
-       TextBlock& t = g_state.exitMessage;
-       open_section("EXIT", t.text, t.lineCount, t.maxWidth);
-     }},
-    {"EXIT", NEEDS_NOTHING,
-     [](char*) { check_section_text(g_state.exitMessage.lineCount, g_state.exitMessage.maxWidth); }},
+    {"BEGINFIRSTSCREEN", NEEDS_NOTHING, [](char*) { open_block(g_state.firstScreen, "ENDFIRSTSCREEN"); }},
+    {"ENDFIRSTSCREEN", NEEDS_NOTHING, [](char*) { check_block(g_state.firstScreen); }},
+    {"BEGINLASTSCREEN", NEEDS_NOTHING, [](char*) { open_block(g_state.lastScreen, "ENDLASTSCREEN"); }},
+    {"ENDLASTSCREEN", NEEDS_NOTHING, [](char*) { check_block(g_state.lastScreen); }},
+    {"EXITMESSAGE", NEEDS_NOTHING, [](char*) { open_block(g_state.exitMessage, "EXIT"); }},
+    {"EXIT", NEEDS_NOTHING, [](char*) { check_block(g_state.exitMessage); }},
     {"POPMESSAGE", NEEDS_NOTHING, popmessage_keyword},
     {"ENDPOP", NEEDS_NOTHING, [](char*) { endpop_keyword(); }},
     {"BEGINGROUP", NEEDS_NOTHING, begingroup_keyword},
@@ -790,15 +747,28 @@ void set_prompt_text(int index, char* value) {
   read_text(g_state.prompts.rows[index].text, value);
 }
 
-void parse_autoexec_value(char* value, bool counting) {
-  InstallState& s = g_state;
+namespace {
+
+// The words of an AUTOEXEC or CONFIG value: ASK sets the edit mode, every
+// other word goes to `option` with the position after it, and `option`
+// returns the position after that word's value.
+template <typename Option>
+void parse_system_value(char* value, int16_t& mode, Option option) {
   char word[WORD_SIZE];
   char* p = value;
   while (has_text(p)) {
     p = next_word(word, p);
-    if (same_word(word, "ASK")) {
-      s.autoexecMode = SYSTEM_EDIT_ASK;
-    } else if (same_word(word, "ADD")) {
+    if (same_word(word, "ASK")) mode = SYSTEM_EDIT_ASK;
+    else p = option(word, p);
+  }
+}
+
+}  // namespace
+
+void parse_autoexec_value(char* value, bool counting) {
+  InstallState& s = g_state;
+  parse_system_value(value, s.autoexecMode, [&](const char* word, char* p) {
+    if (same_word(word, "ADD")) {
       p = take_line(expect_equals(p), counting, s.autoexecAddLines, s.autoexecAddCount, s.autoexecAddFill);
     } else if (same_word(word, "ADDPATH")) {
       if (p && *p == '=') {
@@ -818,28 +788,26 @@ void parse_autoexec_value(char* value, bool counting) {
     } else {
       script_error();
     }
-  }
+    return p;
+  });
 }
 
 void parse_config_value(char* value, bool counting) {
   InstallState& s = g_state;
-  char word[WORD_SIZE];
-  char* p = value;
-  while (has_text(p)) {
-    p = next_word(word, p);
-    if (same_word(word, "ASK")) {
-      s.configMode = SYSTEM_EDIT_ASK;
-    } else if (same_word(word, "BUFFERMIN") || same_word(word, "FILEMIN")) {
+  parse_system_value(value, s.configMode, [&](const char* word, char* p) {
+    if (same_word(word, "BUFFERMIN") || same_word(word, "FILEMIN")) {
       int16_t& field = same_word(word, "BUFFERMIN") ? s.buffersMin : s.filesMin;
-      p = read_word(word, sizeof word, expect_equals(p));
+      char number[WORD_SIZE];
+      p = read_word(number, sizeof number, expect_equals(p));
       bool found;
-      field = clamp16(parse_number(word, &found));
+      field = clamp16(parse_number(number, &found));
     } else if (same_word(word, "ADD")) {
       p = take_line(expect_equals(p), counting, s.configAddLines, s.configAddCount, s.configAddFill);
     } else {
       script_error();
     }
-  }
+    return p;
+  });
 }
 
 void allocate_line_tables() {

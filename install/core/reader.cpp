@@ -27,7 +27,7 @@ bool g_closeHookRegistered;
 enum { DEPTH_FIRST, DEPTH_LAST, DEPTH_GROUP, DEPTH_POP, DEPTH_EXIT, DEPTH_COUNT };
 
 const char* const kBeginKeywords[] = {"BEGINFIRSTSCREEN", "BEGINLASTSCREEN", "BEGINGROUP", "POPMESSAGE"};
-const char* const kEndKeywords[] = {"ENDFIRSTSCREEN", "ENDLASTSCREEN", "ENDGROUP", "ENDPOP"};
+const char* const kEndKeywords[] = {"ENDFIRSTSCREEN", "ENDLASTSCREEN", "ENDGROUP", "ENDPOP", "EXIT"};
 
 const char* const kConditionNames[] = {
     "ISFILE", "LOCATE", "MEMORY", "$SYSTEM$", "$SYS2$", "$SYS3$", "VIDEO",  "SEARCH",
@@ -151,15 +151,25 @@ void first_pass() {
 
     bool open = false;
     for (int d : depth) open = open || d != 0;
-    if (!open) {
-      if (same_word(kw, "FILE") || same_word(kw, "INSERTDISK")) {
-        if (s.fileCount >= MAX_FILE_ROWS) script_error();
-        ++s.fileCount;
-      } else if (same_word(kw, "AUTOEXEC")) {
-        parse_autoexec_value(value, true);
-      } else if (same_word(kw, "CONFIG")) {
-        parse_config_value(value, true);
-      }
+    if (open) {
+      // Inside a section only its own end keyword counts, tested as the
+      // second pass tests it; every other line is text.
+      int section = 0;
+      while (depth[section] == 0) ++section;
+      const char* t = s.scriptCurrentLine.c_str();
+      t += strspn(t, " \t");
+      if (starts_with_word(t, kEndKeywords[section])) depth[section] = 0;
+      if (depth[DEPTH_FIRST] && s.firstScreen.lineCount < INT16_MAX) ++s.firstScreen.lineCount;
+      if (depth[DEPTH_LAST] && s.lastScreen.lineCount < INT16_MAX) ++s.lastScreen.lineCount;
+      continue;
+    }
+    if (same_word(kw, "FILE") || same_word(kw, "INSERTDISK")) {
+      if (s.fileCount >= MAX_FILE_ROWS) script_error();
+      ++s.fileCount;
+    } else if (same_word(kw, "AUTOEXEC")) {
+      parse_autoexec_value(value, true);
+    } else if (same_word(kw, "CONFIG")) {
+      parse_config_value(value, true);
     }
 
     int begin = index_of(kw, kBeginKeywords, 4);
@@ -170,21 +180,19 @@ void first_pass() {
       --depth[end];
     } else if (is_ignored_keyword(kw)) {
     } else if (same_word(kw, "EXITMESSAGE")) {
-      ++depth[DEPTH_EXIT];
+      depth[DEPTH_EXIT] = 1;
     } else if (same_word(kw, "EXIT")) {
       --depth[DEPTH_EXIT];
     } else if (same_word(kw, "IF")) {
-      if (!open) {
-        int kind = 0;
-        int result = evaluate_condition(value, &kind);
-        if (result < 0) script_error();
-        s.ifState = int16_t(result);
-        if (result == IF_DEFERRED) create_deferred_block(value);
-      }
+      int kind = 0;
+      int result = evaluate_condition(value, &kind);
+      if (result < 0) script_error();
+      s.ifState = int16_t(result);
+      if (result == IF_DEFERRED) create_deferred_block(value);
     } else if (same_word(kw, "ELSE")) {
-      if (!open) s.ifState = IF_SKIP_TO_ENDIF;
+      s.ifState = IF_SKIP_TO_ENDIF;
     } else if (same_word(kw, "ENDIF")) {
-      if (!open) s.ifState = IF_NORMAL;
+      s.ifState = IF_NORMAL;
     } else if (same_word(kw, "YESNOKEY")) {
       set_yes_no_keys(value);
     } else if (int prompt = find_prompt(kw); prompt >= 0) {

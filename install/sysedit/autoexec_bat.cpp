@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "install/base/ascii.h"
 #include "install/base/lexer.h"
 #include "install/base/state.h"
 #include "install/base/substitute.h"
@@ -24,15 +25,14 @@ const char kAutoexecBak[] = "C:\\AUTOEXEC.BAK";
 // Characters an edited line may have, its line break included; longer
 // lines are not made longer.
 enum { LINE_LIMIT = 159 };
+// Ends an added PATH statement when the old file has a PATH line, which
+// may be the one that runs at boot: the new statement must not replace it.
+const char kOldPath[] = ";%PATH%";
 
 using LogText = Text<512>;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool ends_word(char c) { return c == '\0' || c == '\n' || c == '\r' || is_blank(c); }
-
-void make_upper(char* text) {
-  for (char* p = text; *p; ++p) *p = upper_char(*p);
-}
 
 // Where the PATH value of the line begins, or -1 when it is no PATH line.
 // The word must be PATH itself: PATHS= or a program called PATHOGEN is
@@ -132,7 +132,7 @@ void append_switches(Text<64>& out) {
 // the larger numbers when it asks for less than wanted.
 void examine_share(LineReader& r, size_t at, LogText& log) {
   InstallState& s = g_state;
-  make_upper(r.line);
+  upper_text(r.line);
   const char* after = r.line + at + 5;
   int32_t fileSpace = switch_number(after, 'F');
   int32_t locks = switch_number(after, 'L');
@@ -153,17 +153,18 @@ void examine_share(LineReader& r, size_t at, LogText& log) {
   r.length = strlen(r.line);
 }
 
+
 // Row i of the ADDPATH directories as it goes into the line.
 void path_row(int i, Text<TEXT_LINE_SIZE>& dir) {
   dir = g_state.addPathLines[i].c_str();
   substitute_variables(dir.data());
-  make_upper(dir.data());
+  upper_text(dir.data());
 }
 
 // The directories in front of the value, each in front of the one before.
 // A line with no blank or "=" after the word (PATH; or a bare PATH) gets an
 // "=" first, so the directories never run into the word.
-void insert_directories(LineReader& r, size_t valueStart, const LogText& asRead, LogText& log) {
+void insert_directories(LineReader& r, size_t valueStart, const LogText& asRead, LogText& log, bool* left) {
   bool inserted = false;
   bool separated = is_blank(r.line[valueStart - 1]) || r.line[valueStart - 1] == '=';
   for (int i = 0; i < g_state.addPathCount; ++i) {
@@ -173,7 +174,10 @@ void insert_directories(LineReader& r, size_t valueStart, const LogText& asRead,
     if (n == 0 || path_has(r.line, valueStart, dir.c_str())) continue;
     size_t bare = has_line_break(r.line, r.length) ? r.length - 1 : r.length;
     size_t equals = separated ? 0 : 1;
-    if (bare + equals + n + 1 + 1 > LINE_LIMIT) continue;
+    if (bare + equals + n + 1 + 1 > LINE_LIMIT) {
+      if (i < int(MAX_LINE_ROWS)) left[i] = true;
+      continue;
+    }
     if (!line_reserve(r, r.length + equals + n + 1)) return;
     if (!inserted && log.empty()) log = asRead;
     inserted = true;
@@ -191,15 +195,21 @@ void insert_directories(LineReader& r, size_t valueStart, const LogText& asRead,
   }
 }
 
-// "PATH=" and the directories, for a file without a PATH line.
-void path_statement(Text<LINE_LIMIT + 1>& line) {
+// "PATH=" and the directories, for a file without a PATH line to edit,
+// with room for the old path after them. Rows that do not fit are marked
+// in left.
+void path_statement(Text<LINE_LIMIT + 1>& line, bool* left) {
   line = "PATH=";
   bool any = false;
   for (int i = 0; i < g_state.addPathCount; ++i) {
     Text<PATH_SIZE> dir;
     dir = g_state.addPathLines[i].c_str();
-    make_upper(dir.data());
-    if (dir.empty() || line.size() + dir.size() + 1 + 1 > LINE_LIMIT) continue;
+    upper_text(dir.data());
+    if (dir.empty()) continue;
+    if (line.size() + dir.size() + 1 + sizeof kOldPath > LINE_LIMIT) {
+      if (i < int(MAX_LINE_ROWS)) left[i] = true;
+      continue;
+    }
     line.append(dir.c_str());
     line.append(';');
     any = true;
@@ -235,18 +245,46 @@ void log_added(const char* text) {
   append_log_entry(log.c_str());
 }
 
-// The new AUTOEXEC.BAT from the old one; context is the PATH statement
-// for a file that has none.
+// A directory that does not fit into its PATH line is not dropped
+// silently: the user is told, and a remark in the file, logged as an
+// added line, says which directory the PATH lacks.
+void path_not_added(LineWriter& out, int row) {
+  Text<TEXT_LINE_SIZE> dir;
+  path_row(row, dir);
+  Text<TEXT_LINE_SIZE + 48> text;
+  text = "Cannot add ";
+  text.append(dir.c_str());
+  text.append(" to the PATH of ");
+  text.append(kAutoexecBat);
+  show_error_box(text.c_str(), false);
+  Text<LINE_LIMIT> remark;
+  remark = "REM Not on the PATH (line too long): ";
+  remark.append(dir.c_str());
+  log_added(remark.c_str());
+  line_write(out, remark.c_str());
+  line_write(out, "\n");
+}
+
+// The PATH statement for a file that has no PATH line to edit, and the
+// directories that did not fit into it.
+struct PathStatement {
+  Text<LINE_LIMIT + 1> line;
+  bool left[MAX_LINE_ROWS];
+};
+
+// The new AUTOEXEC.BAT from the old one; context is the PathStatement.
 bool write_autoexec(LineReader& in, LineWriter& out, void* context) {
   InstallState& s = g_state;
-  const Text<LINE_LIMIT + 1>& statement = *static_cast<const Text<LINE_LIMIT + 1>*>(context);
+  PathStatement& path = *static_cast<PathStatement*>(context);
+  Text<LINE_LIMIT + 1> statement = path.line;
   Text<128> config;
   const char* boot = dos_getenv("CONFIG");
   if (boot) config = boot;
   bool outsideSection = !config.empty();
   bool found[MAX_LINE_ROWS] = {};
   int addCount = s.autoexecAddCount < int(MAX_LINE_ROWS) ? s.autoexecAddCount : int(MAX_LINE_ROWS);
-  bool pathDone = false, changed = false;
+  bool pathDone = false, changed = false, oldPath = false;
+  bool lineLeft[MAX_LINE_ROWS] = {};
   HeldLine held{};
   while (line_read(in)) {
     LogText log;
@@ -264,10 +302,11 @@ bool write_autoexec(LineReader& in, LineWriter& out, void* context) {
       }
       if (in.line[0] == ':' && !config.empty())
         outsideSection = !same_letters(in.line + 1, config.c_str(), config.size());
+      long valueStart = path_value_start(in.line);
+      if (valueStart >= 0) oldPath = true;
       if (wantPath && !outsideSection) {
-        long valueStart = path_value_start(in.line);
         if (valueStart >= 0) {
-          insert_directories(in, size_t(valueStart), asRead, log);
+          insert_directories(in, size_t(valueStart), asRead, log, lineLeft);
           pathDone = true;
         }
       }
@@ -286,10 +325,17 @@ bool write_autoexec(LineReader& in, LineWriter& out, void* context) {
   }
 
   if (!pathDone && s.addPathCount && !statement.empty()) {
+    if (oldPath) statement.append(kOldPath);
     log_added(statement.c_str());
     changed = true;
     line_write(out, statement.c_str());
     line_write(out, "\n");
+  }
+  const bool* left = pathDone ? lineLeft : path.left;
+  for (int i = 0; i < s.addPathCount && i < int(MAX_LINE_ROWS); ++i) {
+    if (!left[i]) continue;
+    path_not_added(out, i);
+    changed = true;
   }
   for (int i = 0; i < addCount; ++i) {
     if (found[i]) continue;
@@ -304,6 +350,12 @@ bool write_autoexec(LineReader& in, LineWriter& out, void* context) {
     Text<64> share;
     share = "C:\\DOS\\SHARE";
     append_switches(share);
+    // Logged, so that it can be removed again, and asked about like any
+    // other change.
+    Text<64> bare;
+    append_bare(bare, share.c_str());
+    log_added(bare.c_str());
+    changed = true;
     line_write(out, share.c_str());
   }
   if (held.length) line_write(out, held.text, held.length);
@@ -325,8 +377,8 @@ void rewrite_autoexec() {
     s.scratchText = s.autoexecAddLines[i].c_str();
     substitute_variables(s.scratchText.data());
   }
-  Text<LINE_LIMIT + 1> statement;
-  if (s.addPathCount) path_statement(statement);
+  PathStatement statement{};
+  if (s.addPathCount) path_statement(statement.line, statement.left);
 
   const SystemFile file = {kAutoexecBat, kAutoexecBak, s.autoexecMode == SYSTEM_EDIT_ASK ? prompt_text(PROMPT_AUTOEXEC) : nullptr};
   rewrite_system_file(file, write_autoexec, &statement);

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "install/base/ascii.h"
 #include "platform/dos.h"
 
 namespace {
@@ -108,17 +109,17 @@ void line_write(LineWriter& w, const char* text, size_t length) {
 
 bool line_finish(LineWriter& w) {
   bool ok = !w.failed && w.handle >= 0;
+  // On the disk before the file is put in place.
+  if (ok && dos_commit(w.handle) != 0) ok = false;
   if (w.handle >= 0 && dos_close(w.handle) != 0) ok = false;
   w.handle = -1;
   w.failed = !ok;
   return ok;
 }
 
-char upper_char(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
 bool same_letters(const char* a, const char* b, size_t n) {
   for (size_t i = 0; i < n; ++i) {
-    if (upper_char(a[i]) != upper_char(b[i])) return false;
+    if (upper(a[i]) != upper(b[i])) return false;
     if (!a[i]) return true;
   }
   return true;

@@ -60,7 +60,6 @@ void append_bare(Text<N>& out, const char* line) {
   out.append(line, n);
 }
 
-char upper_char(char c);
 // Case-insensitive comparisons over A-Z and a-z.
 bool same_letters(const char* a, const char* b, size_t n);
 // Equal apart from case, the line break of `line` ignored.

@@ -2,44 +2,74 @@
 // the file the machine boots with is never lost.
 #include "install/sysedit/system_file.h"
 
+#include "install/base/log.h"
 #include "install/sysedit/config_sys.h"
+#include "install/ui/ui.h"
 #include "platform/dos.h"
 
 namespace {
 
-// Puts the previous file back (when there was one to back up) after an
-// edit that could not be completed or was declined.
-void put_back(const SystemFile& file, bool backedUp) {
-  dos_delete(file.path);
-  if (backedUp) dos_rename(file.backup, file.path);
+bool exists(const char* path) {
+  uint16_t attributes;
+  return dos_get_attributes(path, &attributes) == 0;
+}
+
+// The new file is written beside the old one under the same name with the
+// extension "$$$" ("C:\CONFIG.$$$").
+void temporary_name(const char* path, Text<PATH_SIZE>& temp) {
+  temp = path;
+  const char* dot = strrchr(temp.c_str(), '.');
+  const char* slash = strrchr(temp.c_str(), '\\');
+  if (dot && (!slash || dot > slash)) temp.truncate(size_t(dot - temp.c_str()));
+  temp.append(".$$$");
 }
 
 }  // namespace
 
+void report_unwritten_file(const char* path) {
+  Text<PATH_SIZE + 24> message;
+  message = "Cannot write file ";
+  message.append(path);
+  show_error_box(message.c_str(), false);
+}
+
 void rewrite_system_file(const SystemFile& file, SystemFileEditor edit, void* context) {
+  Text<PATH_SIZE> temp;
+  temporary_name(file.path, temp);
+  // A run cut off after the old file went to its backup and before the new
+  // one took its name (DOS does that in two steps) left the new one whole
+  // beside it: that is the file now. Any other leftover is a partial one.
+  if (!exists(file.path) && exists(file.backup) && exists(temp.c_str())) dos_rename(temp.c_str(), file.path);
+  dos_delete(temp.c_str());
+  // The backup goes before anything is written, so that a temporary file
+  // with a backup and no file can only be the case above.
   dos_delete(file.backup);
-  bool backedUp = dos_rename(file.path, file.backup) == 0;
-  uint16_t attributes;
-  // The old file could not be set aside: rewriting it would lose it.
-  if (!backedUp && dos_get_attributes(file.path, &attributes) == 0) return;
 
   LineReader in{};
-  // Without a fresh backup, a backup that could not be deleted is an older
-  // file and not what the machine uses now.
-  if (backedUp) line_open(in, file.backup);
+  line_open(in, file.path);
   LineWriter out{};
-  if (!line_create(out, file.path)) {
+  if (!line_create(out, temp.c_str())) {
     line_close(in);
-    put_back(file, backedUp);
+    report_unwritten_file(file.path);
     return;
   }
-
+  hold_log_entries();
   bool changed = edit(in, out, context);
   bool readFailed = in.failed;
   line_close(in);
-  if (!line_finish(out) || readFailed) {
-    put_back(file, backedUp);
+  // The new file is whole on the disk before it takes the old one's place;
+  // the old one stays as the backup.
+  bool hadFile = exists(file.path);
+  if (!line_finish(out) || readFailed || dos_replace(temp.c_str(), file.path, hadFile ? file.backup : nullptr) != 0) {
+    release_log_entries(false);
+    dos_delete(temp.c_str());
+    report_unwritten_file(file.path);
     return;
   }
-  if (changed && file.question && !ask_modify_system_file(file.question)) put_back(file, backedUp);
+  release_log_entries(true);
+  // Turned down: the old file comes back, the log lines stay.
+  if (changed && file.question && !ask_modify_system_file(file.question)) {
+    if (hadFile) dos_replace(file.backup, file.path, nullptr);
+    else dos_delete(file.path);
+  }
 }

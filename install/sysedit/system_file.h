@@ -1,6 +1,7 @@
-// The rewrite of a system file (CONFIG.SYS, AUTOEXEC.BAT): the old file is
-// set aside as its backup, the new one is written from it, and the old one
-// comes back when the new one is not whole or the user turns it down.
+// The rewrite of a system file (CONFIG.SYS, AUTOEXEC.BAT): the new one is
+// written beside the old one and put in its place only when it is whole,
+// the old one staying as the backup; the old one comes back when the user
+// turns the new one down.
 #pragma once
 #include "install/sysedit/line_file.h"
 
@@ -13,7 +14,12 @@ struct SystemFile {
 
 // edit reads the old lines from `in` (no file when there was none) and
 // writes the new file to `out`; it returns true when it changed anything.
-// A file that cannot be set aside is left as it is, unread.
+// A new file that cannot be written is reported, the old one left as it
+// is, and nothing of the edit is logged.
 using SystemFileEditor = bool (*)(LineReader& in, LineWriter& out, void* context);
 void rewrite_system_file(const SystemFile& file, SystemFileEditor edit, void* context);
 
+
+// Tells the user that a file could not be written (a full or write-
+// protected disk), naming it.
+void report_unwritten_file(const char* path);

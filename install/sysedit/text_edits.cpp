@@ -10,6 +10,7 @@
 #include "install/base/state.h"
 #include "install/base/substitute.h"
 #include "install/sysedit/line_file.h"
+#include "install/sysedit/system_file.h"
 #include "install/base/log.h"
 #include "install/ui/ui.h"
 #include "platform/dos.h"
@@ -21,6 +22,8 @@ using LogText = Text<512>;
 using NameText = Text<256>;
 
 const char kTempName[] = "~0000.tmp";
+// Where the old file stands while the new one takes its name.
+const char kAsideName[] = "~0001.tmp";
 
 bool ends_with_star(const char* text) {
   size_t n = strlen(text);
@@ -55,7 +58,10 @@ bool survey(AddTextWork& w, int64_t& lineCount) {
     uint16_t attributes;
     if (dos_get_attributes(w.path.c_str(), &attributes) != 2) return false;
     int16_t created = -1;
-    if (dos_create(w.path.c_str(), 0, &created) != 0) return false;
+    if (dos_create(w.path.c_str(), 0, &created) != 0) {
+      report_unwritten_file(w.path.c_str());
+      return false;
+    }
     dos_close(created);
     // Ours from here on, whatever becomes of the item.
     LogText log;
@@ -105,6 +111,25 @@ void add_text_item(const AddTextItem& item) {
   w.targetLine = parse_number(w.position.c_str(), &found);
   w.searching = w.targetLine == 0;
 
+  // The temporary file lies beside the file, so that putting it in place
+  // stays on its drive and in its directory.
+  NameText temp, aside;
+  directory_part(w.path.c_str(), temp);
+  if (same_line(file_part(w.path.c_str()), kTempName) || same_line(file_part(w.path.c_str()), kAsideName)) return;
+  aside = temp.c_str();
+  if (!temp.append(kTempName) || !aside.append(kAsideName)) return;
+  uint16_t attributes;
+  bool target = dos_get_attributes(w.path.c_str(), &attributes) == 0;
+  bool leftover = dos_get_attributes(temp.c_str(), &attributes) == 0;
+  if (!target && leftover) {
+    // A run cut off between the two renames of DOS left the old file set
+    // aside and the new one whole: that one is the file. A temporary file
+    // alone is left as it is, since it may be all there is of the file.
+    if (dos_get_attributes(aside.c_str(), &attributes) != 0 || dos_rename(temp.c_str(), w.path.c_str()) != 0) return;
+  }
+  dos_delete(temp.c_str());
+  dos_delete(aside.c_str());
+
   int64_t lineCount = 0;
   if (!survey(w, lineCount)) return;
   if (!w.searching) {
@@ -115,15 +140,11 @@ void add_text_item(const AddTextItem& item) {
     }
   }
 
-  // The temporary file lies beside the file, so the final rename stays on
-  // its drive and in its directory.
-  NameText temp;
-  directory_part(w.path.c_str(), temp);
-  if (same_line(file_part(w.path.c_str()), kTempName)) return;
-  if (!temp.append(kTempName)) return;
-  dos_delete(temp.c_str());
   LineWriter out{};
-  if (!line_create(out, temp.c_str())) return;
+  if (!line_create(out, temp.c_str())) {
+    report_unwritten_file(w.path.c_str());
+    return;
+  }
   Text<TEXT_LINE_SIZE + 1> textLine;
   textLine = w.text.c_str();
   textLine.append('\n');
@@ -177,14 +198,15 @@ void add_text_item(const AddTextItem& item) {
     log_change("", "", w.text.c_str());
     placed = true;
   }
+  // The new file is whole on the disk before it takes the old one's name,
+  // and the old one keeps a name of its own until then.
   bool written = line_finish(out);
-  if (!written || readFailed || !placed || dos_delete(w.path.c_str()) != 0) {
+  if (!written || readFailed || !placed || dos_replace(temp.c_str(), w.path.c_str(), aside.c_str()) != 0) {
     dos_delete(temp.c_str());
+    if (placed && !readFailed) report_unwritten_file(w.path.c_str());
     return;
   }
-  // The old file is gone; should the rename fail, its new text stays in
-  // the temporary file.
-  if (dos_rename(temp.c_str(), w.path.c_str()) != 0) return;
+  dos_delete(aside.c_str());
   append_log_entry(log.c_str());
 }
 
@@ -211,7 +233,7 @@ bool set_aside(const char* target, NameText& aside) {
 // The target is replaced, but only once the rename can be made: a target
 // that is in the way is set aside and put back if the rename still fails
 // (the source is missing, on another drive, or is the target itself).
-void single_rename(const char* source, const char* target, const char* logSource) {
+void single_rename(const char* source, const char* target) {
   int err = dos_rename(source, target);
   uint16_t attributes;
   if (err != 0 && dos_get_attributes(target, &attributes) == 0 &&
@@ -228,7 +250,7 @@ void single_rename(const char* source, const char* target, const char* logSource
   log = "RENAME: ";
   log.append(target);
   log.append(", ");
-  log.append(logSource);
+  log.append(source);
   append_log_entry(log.c_str());
 }
 
@@ -258,7 +280,7 @@ void rename_item(RenameItem& item) {
 
   const char* star = strchr(oldName.c_str(), '*');
   if (!star) {
-    single_rename(oldName.c_str(), newName.c_str(), oldName.c_str());
+    single_rename(oldName.c_str(), newName.c_str());
     return;
   }
   RenameMode mode = star[1] != '.' ? NEW_BASE_NAME : star[2] == '*' ? WHOLE_NAMES : NEW_EXTENSION;
@@ -291,7 +313,7 @@ void rename_item(RenameItem& item) {
         if (dot) target.append(dot);
         break;
     }
-    single_rename(source.c_str(), target.c_str(), name);
+    single_rename(source.c_str(), target.c_str());
   }
   return_to_place(place);
 }

@@ -1,10 +1,10 @@
 // The destination drive and directory dialog, creation of directory paths,
 // the drive check and the destination sequence of DEFAULTDIR, DIR2, DIR3.
-#include <ctype.h>
 #include <stdint.h>
 #include <string.h>
 
 #include "install/base/state.h"
+#include "install/base/ascii.h"
 #include "install/base/substitute.h"
 #include "install/base/log.h"
 #include "install/ui/ui.h"
@@ -31,10 +31,6 @@ int lastDrive = 0;
 
 // The DIRECTORY lines of one path; a block never exceeds 1000 characters.
 using DirectoryLog = Text<1000>;
-
-void upper_case(char* text) {
-  for (char* p = text; *p; ++p) *p = char(toupper(static_cast<unsigned char>(*p)));
-}
 
 void add_directory_line(DirectoryLog& log, const char* path) {
   Text<PATH_SIZE + 16> line;
@@ -162,7 +158,7 @@ void ask_destination(char* path, const char* prompt, int mode) {
       path[0] = letter[0] ? letter[0] : ' ';
       copy_text(path + 1, PATH_SIZE - 1, rest.c_str());
     }
-    upper_case(path);
+    upper_text(path);
     // Without an editor there is nothing to ask again: one attempt.
     if (path[0] == '\0' || path[1] != ':' || path[2] != '\\') {
       show_input_error(kInvalidDirectory);
@@ -191,7 +187,8 @@ void run_destination_sequence() {
     Destination& d = list[k];
     char* path = d.path->data();
     substitute_variables(path);
-    upper_case(path);
+    trim_directory(path);
+    upper_text(path);
     if (d.flags & DIR_NOT_DECLARED) {
       if (k == 0) make_directory_path(path);
     } else {
@@ -205,6 +202,7 @@ void run_destination_sequence() {
           size_t n = strlen(path);
           if (n > 0 && path[n - 1] == '\\') path[n - 1] = '\0';
         }
+        trim_directory(path);
       }
       if (k == 0) check_destination_drive(char(path[0] - 64));
     }

@@ -33,13 +33,18 @@ enum { LINE_BUFFER = 256, WRAP_BUFFER = 256, WRAP_MAX_WIDTH = 127, STATUS_BUFFER
 
 int clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
+struct ScreenRect {
+  int left, top, right, bottom;
+};
+
 // The rectangle as the current window, cut to the screen; never empty.
-void set_window_rect(int column, int row, int width, int height) {
+ScreenRect set_window_rect(int column, int row, int width, int height) {
   int left = clamp(column, 1, SCREEN_COLUMNS);
   int top = clamp(row, 1, SCREEN_ROWS);
   int right = clamp(column + width - 1, left, SCREEN_COLUMNS);
   int bottom = clamp(row + height - 1, top, SCREEN_ROWS);
   console_set_window(top, left, bottom, right);
+  return {left, top, right, bottom};
 }
 
 void fill_chars(char* out, int count, char c) {
@@ -72,8 +77,6 @@ void put_char_at(int column, int row, char ch) {
   console_set_position(row, column);
   console_put_char(ch);
 }
-
-void put_char(char ch) { console_put_char(ch); }
 
 void save_console() {
   console_get_window(&slot.top, &slot.left, &slot.bottom, &slot.right);
@@ -140,12 +143,17 @@ void draw_window(int style, int column, int row, int width, int height, int back
   console_set_position(1, 1);
 }
 
+MessageStrip draw_message_strip(const char* text, int row, int background, int foreground) {
+  int width = int(strlen(text)) + 4;
+  if (width > SCREEN_COLUMNS) width = SCREEN_COLUMNS;
+  int column = ((SCREEN_COLUMNS - width) >> 1) + 1;
+  draw_window(WINDOW_NONE, column, row, width, 3, background, foreground, nullptr);
+  put_text(2, 2, text);
+  return {column, width};
+}
+
 void restore_background(int column, int row, int width, int height) {
-  int left = clamp(column, 1, SCREEN_COLUMNS);
-  int top = clamp(row, 1, SCREEN_ROWS);
-  int right = clamp(column + width - 1, left, SCREEN_COLUMNS);
-  int bottom = clamp(row + height - 1, top, SCREEN_ROWS);
-  console_set_window(top, left, bottom, right);
+  const auto [left, top, right, bottom] = set_window_rect(column, row, width, height);
   set_colors(g_state.colors.screenBg, g_state.colors.screenFg);
 
   const char* pattern = g_state.screenFillText.empty() ? kDefaultFill : g_state.screenFillText.c_str();

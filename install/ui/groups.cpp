@@ -78,14 +78,10 @@ void draw_group(const bool* ticked, int group) {
 
 void show_no_group_message() {
   save_console();
-  const char* text = prompt_text(PROMPT_NO_GROUP);
-  int w = int(strlen(text)) + 4;
-  if (w > SCREEN_COLUMNS) w = SCREEN_COLUMNS;
-  int x = ((SCREEN_COLUMNS - w) >> 1) + 1;
-  draw_window(WINDOW_NONE, x, 21, w, 3, g_state.colors.promptBg, g_state.colors.promptFg, nullptr);
-  put_text(2, 2, text);
+  MessageStrip strip =
+      draw_message_strip(prompt_text(PROMPT_NO_GROUP), 21, g_state.colors.promptBg, g_state.colors.promptFg);
   read_raw_key();
-  restore_background(x, 21, w, 3);
+  restore_background(strip.column, 21, strip.width, 3);
   restore_console();
 }
 

@@ -177,14 +177,10 @@ void show_input_error(const char* message) {
   int textColor = console_get_text_color();
   int background = console_get_background();
   save_console();
-  int w = int(strlen(message)) + 4;
-  if (w > SCREEN_COLUMNS) w = SCREEN_COLUMNS;
-  int x = ((SCREEN_COLUMNS - w) >> 1) + 1;
-  draw_window(WINDOW_NONE, x, 20, w, 3, g_state.colors.alertBg, g_state.colors.alertFg, nullptr);
-  put_text(2, 2, message);
+  MessageStrip strip = draw_message_strip(message, 20, g_state.colors.alertBg, g_state.colors.alertFg);
   beep();
   read_key(false);
-  restore_background(x, 20, w, 3);
+  restore_background(strip.column, 20, strip.width, 3);
   restore_console();
   console_set_text_color(textColor);
   console_set_background(background);

@@ -36,7 +36,6 @@ enum : int {
 // Screen frame and message windows.
 void put_text(int column, int row, const char* text);
 void put_char_at(int column, int row, char ch);
-void put_char(char ch);
 // Draws a window (screen rectangle) and leaves its text area as the current
 // text window in the given colours. Frames are drawn in foreground | 8.
 void draw_window(int style, int column, int row, int width, int height, int background,

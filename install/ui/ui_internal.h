@@ -14,6 +14,14 @@ int read_raw_key();
 // Window pair with background and text colour swapped: the edit fields.
 void set_field_colors();
 
+// A borderless one-line message window centred on `row`: the text with
+// two cells on each side, cut to the screen width. What restore_background
+// needs to take it away again.
+struct MessageStrip {
+  int column, width;
+};
+MessageStrip draw_message_strip(const char* text, int row, int background, int foreground);
+
 // Set while ask_destination edits the drive letter alone; edit_line then
 // starts at the letter in overwrite mode.
 extern bool driveOnlyEdit;

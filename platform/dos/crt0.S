@@ -1,11 +1,15 @@
 // Startup of a .COM program and the INT 10h trampoline. The C++ code is
 // compiled by g++ -m16: 32-bit instructions in real mode, so ESP and the
 // other registers used for addressing must have a clear high half.
-        .code16gcc
+#include "platform/dos/cpu386.inc"
 
         .section .text.entry,"ax",@progbits
         .globl _start
 _start:
+        // Nothing before the check may need a 386.
+        .code16
+        REQUIRE_386
+        .code16gcc
         cld
         movzwl  %sp, %esp
         xorl    %ebp, %ebp

@@ -1,8 +1,11 @@
 #include "platform/pc/machine.h"
 
 #include <pwd.h>
+#include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +20,17 @@ namespace pc {
 namespace {
 
 Machine* g_current = nullptr;
+
+// The chips' option names, in the order of their codes.
+const MachineChip kChips[] = {
+    {1, "vesa"},         {2, "ahead-a"},      {3, "ahead-b"},     {4, "ati18800"},    {5, "ati18800-1"},
+    {6, "ati28800"},     {7, "ct451"},        {8, "ct452"},       {9, "ct450"},       {10, "genoa"},
+    {11, "oak067"},      {12, "pvga1a"},      {13, "wd90c00"},    {14, "wd90c11"},    {15, "trident8800"},
+    {16, "trident8900"}, {17, "et3000"},      {18, "et4000"},     {19, "video7"},     {20, "cirrus5400"},
+    {21, "s3"},          {22, "ncr"},         {23, "oak077"},     {24, "oak087"},     {26, "cirrus6400"},
+    {27, "avance"},      {28, "ark"},         {29, "mach32"},     {30, "mach64"},     {31, "ct64000"},
+    {32, "realtek"},
+};
 
 bool parse_int(const std::string& s, long long& out) {
   if (s.empty()) return false;
@@ -43,6 +57,11 @@ bool valid_drive(const std::string& s, char& letter) {
   return letter >= 'A' && letter <= 'Z';
 }
 
+bool host_directory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 std::string parse_mount(const std::string& letterText, const std::string& value, MountSpec& m) {
   if (!valid_drive(letterText, m.letter)) return "--mount: bad drive letter '" + letterText + "'";
   // PATH[,label=NAME][,ro][,free=BYTES]: options are recognised from the end,
@@ -61,8 +80,10 @@ std::string parse_mount(const std::string& letterText, const std::string& value,
       long long v;
       if (!parse_int(opt.substr(5), v) || v < 0) return "--mount: bad free=" + opt.substr(5);
       m.freeBytes = v;
+    } else if (host_directory(rest)) {
+      break;  // the comma belongs to the directory's name
     } else {
-      break;
+      return "--mount: unknown option '" + opt + "' (options: label=NAME, ro, free=BYTES)";
     }
     rest.erase(comma);
   }
@@ -122,9 +143,14 @@ std::string parse_machine(const std::string& kv, Description& d) {
       d.svga = val;
       return "";
     }
+    for (const MachineChip& c : kChips)
+      if (strcasecmp(val.c_str(), c.name) == 0) {
+        d.svga = std::to_string(c.code);
+        return "";
+      }
     if (!parse_int(val, n) || n < 1 || n > 32 || n == 25)
-      return "--machine svga: expected none, vga or a chipset code 1..32 (not 25)";
-    d.svga = val;
+      return "--machine svga: no chip '" + val + "' (none, vga, a chip name or code 1..32 but 25; see --list-machines)";
+    d.svga = std::to_string(n);
     return "";
   }
   if (key == "vram") return number(d.vramKB, 1, 65536);
@@ -136,6 +162,18 @@ std::string parse_machine(const std::string& kv, Description& d) {
 }
 
 }  // namespace
+
+const std::vector<MachineChip>& machine_chips() {
+  static const std::vector<MachineChip> chips(std::begin(kChips), std::end(kChips));
+  return chips;
+}
+
+std::string check_description(const Description& d) {
+  bool chip = d.svga != "none" && d.svga != "vga";
+  if (chip && d.adapter != "vga")
+    return "--machine svga=" + d.svga + ": an SVGA chip sits on a VGA; adapter=" + d.adapter + " cannot carry one";
+  return "";
+}
 
 std::string parse_options(int argc, char** argv, Description& d, int* rest) {
   int i = 1;
@@ -157,6 +195,11 @@ std::string parse_options(int argc, char** argv, Description& d, int* rest) {
       std::string err = parse_mount(argv[i + 1], argv[i + 2], m);
       if (!err.empty()) return err;
       i += 2;
+      // Only the floppy drives hold a set of disks.
+      if (m.letter != 'A' && m.letter != 'B')
+        for (const MountSpec& o : d.mounts)
+          if (o.letter == m.letter)
+            return std::string("--mount ") + m.letter + ": given twice (only A: and B: take a set of disks)";
       d.mounts.push_back(m);
       continue;
     }
@@ -375,8 +418,15 @@ Description default_description(const std::string& hostProgram) {
   return d;
 }
 
+void output_failed(Machine& m, const std::string& what) {
+  if (m.outputError.empty()) m.outputError = what;
+}
+
 Machine::Machine(const Description& d) : desc(d), memory(1u << 20, 0) {
-  if (!desc.traceFile.empty()) trace = std::fopen(desc.traceFile.c_str(), "w");
+  if (!desc.traceFile.empty()) {
+    trace = std::fopen(desc.traceFile.c_str(), "w");
+    if (!trace) output_failed(*this, "cannot write the trace to " + desc.traceFile + ": " + std::strerror(errno));
+  }
   Machine* saved = g_current;
   g_current = this;
   init_dos(*this);
@@ -401,10 +451,10 @@ void Machine::trace_line(const char* fmt, ...) {
   if (!trace) return;
   va_list ap;
   va_start(ap, fmt);
-  std::vfprintf(trace, fmt, ap);
+  int n = std::vfprintf(trace, fmt, ap);
   va_end(ap);
-  std::fputc('\n', trace);
-  std::fflush(trace);
+  if (n < 0 || std::fputc('\n', trace) == EOF || std::fflush(trace) != 0)
+    output_failed(*this, "cannot write the trace to " + desc.traceFile + ": " + std::strerror(errno));
 }
 
 Machine& current() {

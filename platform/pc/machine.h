@@ -46,6 +46,15 @@ struct Description {
 // Parses dosrun options (argv style, stops at the first non-option word,
 // which is returned in *rest). Returns "" or an error message.
 std::string parse_options(int argc, char** argv, Description& d, int* rest);
+// What the options together cannot be (an SVGA chip on an adapter that is
+// no VGA); "" or the usage error.
+std::string check_description(const Description& d);
+// The chips that svga= takes by name, with their codes.
+struct MachineChip {
+  int code;
+  const char* name;
+};
+const std::vector<MachineChip>& machine_chips();
 // DOSPC: the description as text, and back.
 std::string serialize(const Description& d);
 std::string deserialize(const std::string& text, Description& d);
@@ -75,6 +84,9 @@ struct Machine {
   InterruptHandler vectors[256] = {};
   std::vector<PortDevice*> ports;         // not owned
   std::FILE* trace = nullptr;
+  // The first --trace, --screens or --png output that could not be written;
+  // the run ends with it reported and a failing status.
+  std::string outputError;
   uint8_t cmosIndex = 0;
   uint32_t eflags = 0x0002;               // what FLAGS reads back (see cpu.cpp)
   // The program's exit hooks (register_exit_hook), run when it ends; those
@@ -126,6 +138,10 @@ std::string host_path_of(Machine& m, const char* dosPath);
 // The SVGA card (vga/): answers the vendor and VESA video BIOS functions;
 // false when the call is not the card's (the standard video BIOS handles it).
 bool vga_bios(Machine& m, Regs& regs);
+
+// Records an output of the run that could not be written (the first one
+// is reported when the program ends).
+void output_failed(Machine& m, const std::string& what);
 
 // Final snapshot and display shut-down when the program ends ("exit S" or
 // "reboot").

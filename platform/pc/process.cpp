@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "platform/pc/keyboard/keyboard_state.h"
 #include "platform/pc/machine.h"
 #include "platform/process.h"
 
@@ -60,6 +61,7 @@ static std::string self_path(const char* argv0) {
 int platform_main(int argc, char** argv, int (*dos_main)(int argc, char** argv)) {
   pc::Description d;
   const char* spec = std::getenv("DOSPC");
+  bool defaultMachine = !(spec && *spec);
   if (spec && *spec) {
     std::string err = pc::deserialize(spec, d);
     if (!err.empty()) {
@@ -92,6 +94,28 @@ int platform_main(int argc, char** argv, int (*dos_main)(int argc, char** argv))
     pc::run_exit_hooks();
     pc::program_ended(machine, status, reboot);
     pc::set_current(nullptr);
+    if (machine.keyboard->noKeyboard)
+      std::fprintf(stderr,
+                   "%s waits for a key, but there is no keyboard: no terminal to read keys from (standard input "
+                   "and output must both be one) and no dosrun --keys script\n",
+                   d.program.c_str());
+    if (defaultMachine && status != 0 && status != 3 && machine.keyboard->keysTaken == 0) {
+      // Started from a shell, not by dosrun, and ended before anyone could
+      // answer it: most likely the program is not where it belongs.
+      std::string drives;
+      for (const pc::MountSpec& mount : d.mounts) drives += std::string(1, mount.letter) + ": is " + mount.path + ", ";
+      std::fprintf(stderr,
+                   "%s runs on the emulated PC. Started without dosrun it gets the default machine\n"
+                   "(%sthe program is %s). To run it from its diskettes, use dosrun, e.g.\n"
+                   "  dosrun --mount A DISKDIR --mount C DIR A:\\%s\n"
+                   "(dosrun --help; the README tells how to lay out the diskettes).\n",
+                   d.program.c_str(), drives.c_str(), d.program.c_str(), d.program.size() > 3 ? d.program.substr(3).c_str() : "");
+    }
+    if (!machine.outputError.empty()) {
+      // The run's record is incomplete: a success would be a lie.
+      std::fprintf(stderr, "dosrun: %s\n", machine.outputError.c_str());
+      if (status == 0) status = 2;
+    }
   }
   return status;
 }

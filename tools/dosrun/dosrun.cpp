@@ -17,6 +17,7 @@
 #include "platform/dos.h"
 #include "platform/pc/keyboard/key_script.h"
 #include "platform/pc/machine.h"
+#include "platform/pc/vga/vga_card.h"
 #include "platform/pc/video/font.h"
 
 namespace {
@@ -31,28 +32,57 @@ const char kUsage[] =
     "  --empty L            drive L exists with no disk inserted\n"
     "  --machine KEY=VALUE  cpu=8086|286|386|486, dos=MAJOR.MINOR,\n"
     "                       adapter=mda|cga|ega|vga|mcga|hercules, mono,\n"
-    "                       svga=none|vga|CODE, vram=KB, conventional=KB,\n"
-    "                       extended=KB, xms=KB, ems=KB (repeatable)\n"
+    "                       svga=none|vga|CHIP (a name or code), vram=KB,\n"
+    "                       conventional=KB, extended=KB, xms=KB, ems=KB\n"
+    "                       (repeatable; --list-machines shows every value)\n"
     "  --env NAME=VALUE     DOS environment variable\n"
     "  --cd L:\\DIR          current drive and directory at start\n"
     "  --keys FILE          scripted keyboard (\"-\": standard input)\n"
     "  --screens FILE       text snapshots of the screen\n"
     "  --png DIR            each snapshot also as DIR/NNNN.png\n"
     "  --trace FILE         one line per platform event\n"
-    "  --help               this text\n"
+    "  --list-machines      every adapter, SVGA chip and memory size there is\n"
+    "  --help, -h           this text\n"
+    "\n"
+    "In the terminal, Ctrl-F4 puts the next diskette of A:'s set in and Ctrl-]\n"
+    "opens the machine menu (drives, disk sets, eject); the program never sees\n"
+    "these keys.\n"
+    "\n"
+    "Examples:\n"
+    "  dosrun --mount A disk1,label=DISK1 --mount A disk2,label=DISK2 \\\n"
+    "         --mount C /tmp/c A:\\INSTALL.EXE\n"
+    "  dosrun --keys keys.txt --screens screens.txt --mount A disk1 --mount C /tmp/c A:\\INSTALL.EXE\n"
+    "  dosrun --machine svga=et4000 --machine vram=1024 --mount A . A:\\VGAPROBE.EXE\n"
     "\n"
     "Exit status: the program's; 3 when the key script ran out while the program\n"
-    "waited for a key; 2 for a usage error.\n";
+    "waited for a key; 2 for a usage error, or when --screens, --trace or --png\n"
+    "could not be written.\n";
+
+// Everything --machine takes, for a user who wants to choose.
+void list_machines() {
+  std::puts("adapters (--machine adapter=...): mda cga ega vga mcga hercules; --machine mono for a monochrome monitor");
+  std::puts("processors (--machine cpu=...): 8086 286 386 486");
+  std::puts("svga (--machine svga=..., on adapter=vga only): none, vga (plain VGA), or a chip by name or code:");
+  for (const pc::MachineChip& c : pc::machine_chips()) {
+    std::string sizes;
+    int n = 0;
+    const int* kb = pc::vga_memory_sizes(c.code, &n);
+    for (int i = 0; i < n; ++i) sizes += (i ? " " : "") + std::to_string(kb[i]);
+    std::printf("  %2d %-12s vram=KB: %s\n", c.code, c.name, sizes.c_str());
+  }
+  std::puts("memory (KB): conventional=16..640 extended=0..65535 xms=0..65535 ems=0..32768 vram=1..65536");
+  std::puts("dos=MAJOR.MINOR: 2.0 .. 9.99 (3.3 is 3.30)");
+}
 
 [[noreturn]] void usage_error(const std::string& message) {
   std::fprintf(stderr, "dosrun: %s\n", message.c_str());
   std::exit(2);
 }
 
-bool wants_help(int argc, char** argv) {
+bool wants(int argc, char** argv, const char* what) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--help" || a == "-h") return true;
+    if (a == what || (std::string(what) == "--help" && a == "-h")) return true;
     if (a.size() < 2 || a[0] != '-' || a[1] != '-' || a == "--") return false;
     i += a == "--mount" ? 2 : 1;  // skip the option's values
   }
@@ -215,14 +245,20 @@ std::string resolve_program(const pc::Description& d, const std::string& dosPath
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (wants_help(argc, argv)) {
+  if (wants(argc, argv, "--help")) {
     std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (wants(argc, argv, "--list-machines")) {
+    list_machines();
     return 0;
   }
   pc::Description d;
   int rest = argc;
   std::string err = pc::parse_options(argc, argv, d, &rest);
   if (!err.empty()) usage_error(err + " (see dosrun --help)");
+  err = pc::check_description(d);
+  if (!err.empty()) usage_error(err);
   if (rest >= argc) usage_error("no PROGRAM given (see dosrun --help)");
   if (d.mounts.empty() && d.emptyDrives.empty()) usage_error("no drive mounted (--mount L PATH)");
   check_files(d);

@@ -14,54 +14,13 @@
 #include <vector>
 
 #include "install/base/store_format.h"
+#include "tools/kit/check_command.h"
 #include "tools/kit/package_commands.h"
+#include "tools/kit/package_tool.h"
+#include "tools/kit/store_image.h"
 
-namespace {
+namespace kit {
 
-const char* const kUsage =
-    "usage: instkit store add [-o OUTPUT] EXE FILE...\n"
-    "       instkit store list EXE\n";
-
-int usage(const char* why) {
-  std::fprintf(stderr, "instkit: %s\n%s%s", why, kUsage, kit::kPackageUsage);
-  return 2;
-}
-
-int fail(const std::string& why) {
-  std::fprintf(stderr, "instkit: %s\n", why.c_str());
-  return 1;
-}
-
-bool read_file(const std::string& path, std::vector<uint8_t>& out, std::string& err) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    err = path + ": " + std::strerror(errno);
-    return false;
-  }
-  out.clear();
-  uint8_t buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
-  if (!ok) err = path + ": read error";
-  return ok;
-}
-
-struct Member {
-  StoreEntry entry;
-  std::vector<uint8_t> data;
-};
-
-struct Store {
-  bool present = false;       // a trailer was found
-  int64_t programLength = 0;  // bytes in front of the store
-  std::vector<Member> members;
-  std::string damage;         // empty when the whole chain was sound
-  int32_t spare = 0;
-};
-
-// Reads the store of an executable image; stops at the first damaged entry.
 Store read_store(const std::vector<uint8_t>& image) {
   Store s;
   int64_t length = int64_t(image.size());
@@ -87,7 +46,7 @@ Store read_store(const std::vector<uint8_t>& image) {
       s.damage = std::string(where) + " lies outside the file";
       break;
     }
-    Member m;
+    StoreMember m;
     if (!store_parse_entry(image.data() + at, &m.entry)) {
       s.damage = std::string(where) + ": name without its terminating zero";
       break;
@@ -105,24 +64,112 @@ Store read_store(const std::vector<uint8_t>& image) {
   return s;
 }
 
-// DOS packed date and time of a host time stamp (local time, clamped to
-// what the format can hold).
-void dos_stamp(time_t t, uint16_t* date, uint16_t* time) {
-  struct tm tm;
-  localtime_r(&t, &tm);
-  int year = tm.tm_year + 1900;
-  if (year < 1980) {
-    *date = (1 << 5) | 1;
-    *time = 0;
-    return;
+}  // namespace kit
+
+namespace {
+
+using kit::read_store;
+using kit::Store;
+using Member = kit::StoreMember;
+
+const char* const kUsage =
+    "usage: instkit store add [-o OUTPUT] EXE FILE...\n"
+    "       instkit store list EXE\n";
+
+const char kOverview[] =
+    "instkit: the authoring kit for install diskettes.\n"
+    "\n"
+    "  check    reads a script as the installer does and reports its errors and traps\n"
+    "  pack     builds a package (compressed members, split into parts for a disk set)\n"
+    "  list     lists a package's members, also across parts on other disks\n"
+    "  extract  unpacks a package on Linux\n"
+    "  store    appends files to the installer's executable (add) or lists them (list)\n"
+    "\n"
+    "instkit COMMAND --help tells more about each.\n"
+    "\n"
+    "Examples:\n"
+    "  instkit check --disks disk1,label=DISK1 disk2,label=DISK2 disk1/INSTALL.CFG\n"
+    "  instkit pack -s 1440k disk1/APP.PAK build/app\n"
+    "  instkit store add INSTALL.EXE INSTALL.CFG README.TXT\n";
+
+struct CommandHelp {
+  const char* command;
+  const char* text;
+};
+
+const CommandHelp kHelp[] = {
+    {"pack",
+     "usage: instkit pack [-m binary|text|auto] [-d 1024|2048|4096|auto] [-s SIZE[,SIZE...]]\n"
+     "                    PACKAGE PATH[=DOSNAME]...\n"
+     "Builds PACKAGE from files and directories (a directory gives all its files,\n"
+     "by their paths below it); PATH=DOSNAME names a member.\n"
+     "\n"
+     "  -m MODE   binary, text (coded literals) or auto (the smaller; default)\n"
+     "  -d SIZE   dictionary of 1024, 2048 or 4096 bytes, or auto (default)\n"
+     "  -s SIZES  split into parts of these sizes in bytes (K is\n"
+     "            1024, M 1024 K); the last size repeats: APP.PAK, APP.002, ...\n"
+     "\n"
+     "Prints every part written with its size in bytes, then the total.\n"
+     "\n"
+     "Example: instkit pack -s 1400k,1440k disk1/APP.PAK app/\n"},
+    {"list",
+     "usage: instkit list PACKAGE [PARTDIR...]\n"
+     "Lists the members of PACKAGE: name, size, packed size, date, attributes and\n"
+     "the part that holds each. Parts after the first are looked for beside it,\n"
+     "then in each PARTDIR (the other disks), ignoring case.\n"
+     "\n"
+     "Example: instkit list disk1/APP.PAK disk2 disk3\n"},
+    {"extract",
+     "usage: instkit extract [-o] [-C DIR] PACKAGE [PARTDIR...]\n"
+     "Unpacks PACKAGE into the current directory or DIR. Member names that would\n"
+     "leave it are refused before anything is written.\n"
+     "\n"
+     "  -o       replace files that are there already\n"
+     "  -C DIR   unpack into DIR\n"
+     "\n"
+     "Example: instkit extract -C out disk1/APP.PAK disk2\n"},
+    {"store",
+     "usage: instkit store add [-o OUTPUT] EXE FILE...\n"
+     "       instkit store list EXE\n"
+     "add appends the files to the store at the end of the installer's executable\n"
+     "(a file of the same name is replaced), writing OUTPUT or EXE itself; the\n"
+     "installer then reads its script and files from there until it first asks\n"
+     "for a disk. list shows name, size, date, time and attributes of each.\n"
+     "\n"
+     "Example: instkit store add -o disk1/INSTALL.EXE build-release/bin/install INSTALL.CFG\n"},
+};
+
+bool asks_help(int argc, char** argv) {
+  for (int i = 0; i < argc; ++i)
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+  return false;
+}
+
+int usage(const char* why) {
+  std::fprintf(stderr, "instkit: %s\n%s%s%s(instkit --help for more)\n", why, kUsage, kit::kPackageUsage,
+               kit::kCheckUsage);
+  return 2;
+}
+
+int fail(const std::string& why) {
+  std::fprintf(stderr, "instkit: %s\n", why.c_str());
+  return 1;
+}
+
+bool read_file(const std::string& path, std::vector<uint8_t>& out, std::string& err) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    err = path + ": " + std::strerror(errno);
+    return false;
   }
-  if (year > 2107) {
-    *date = uint16_t((127 << 9) | (12 << 5) | 31);
-    *time = uint16_t((23 << 11) | (59 << 5) | 29);
-    return;
-  }
-  *date = uint16_t(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
-  *time = uint16_t((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+  out.clear();
+  uint8_t buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
+  bool ok = !std::ferror(f);
+  std::fclose(f);
+  if (!ok) err = path + ": read error";
+  return ok;
 }
 
 std::string member_name(const std::string& path) {
@@ -184,7 +231,7 @@ int store_add(int argc, char** argv) {
     std::memcpy(m.entry.name, name.c_str(), name.size() + 1);
     m.entry.attributes = 0x20;
     uint16_t date, time;
-    dos_stamp(st.st_mtime, &date, &time);
+    kit::dos_stamp(st.st_mtime, &date, &time);
     m.entry.date = date;
     m.entry.time = time;
     m.entry.size = int32_t(m.data.size());
@@ -240,6 +287,17 @@ int store_list(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kOverview, stdout);
+    return 0;
+  }
+  if (argc >= 2 && asks_help(argc - 2, argv + 2))
+    for (const CommandHelp& h : kHelp)
+      if (std::strcmp(argv[1], h.command) == 0) {
+        std::fputs(h.text, stdout);
+        return 0;
+      }
+  if (argc >= 2 && std::strcmp(argv[1], "check") == 0) return kit::check_command(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "pack") == 0) return kit::pack_command(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "list") == 0) return kit::list_command(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "extract") == 0) return kit::extract_command(argc - 2, argv + 2);

@@ -39,22 +39,6 @@ int fail(const std::string& why) {
   return 1;
 }
 
-void dos_stamp(time_t t, uint16_t* date, uint16_t* time) {
-  struct tm tm;
-  localtime_r(&t, &tm);
-  int year = tm.tm_year + 1900;
-  if (year < 1980) {
-    *date = (1 << 5) | 1;
-    *time = 0;
-  } else if (year > 2107) {
-    *date = uint16_t((127 << 9) | (12 << 5) | 31);
-    *time = uint16_t((23 << 11) | (59 << 5) | 29);
-  } else {
-    *date = uint16_t(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
-    *time = uint16_t((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
-  }
-}
-
 time_t host_time(uint16_t date, uint16_t time) {
   struct tm tm {};
   tm.tm_year = 80 + (date >> 9);
@@ -190,8 +174,34 @@ bool read_package_files(const std::string& first, const std::vector<std::string>
   search.dirs.push_back(directory_name(first));
   search.dirs.insert(search.dirs.end(), partDirs.begin(), partDirs.end());
   r = read_package(bytes, load_part, &search);
-  r.partNames[0] = base_name(first);
+  // A file that is no package has no parts to name.
+  if (!r.partNames.empty()) r.partNames[0] = base_name(first);
   return true;
+}
+
+// A member name as it may go to the terminal: a hostile package must not
+// send it control sequences, so control bytes and bytes above 7Eh are shown
+// as \xHH (and a backslash stays a backslash: DOS paths are full of them).
+std::string printable(const char* name) {
+  std::string out;
+  for (const char* p = name; *p; ++p) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c < 0x20 || c >= 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out += char(c);
+    }
+  }
+  return out;
+}
+
+// The path of part k, built the same way for every part: the first part's
+// path with its file name replaced.
+std::string part_path(const std::string& first, const std::string& name) {
+  size_t slash = first.rfind('/');
+  return slash == std::string::npos ? name : first.substr(0, slash + 1) + name;
 }
 
 std::string host_relative(const char* memberName) {
@@ -230,20 +240,19 @@ bool make_parents(const std::string& root, const std::string& rel, std::string& 
 // put in place together once the package is whole; what an error leaves
 // is removed.
 struct PartFiles : PartSink {
-  std::string first, dir;
+  std::string first;
   std::vector<std::pair<std::string, int>> open;  // temporary name, descriptor
   std::vector<std::pair<std::string, uint64_t>> done;  // final name, size
-  explicit PartFiles(const std::string& output) : first(output), dir(directory_name(output)) {}
+  explicit PartFiles(const std::string& output) : first(output) {}
   ~PartFiles() override {
     for (auto& [temp, fd] : open) {
       if (fd >= 0) ::close(fd);
       ::unlink(temp.c_str());
     }
   }
-  std::string final_name(size_t index) const { return index == 0 ? first : dir + "/" + done[index].first; }
-
   std::string begin(size_t index, const std::string& name) override {
-    std::string path = index == 0 ? first : dir + "/" + name;
+    (void)index;
+    std::string path = part_path(first, name);
     std::string temp = path + ".instkit-tmp";
     int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) return temp + ": " + std::strerror(errno);
@@ -282,6 +291,22 @@ struct PartFiles : PartSink {
 };
 
 }  // namespace
+
+void dos_stamp(time_t t, uint16_t* date, uint16_t* time) {
+  struct tm tm;
+  localtime_r(&t, &tm);
+  int year = tm.tm_year + 1900;
+  if (year < 1980) {
+    *date = (1 << 5) | 1;
+    *time = 0;
+  } else if (year > 2107) {
+    *date = uint16_t((127 << 9) | (12 << 5) | 31);
+    *time = uint16_t((23 << 11) | (59 << 5) | 29);
+  } else {
+    *date = uint16_t(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+    *time = uint16_t((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+  }
+}
 
 int pack_command(int argc, char** argv) {
   PackOptions options;
@@ -338,7 +363,13 @@ int pack_command(int argc, char** argv) {
   err = build_package(inputs, options, name, files);
   if (err.empty()) err = files.commit();
   if (!err.empty()) return fail(err);
-  for (const auto& [path, size] : files.done) std::printf("%s %llu\n", path.c_str(), (unsigned long long)size);
+  uint64_t total = 0;
+  for (const auto& [path, size] : files.done) {
+    std::printf("%s %llu bytes\n", path.c_str(), (unsigned long long)size);
+    total += size;
+  }
+  std::printf("%zu %s, %llu bytes in all\n", files.done.size(), files.done.size() == 1 ? "part" : "parts",
+              (unsigned long long)total);
   return 0;
 }
 
@@ -348,17 +379,24 @@ int list_command(int argc, char** argv) {
   ReadResult r;
   std::string err;
   if (!read_package_files(argv[0], dirs, r, err)) return fail(err);
+  if (r.partNames.empty()) return fail(std::string(argv[0]) + ": " + printable(r.error.c_str()));
+  std::printf("%-40s %10s %10s  %-19s  %-4s %s\n", "member", "bytes", "packed", "date", "attr", "part");
+  size_t total = 0, packed = 0;
   for (const Member& m : r.members) {
     Bytes data;
     std::string bad = expand_member(m, data);
     unsigned date = m.entry.memberDate & 0xFFFF, time = m.entry.memberTime & 0xFFFF;
-    std::printf("%-40s %10zu %10lu  %04u-%02u-%02u %02u:%02u:%02u  %02X  %s%s\n", m.entry.memberName,
+    total += data.size();
+    packed += m.entry.packedSize;
+    std::printf("%-40s %10zu %10lu  %04u-%02u-%02u %02u:%02u:%02u  %02X   %s%s\n", printable(m.entry.memberName).c_str(),
                 data.size(), static_cast<unsigned long>(m.entry.packedSize), 1980 + (date >> 9),
                 (date >> 5) & 15, date & 31, time >> 11, (time >> 5) & 63, (time & 31) * 2,
-                m.entry.memberAttributes, r.partNames[size_t(m.partIndex)].c_str(),
+                m.entry.memberAttributes, printable(r.partNames[size_t(m.partIndex)].c_str()).c_str(),
                 bad.empty() ? "" : ("  damaged: " + bad).c_str());
   }
-  if (!r.error.empty()) return fail(std::string(argv[0]) + ": " + r.error);
+  std::printf("%zu %s, %zu bytes (%zu packed)\n", r.members.size(), r.members.size() == 1 ? "member" : "members",
+              total, packed);
+  if (!r.error.empty()) return fail(std::string(argv[0]) + ": " + printable(r.error.c_str()));
   return 0;
 }
 
@@ -383,11 +421,11 @@ int extract_command(int argc, char** argv) {
   ReadResult r;
   std::string err;
   if (!read_package_files(package, dirs, r, err)) return fail(err);
-  if (!r.error.empty()) return fail(package + ": " + r.error + "; nothing extracted");
+  if (!r.error.empty()) return fail(package + ": " + printable(r.error.c_str()) + "; nothing extracted");
   // Every name is checked before the first file is written.
   for (const Member& m : r.members)
     if (!package_member_name_safe(m.entry.memberName))
-      return fail(package + ": member \"" + m.entry.memberName +
+      return fail(package + ": member \"" + printable(m.entry.memberName) +
                   "\" would leave the target directory; nothing extracted");
   struct stat st;
   if (::stat(target.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return fail(target + ": no such directory");
@@ -398,7 +436,7 @@ int extract_command(int argc, char** argv) {
     Bytes data;
     std::string bad = expand_member(m, data);
     if (!bad.empty()) {
-      std::fprintf(stderr, "instkit: %s: %s; not written\n", m.entry.memberName, bad.c_str());
+      std::fprintf(stderr, "instkit: %s: %s; not written\n", printable(m.entry.memberName).c_str(), bad.c_str());
       status = 1;
       continue;
     }
@@ -406,7 +444,7 @@ int extract_command(int argc, char** argv) {
     struct stat old;
     if (::lstat(path.c_str(), &old) == 0) {
       if (!overwrite || !S_ISREG(old.st_mode)) {
-        std::fprintf(stderr, "instkit: %s exists; skipped%s\n", path.c_str(),
+        std::fprintf(stderr, "instkit: %s exists; skipped%s\n", printable(path.c_str()).c_str(),
                      S_ISREG(old.st_mode) ? " (-o replaces it)" : "");
         status = 1;
         continue;
@@ -418,7 +456,7 @@ int extract_command(int argc, char** argv) {
       ::chmod(path.c_str(), 0666);
       fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
     }
-    if (fd < 0) return fail(path + ": " + std::strerror(errno));
+    if (fd < 0) return fail(printable(path.c_str()) + ": " + std::strerror(errno));
     size_t done = 0;
     while (done < data.size()) {
       ssize_t n = ::write(fd, data.data() + done, data.size() - done);
@@ -428,12 +466,12 @@ int extract_command(int argc, char** argv) {
     }
     bool ok = done == data.size();
     ok = ::close(fd) == 0 && ok;
-    if (!ok) return fail(path + ": write error");
+    if (!ok) return fail(printable(path.c_str()) + ": write error");
     if (m.entry.memberAttributes & 1) ::chmod(path.c_str(), 0444);
     time_t t = host_time(uint16_t(m.entry.memberDate), uint16_t(m.entry.memberTime));
     struct timespec times[2] = {{t, 0}, {t, 0}};
     ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
-    std::printf("%s\n", path.c_str());
+    std::printf("%s\n", printable(path.c_str()).c_str());
   }
   return status;
 }

@@ -3,6 +3,7 @@
 // reading them back (all parts, in the order the installer reads them).
 #pragma once
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,10 @@ using PartLoader = bool (*)(const std::string& name, Bytes& out, void* context);
 // and the member count is reached, parts followed through their nextPart
 // names (at most 19 after the first). Stops at the first damage.
 ReadResult read_package(const Bytes& firstPart, PartLoader load, void* context);
+
+// DOS packed date and time of a host time stamp (local time, clamped to
+// what the format can hold).
+void dos_stamp(time_t t, uint16_t* date, uint16_t* time);
 
 // Expands a member's stream; "" or an error. The size is checked against
 // nothing: the format stores no expanded size.

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <sys/statvfs.h>
 #include <sys/types.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <climits>
@@ -18,6 +20,17 @@
 namespace pc::dos {
 
 namespace {
+
+// Crash tests: DOSPC_KILL_AT=N in the host environment kills the process
+// (SIGKILL: nothing flushed, no exit hook) on entry to its N-th DOS call
+// that changes a file or a directory.
+void file_change_point() {
+  static long left = [] {
+    const char* v = getenv("DOSPC_KILL_AT");
+    return v ? atol(v) : 0L;
+  }();
+  if (left > 0 && --left == 0) raise(SIGKILL);
+}
 
 constexpr int kMaxRetries = 16;          // a handler that always says retry cannot hang us
 constexpr uint8_t kMediaOk = 0xFF;
@@ -135,10 +148,6 @@ void release_space(Disk* disk, int64_t bytes) {
 }
 
 }  // namespace
-
-int critical_error(Machine& m, int drive, bool write, uint8_t code) {
-  return media_check(m, drive, write, [&] { return code; });
-}
 
 int drive_ready(Machine& m, int drive, bool write, Disk** disk) {
   DosState& s = *m.dos;
@@ -301,6 +310,7 @@ int dos_open(const char* path, int access, int16_t* handle) {
 }
 
 int dos_create(const char* path, uint16_t attributes, int16_t* handle) {
+  file_change_point();
   pc::Machine& m = pc::current();
   if (!handle) return 1;
   if (attributes & (DOS_ATTR_VOLUME | DOS_ATTR_DIRECTORY)) return 5;
@@ -399,6 +409,7 @@ int dos_write(int16_t handle, const void* buffer, uint16_t count, uint16_t* done
     *done = r.ax;
     return 0;
   }
+  if (f->kind == HandleKind::File) file_change_point();
   return write_handle(m, handle, buffer, count, done);
 }
 
@@ -445,6 +456,18 @@ int dos_close(int16_t handle) {
   return err;
 }
 
+int dos_commit(int16_t handle) {
+  file_change_point();
+  pc::Machine& m = pc::current();
+  OpenFile* f = handle_of(*m.dos, handle);
+  if (!f) return 6;
+  if (f->kind != HandleKind::File) return 0;
+  int err = handle_media(m, *f, true);
+  if (err) return err;
+  if (::fsync(f->fd) != 0) return errno_to_dos(errno);
+  return 0;
+}
+
 int dos_get_attributes(const char* path, uint16_t* attributes) {
   pc::Machine& m = pc::current();
   Target t;
@@ -464,6 +487,7 @@ int dos_get_attributes(const char* path, uint16_t* attributes) {
 }
 
 int dos_set_attributes(const char* path, uint16_t attributes) {
+  file_change_point();
   pc::Machine& m = pc::current();
   if (attributes & (DOS_ATTR_VOLUME | DOS_ATTR_DIRECTORY)) return 5;
   Target t;
@@ -506,6 +530,7 @@ int dos_get_file_time(int16_t handle, uint16_t* date, uint16_t* time) {
 }
 
 int dos_set_file_time(int16_t handle, uint16_t date, uint16_t time) {
+  file_change_point();
   pc::Machine& m = pc::current();
   OpenFile* f = handle_of(*m.dos, handle);
   if (!f) return 6;
@@ -525,6 +550,7 @@ int dos_set_file_time(int16_t handle, uint16_t date, uint16_t time) {
 }
 
 int dos_delete(const char* path) {
+  file_change_point();
   pc::Machine& m = pc::current();
   Target t;
   int err = locate_parent(m, path, true, t);
@@ -546,6 +572,7 @@ int dos_delete(const char* path) {
 }
 
 int dos_rename(const char* from, const char* to) {
+  file_change_point();
   pc::Machine& m = pc::current();
   Target a, b;
   int err = locate_parent(m, from, true, a);
@@ -576,7 +603,63 @@ int dos_rename(const char* from, const char* to) {
   return 0;
 }
 
+int dos_replace(const char* from, const char* to, const char* keepAs) {
+  file_change_point();
+  pc::Machine& m = pc::current();
+  Target a, b;
+  int err = locate_parent(m, from, true, a);
+  if (err) return err;
+  err = locate_parent(m, to, true, b);
+  if (err) return err;
+  if (a.path.parts.empty() || b.path.parts.empty()) return 5;
+  if (b.path.drive != a.path.drive) return 17;
+  HostEntry src;
+  if (!lookup(*m.dos, *a.root, a.dir.hostPath, a.path.parts.back(), src)) return 2;
+  if (!S_ISREG(src.st.st_mode)) return 5;
+  const std::string& name = b.path.parts.back();
+  HandleKind kind;
+  if (device_kind(m, name, kind)) return 5;
+  HostEntry old;
+  bool hasOld = lookup(*m.dos, *b.root, b.dir.hostPath, name, old);
+  std::string dest = child_of(b.dir.hostPath, name);
+  struct stat any;
+  if (hasOld) {
+    if (!S_ISREG(old.st.st_mode) || (old.st.st_mode & 0222) == 0) return 5;
+    dest = old.entryPath;
+  } else if (::lstat(dest.c_str(), &any) == 0) {
+    return 5;  // an invisible host entry holds the name
+  }
+  // The old file takes its second name first, so that the name `to` is
+  // never missing: rename(2) replaces it in one step.
+  std::string kept;
+  if (hasOld && keepAs) {
+    Target k;
+    err = locate_parent(m, keepAs, true, k);
+    if (err) return err;
+    if (k.path.parts.empty() || k.path.drive != a.path.drive) return 5;
+    HostEntry clash;
+    if (lookup(*m.dos, *k.root, k.dir.hostPath, k.path.parts.back(), clash)) return 5;
+    kept = child_of(k.dir.hostPath, k.path.parts.back());
+    if (::lstat(kept.c_str(), &any) == 0) return 5;
+    if (::link(old.entryPath.c_str(), kept.c_str()) != 0) return errno_to_dos(errno);
+    noted_own_change(*m.dos, k.dir.hostPath, true);
+  }
+  if (::rename(src.entryPath.c_str(), dest.c_str()) != 0) {
+    int e = errno;
+    if (!kept.empty()) ::unlink(kept.c_str());
+    return errno_to_dos(e);
+  }
+  noted_own_change(*m.dos, a.dir.hostPath, upper_case_entry(src));
+  noted_own_change(*m.dos, b.dir.hostPath, true);
+  if (hasOld && kept.empty()) {
+    forget_attr_bits(*m.dos, old.st);
+    release_space(b.disk, old.st.st_size);
+  }
+  return 0;
+}
+
 int dos_mkdir(const char* path) {
+  file_change_point();
   pc::Machine& m = pc::current();
   Target t;
   int err = locate_parent(m, path, true, t);
@@ -594,6 +677,7 @@ int dos_mkdir(const char* path) {
 }
 
 int dos_rmdir(const char* path) {
+  file_change_point();
   pc::Machine& m = pc::current();
   Target t;
   int err = locate_parent(m, path, true, t);

@@ -195,9 +195,6 @@ int errno_to_dos(int err);
 // for a write that the disk is writable, raising INT 24h as DOS does.
 // Returns 0 or the DOS error; *disk is the inserted disk.
 int drive_ready(Machine& m, int drive, bool write, Disk** disk);
-// Raises a critical error (code as INT 24h gets it in DI) and returns the
-// DOS error the failed call reports.
-int critical_error(Machine& m, int drive, bool write, uint8_t code);
 // Host path of an existing DOS path, resolving through the mounts; "" when
 // the path does not name a visible entry on an inserted disk.
 std::string host_path(Machine& m, const char* dosPath);

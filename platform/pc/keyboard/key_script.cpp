@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "platform/pc/video/cp437.h"
+#include "platform/pc/words.h"
 
 namespace pc {
 namespace {
@@ -21,21 +22,8 @@ const NamedKey kNames[] = {
     {"PgUp", 0, 0x49},   {"PgDn", 0, 0x51},    {"Ins", 0, 0x52},   {"Del", 0, 0x53},
     {"F1", 0, 0x3B},     {"F2", 0, 0x3C},      {"F3", 0, 0x3D},    {"F4", 0, 0x3E},
     {"F5", 0, 0x3F},     {"F6", 0, 0x40},      {"F7", 0, 0x41},    {"F8", 0, 0x42},
-    {"F9", 0, 0x43},     {"F10", 0, 0x44},     {"Lt", '<', 0},
+    {"F9", 0, 0x43},     {"F10", 0, 0x44},     {"Lt", '<', 0},     {"Quote", '"', 0},
 };
-
-std::vector<std::string> words(const std::string& s) {
-  std::vector<std::string> w;
-  size_t i = 0;
-  while (i < s.size()) {
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-    size_t j = i;
-    while (j < s.size() && s[j] != ' ' && s[j] != '\t') ++j;
-    if (j > i) w.push_back(s.substr(i, j - i));
-    i = j;
-  }
-  return w;
-}
 
 bool drive_word(const std::string& w, char* letter) {
   if (w.size() != 1 && !(w.size() == 2 && w[1] == ':')) return false;
@@ -48,7 +36,7 @@ bool drive_word(const std::string& w, char* letter) {
 
 // One <...> name; "" or an error.
 std::string parse_name(const std::string& inside, KeyItem& item) {
-  std::vector<std::string> w = words(inside);
+  std::vector<std::string> w = blank_separated_words(inside);
   if (w.empty()) return "empty key name <>";
   if (w.size() == 1) {
     for (const NamedKey& k : kNames)
@@ -77,6 +65,16 @@ std::string parse_name(const std::string& inside, KeyItem& item) {
   return "unknown key <" + inside + ">";
 }
 
+// One typed character at *i (UTF-8, as its code page 437 byte).
+std::string literal(const std::string& line, size_t* i, KeyItem& item) {
+  int32_t cp = decode_utf8(line, i);
+  int b = cp < 0 ? -1 : cp437_from_unicode(uint32_t(cp));
+  if (b < 0) return "a character that code page 437 does not have";
+  if (b == 0) return "a NUL character";  // it would read as the start of an extended key
+  item.first = uint8_t(b);
+  return "";
+}
+
 std::string parse_line(const std::string& line, std::vector<KeyItem>& out) {
   size_t i = 0;
   bool tokenStart = true;
@@ -88,6 +86,20 @@ std::string parse_line(const std::string& line, std::vector<KeyItem>& out) {
       continue;
     }
     if (c == '#' && tokenStart) break;
+    if (c == '"' && tokenStart) {
+      // A quoted string types exactly what it holds, blanks, "<" and "#"
+      // included.
+      size_t close = line.find('"', i + 1);
+      if (close == std::string::npos) return "a quoted string without its closing '\"' (type a lone \" as <Quote>)";
+      for (size_t k = i + 1; k < close;) {
+        KeyItem item;
+        std::string err = literal(line, &k, item);
+        if (!err.empty()) return err;
+        out.push_back(item);
+      }
+      i = close + 1;
+      continue;
+    }
     tokenStart = false;
     KeyItem item;
     if (c == '<') {
@@ -97,11 +109,8 @@ std::string parse_line(const std::string& line, std::vector<KeyItem>& out) {
       if (!err.empty()) return err;
       i = close + 1;
     } else {
-      int32_t cp = decode_utf8(line, &i);
-      int b = cp < 0 ? -1 : cp437_from_unicode(uint32_t(cp));
-      if (b < 0) return "a character that code page 437 does not have";
-      if (b == 0) return "a NUL character";  // it would read as the start of an extended key
-      item.first = uint8_t(b);
+      std::string err = literal(line, &i, item);
+      if (!err.empty()) return err;
     }
     out.push_back(item);
   }

@@ -2,10 +2,12 @@
 //
 // Tokens are separated by white space; "#" at the start of a token begins a
 // comment to the end of the line. Literal text is typed character by
-// character (UTF-8 characters as their code page 437 byte); <Name> types a
-// named key (<Enter>, <F1>, <ShiftTab>, <Lt> for "<", ...) and may stand
-// inside a run of text ("y<Enter>"); <Swap L>, <Eject L> and <Disk L N> are
-// actions on the PC that type nothing.
+// character (UTF-8 characters as their code page 437 byte); a token that
+// begins with a double quote types everything up to the next one, blanks
+// included ("C:\MY APP"); <Name> types a named key (<Enter>, <F1>,
+// <ShiftTab>, <Space>, <Lt> for "<", <Quote> for a double quote, ...) and
+// may stand inside a run of text ("y<Enter>"); <Swap L>, <Eject L> and
+// <Disk L N> are actions on the PC that type nothing.
 #pragma once
 #include <cstdint>
 #include <string>

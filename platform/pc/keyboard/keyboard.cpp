@@ -139,6 +139,7 @@ int bios_read_key() {
     if (!k.queue.empty()) {
       pc::KeyItem item = k.queue.front();
       k.queue.pop_front();
+      ++k.keysTaken;
       if (item.first == 0) k.pendingScan = item.second;
       return item.first;
     }
@@ -152,6 +153,8 @@ int bios_read_key() {
       continue;
     }
     // Nothing more will come: the run is over.
+    // Said when the program has ended (and the display is gone).
+    if (k.source == pc::KeyboardState::None) k.noKeyboard = true;
     throw pc::ProcessExit{3};
   }
 }

@@ -16,6 +16,8 @@ struct KeyboardState {
   enum Source { None, Script, ScriptStdin, Terminal } source = None;
   std::deque<KeyItem> queue;
   int pendingScan = -1;       // second code of an extended key already begun
+  int keysTaken = 0;          // keys the program has read
+  bool noKeyboard = false;    // the program waited for a key that nothing can type
   std::string error;          // a key script that could not be used
   // --keys -: text read from standard input but not yet a whole line.
   std::string stdinPartial;

@@ -14,20 +14,6 @@
 namespace pc {
 namespace {
 
-// BIOS data area fields the video BIOS keeps.
-constexpr uint32_t kBdaMode = 0x449;
-constexpr uint32_t kBdaColumns = 0x44A;
-constexpr uint32_t kBdaPageSize = 0x44C;
-constexpr uint32_t kBdaPageStart = 0x44E;
-constexpr uint32_t kBdaCursor = 0x450;
-constexpr uint32_t kBdaCursorShape = 0x460;
-constexpr uint32_t kBdaActivePage = 0x462;
-constexpr uint32_t kBdaCrtcBase = 0x463;
-constexpr uint32_t kBdaModeControl = 0x465;
-constexpr uint32_t kBdaCgaPalette = 0x466;
-constexpr uint32_t kBdaRows = 0x484;
-constexpr uint32_t kBdaCharHeight = 0x485;
-
 void put16(Machine& m, uint32_t at, uint16_t v) {
   m.memory[at] = uint8_t(v);
   m.memory[at + 1] = uint8_t(v >> 8);

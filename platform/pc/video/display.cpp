@@ -7,11 +7,15 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "platform/pc/dos/dos_state.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/video/cp437.h"
 #include "platform/pc/video/display.h"
@@ -115,6 +119,11 @@ void cell_rendition(const Display& d, uint8_t attr, attr_t* attrs, short* pair) 
   }
 }
 
+// Host keys: the terminal's own, never passed to the DOS program.
+constexpr int kMenuKey = 0x1D;            // Ctrl-]: a control code every terminal sends
+constexpr int kNextDiskKey = KEY_F(28);   // Ctrl-F4, as terminfo numbers it
+const char kHostKeyHint[] = "Ctrl-F4: next disk in A:   Ctrl-]: machine menu (disks, eject)";
+
 void follow_terminal_size(Display& d) {
   struct winsize ws;
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
@@ -147,6 +156,20 @@ void draw_graphics(Machine& m, Display& d) {
   d.tooSmall = false;
 }
 
+// Below the DOS screen, when the terminal has a row to spare: the host keys,
+// and what the last of them did.
+void draw_status_line(const Display& d) {
+  if (d.rows <= kScreenRows) return;
+  attrset(A_NORMAL);
+  move(kScreenRows, 0);
+  clrtoeol();
+  std::string line = std::string(kHostKeyHint);
+  if (!d.news.empty()) line = d.news + "  |  " + line;
+  attrset(A_REVERSE);
+  mvaddnstr(kScreenRows, 0, line.c_str(), d.cols);
+  attrset(A_NORMAL);
+}
+
 void draw(Machine& m, Display& d) {
   VideoState& v = *m.video;
   follow_terminal_size(d);
@@ -157,22 +180,32 @@ void draw(Machine& m, Display& d) {
     return;
   }
   if (d.graphicsShown) {
-    // Back from a picture: every cell is drawn again.
+    // Back from a picture, which may have filled a larger terminal: all of
+    // it is cleared, then every cell is drawn again.
     d.graphicsShown = false;
+    attrset(A_NORMAL);
+    erase();
     clearok(curscr, TRUE);
+    // The picture went out past ncurses, so ncurses cannot know what to
+    // clear: the whole terminal is cleared here first.
+    std::fputs("\x1b[0m\x1b[H\x1b[2J", stdout);
+    std::fflush(stdout);
   }
   if (d.rows < kScreenRows || d.cols < kScreenCols) {
     d.tooSmall = true;
     erase();
     attrset(A_NORMAL);
-    mvaddnstr(0, 0, "terminal too small: need 80 x 25", d.cols);
+    char text[96];
+    std::snprintf(text, sizeof text, "terminal too small: need 80 x 25, now %d x %d", d.cols, d.rows);
+    mvaddnstr(0, 0, text, d.cols);
     curs_set(0);
     refresh();
     return;
   }
   if (d.tooSmall) {
     d.tooSmall = false;
-    clear();
+    erase();
+    clearok(curscr, TRUE);
   }
   d.blink = v.blink;
   if (std::memcmp(d.palette, v.palette, sizeof d.palette) != 0) setup_pairs(d, v.palette);
@@ -189,6 +222,7 @@ void draw(Machine& m, Display& d) {
       setcchar(&cc, wc, attrs, pair, nullptr);
       mvadd_wch(r, c, &cc);
     }
+  draw_status_line(d);
   int row, col;
   hardware_cursor(m, &row, &col);
   d.cursorRow = row;
@@ -245,6 +279,107 @@ int map_character(wint_t ch, uint8_t* first) {
   return 1;
 }
 
+enum class DiskAction { Next, Eject, Insert };
+
+// What is in a drive now, in a few words: "disk 2 of 2 (DEMO2)".
+std::string drive_contents(const Drive& drive) {
+  int n = int(drive.disks.size());
+  if (drive.inserted < 0 || drive.inserted >= n) return "no disk";
+  const Disk& disk = drive.disks[size_t(drive.inserted)];
+  std::string s = "disk " + std::to_string(drive.inserted + 1) + " of " + std::to_string(n);
+  return s + (disk.label.empty() ? " (no label)" : " (" + disk.label + ")");
+}
+
+void change_disk(Machine& m, Display& d, char letter, DiskAction action, int number = 0) {
+  const Drive& drive = m.dos->drives[letter - 'A'];
+  std::string name = std::string(1, letter) + ":";
+  if (!drive.present || drive.disks.empty()) {
+    d.news = name + " has no disk set";
+    beep();
+  } else {
+    if (action == DiskAction::Next) disk_swap(m, letter);
+    else if (action == DiskAction::Eject) disk_eject(m, letter);
+    else disk_insert(m, letter, number);
+    d.news = name + " now holds " + drive_contents(drive);
+  }
+  draw(m, d);
+}
+
+// The tail of a long host path, so that the end (the disk's own folder)
+// stays visible.
+std::string fit(const std::string& s, int width) {
+  if (width <= 3) return "";
+  if (int(s.size()) <= width) return s;
+  return "..." + s.substr(s.size() - size_t(width - 3));
+}
+
+// A small window over the screen: every drive, its disks with their labels
+// and which is in it; keys choose a floppy drive and change its disk.
+void machine_menu(Machine& m, Display& d) {
+  char chosen = 'A';
+  for (;;) {
+    std::vector<std::string> lines;
+    lines.push_back("Drives of the emulated PC");
+    lines.push_back("");
+    for (int i = 0; i < 26; ++i) {
+      const Drive& drive = m.dos->drives[i];
+      if (!drive.present) continue;
+      char letter = char('A' + i);
+      bool floppy = letter == 'A' || letter == 'B';
+      std::string head = std::string(floppy && letter == chosen ? "> " : "  ") + letter + ": ";
+      if (!floppy) {
+        lines.push_back(head + (drive.disks.empty() ? "no disk" : drive.disks[0].mountPath));
+        continue;
+      }
+      lines.push_back(head + drive_contents(drive));
+      for (size_t k = 0; k < drive.disks.size(); ++k) {
+        const Disk& disk = drive.disks[k];
+        char row[80];
+        std::snprintf(row, sizeof row, "     %c %zu  %-11s  ", int(k) == drive.inserted ? '*' : ' ', k + 1,
+                      disk.label.empty() ? "(no label)" : disk.label.c_str());
+        lines.push_back(row + disk.mountPath);
+      }
+    }
+    lines.push_back("");
+    lines.push_back("A, B: choose the drive   1-9: put that disk in");
+    lines.push_back("N: next disk   E: eject   Esc or Enter: back");
+    follow_terminal_size(d);
+    int width = std::min(d.cols, 76), height = std::min(d.rows, int(lines.size()) + 2);
+    WINDOW* w = newwin(height, width, std::max(0, (std::min(d.rows, kScreenRows) - height) / 2),
+                       std::max(0, (std::min(d.cols, kScreenCols) - width) / 2));
+    if (!w) return;
+    wattrset(w, A_REVERSE);
+    for (int r = 0; r < height; ++r) mvwhline(w, r, 0, ' ', width);
+    box(w, 0, 0);
+    for (int r = 0; r + 2 < height && r < int(lines.size()); ++r)
+      mvwaddnstr(w, r + 1, 2, fit(lines[size_t(r)], width - 4).c_str(), width - 4);
+    curs_set(0);
+    wrefresh(w);
+    keypad(w, TRUE);
+    wtimeout(w, -1);
+    wint_t ch = 0;
+    int rc = wget_wch(w, &ch);
+    delwin(w);
+    touchwin(stdscr);
+    clearok(curscr, TRUE);
+    if (rc == ERR) break;
+    if (rc == KEY_CODE_YES) {
+      if (ch == KEY_RESIZE) {
+        draw(m, d);
+        continue;
+      }
+      if (int(ch) == kNextDiskKey) change_disk(m, d, chosen, DiskAction::Next);
+      continue;
+    }
+    if (ch == 27 || ch == '\r' || ch == '\n' || ch == kMenuKey) break;
+    if (ch == 'a' || ch == 'A' || ch == 'b' || ch == 'B') chosen = char(ch & ~0x20);
+    else if (ch == 'n' || ch == 'N') change_disk(m, d, chosen, DiskAction::Next);
+    else if (ch == 'e' || ch == 'E') change_disk(m, d, chosen, DiskAction::Eject);
+    else if (ch >= '1' && ch <= '9') change_disk(m, d, chosen, DiskAction::Insert, int(ch - '0'));
+  }
+  draw(m, d);
+}
+
 }  // namespace
 
 void display_open(Machine& m, bool interactive) {
@@ -283,6 +418,10 @@ void display_open(Machine& m, bool interactive) {
   noecho();
   nonl();
   keypad(stdscr, TRUE);
+  // Ctrl-F4 as xterm-like terminals and rxvt send it, also where the
+  // terminal description does not list it.
+  define_key("\033[1;5S", kNextDiskKey);
+  define_key("\033[14^", kNextDiskKey);
   typeahead(-1);
   set_escdelay(25);
   if (has_colors() && start_color() == OK) {
@@ -373,10 +512,18 @@ int display_read_key(Machine& m, int timeoutMs, uint8_t* first, uint8_t* second)
         draw(m, d);
         continue;
       }
+      if (int(ch) == kNextDiskKey) {
+        change_disk(m, d, 'A', DiskAction::Next);
+        continue;
+      }
       if (map_function_key(int(ch), first, second)) return 1;
       continue;
     }
     if (rc == OK) {
+      if (ch == kMenuKey) {
+        machine_menu(m, d);
+        continue;
+      }
       if (map_character(ch, first)) return 1;
       continue;
     }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace pc {
 
@@ -21,6 +22,7 @@ struct Display {
   uint16_t cursorShape = 0;
   bool blink = true;
   int rows = 0, cols = 0;
+  std::string news;             // the last host-key action, for the status line
   std::chrono::steady_clock::time_point lastDraw;
 };
 

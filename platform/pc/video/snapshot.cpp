@@ -3,6 +3,7 @@
 #include <png.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -111,8 +112,8 @@ void take_snapshot(Machine& m, const std::string& reason) {
   int n = ++v.snapshotCount;
   if (v.screens) {
     std::string text = snapshot_text(m, n, reason);
-    std::fwrite(text.data(), 1, text.size(), v.screens);
-    std::fflush(v.screens);
+    if (std::fwrite(text.data(), 1, text.size(), v.screens) != text.size() || std::fflush(v.screens) != 0)
+      output_failed(m, "cannot write the snapshots to " + m.desc.screensFile + ": " + std::strerror(errno));
   }
   if (png) {
     std::string err;
@@ -133,8 +134,8 @@ void take_snapshot(Machine& m, const std::string& reason) {
       }
     }
     if (!err.empty()) {
-      // Said once; the text snapshots go on.
-      std::fprintf(stderr, "--png: %s\n", err.c_str());
+      // Said once, at the end; the text snapshots go on.
+      output_failed(m, "--png: " + err);
       v.pngFailed = true;
     }
   }

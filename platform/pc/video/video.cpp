@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/bios.h"
@@ -166,14 +167,18 @@ void video_bios(Regs& r) {
 void init_video(Machine& m) {
   m.video = std::make_unique<VideoState>();
   VideoState& v = *m.video;
-  bool mono = m.desc.adapter == "mda" || m.desc.adapter == "hercules";
+  // A monochrome monitor on an EGA or VGA starts in mode 07h, as the BIOS
+  // finds it from the switches.
+  const std::string& a = m.desc.adapter;
+  bool mono = mono_monitor(m) && (a == "mda" || a == "hercules" || a == "ega" || a == "vga");
   v.startupMode = mono ? 0x07 : 0x03;
   init_graphics(m);
   apply_video_mode(m, v.startupMode);
   m.vectors[0x10] = video_bios;
   if (!m.desc.screensFile.empty()) {
     v.screens = std::fopen(m.desc.screensFile.c_str(), "w");
-    if (!v.screens) std::fprintf(stderr, "cannot write the snapshots to %s\n", m.desc.screensFile.c_str());
+    if (!v.screens)
+      output_failed(m, "cannot write the snapshots to " + m.desc.screensFile + ": " + std::strerror(errno));
   }
   if (m.desc.useTerminal && isatty(STDOUT_FILENO))
     display_open(m, m.desc.keysFile.empty() && isatty(STDIN_FILENO));

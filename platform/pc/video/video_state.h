@@ -17,6 +17,20 @@ constexpr int kScreenRows = 25;
 constexpr int kScreenCols = 80;
 constexpr uint32_t kTextMemory = 0xB8000;    // colour text page 0
 
+// BIOS data area fields the video BIOS keeps (text and graphics modes).
+constexpr uint32_t kBdaMode = 0x449;
+constexpr uint32_t kBdaColumns = 0x44A;
+constexpr uint32_t kBdaPageSize = 0x44C;
+constexpr uint32_t kBdaPageStart = 0x44E;
+constexpr uint32_t kBdaCursor = 0x450;
+constexpr uint32_t kBdaCursorShape = 0x460;
+constexpr uint32_t kBdaActivePage = 0x462;
+constexpr uint32_t kBdaCrtcBase = 0x463;
+constexpr uint32_t kBdaModeControl = 0x465;
+constexpr uint32_t kBdaCgaPalette = 0x466;
+constexpr uint32_t kBdaRows = 0x484;
+constexpr uint32_t kBdaCharHeight = 0x485;
+
 struct VideoState {
   VideoState();
   ~VideoState();

@@ -203,6 +203,25 @@ TEST_F(Dosrun, UsageErrorsExitWith2AndOneLine) {
   EXPECT_EQ(help.out.rfind("usage: dosrun [options] PROGRAM [ARGUMENT...]\n", 0), 0u);
 }
 
+// An output that cannot be written is no success: said at the end, and the
+// run's status is not 0.
+TEST_F(Dosrun, OutputsThatCannotBeWrittenFailTheRun) {
+  fs::create_directories(dir + "/png/0001.png");  // in the way of the first picture
+  const std::vector<std::vector<std::string>> cases = {
+      {"--trace", "/dev/full"}, {"--screens", "/dev/full"}, {"--png", dir + "/png"}};
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"--mount", "A", disk, "--keys", "-"};
+    args.insert(args.end(), c.begin(), c.end());
+    args.push_back("A:\\KEYECHO.EXE");
+    Result r = dosrun(args, "b\nr\n");
+    EXPECT_EQ(r.status, 2) << c[0] << ": " << r.err;
+    EXPECT_NE(r.err.find("dosrun: "), std::string::npos) << c[0] << ": " << r.err;
+    EXPECT_NE(r.err.find(c[1]), std::string::npos) << c[0] << ": " << r.err;
+  }
+  Result r = dosrun({"--mount", "A", disk, "--keys", "-", "--trace", dir + "/trace", "A:\\KEYECHO.EXE"}, "b\nr\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
 // The terminal path: dosrun inside a detached tmux session of 80 x 25.
 class Terminal : public Dosrun {
  protected:

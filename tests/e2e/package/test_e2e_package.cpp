@@ -85,8 +85,10 @@ TEST_F(Kit, PackListExtractAcrossDisks) {
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_TRUE(fs::exists(d.file("disk1/APP.003")));
   ASSERT_FALSE(fs::exists(d.file("disk1/APP.004")));
-  EXPECT_EQ(r.out, d.file("disk1/APP.PAK") + " 8192\n" + d.file("disk1/APP.002") + " 8192\n" +
-                       d.file("disk1/APP.003") + " " + std::to_string(fs::file_size(d.file("disk1/APP.003"))) + "\n");
+  size_t last = fs::file_size(d.file("disk1/APP.003"));
+  EXPECT_EQ(r.out, d.file("disk1/APP.PAK") + " 8192 bytes\n" + d.file("disk1/APP.002") + " 8192 bytes\n" +
+                       d.file("disk1/APP.003") + " " + std::to_string(last) + " bytes\n3 parts, " +
+                       std::to_string(2 * 8192 + last) + " bytes in all\n");
   fs::rename(d.file("disk1/APP.002"), d.file("disk2/app.002"));
   fs::rename(d.file("disk1/APP.003"), d.file("disk3/APP.003"));
 
@@ -100,6 +102,8 @@ TEST_F(Kit, PackListExtractAcrossDisks) {
   EXPECT_NE(line_of("BIN\\TOOL.EXE").find(" 12000 "), std::string::npos) << r.out;
   EXPECT_NE(line_of("README.TXT").find(" 20000 "), std::string::npos) << r.out;
   EXPECT_NE(line_of("BIN\\TOOL.EXE").find("APP.PAK"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')).find("member"), 0u) << "a header line: " << r.out;
+  EXPECT_NE(r.out.find("\n3 members, 32000 bytes ("), std::string::npos) << r.out;
 
   fs::create_directories(d.file("out"));
   r = kit({"extract", "-C", d.file("out"), d.file("disk1/APP.PAK"), d.file("disk2"), d.file("disk3")});
@@ -153,6 +157,33 @@ TEST_F(Kit, ExtractRefusesMembersLeavingTheTarget) {
     EXPECT_EQ(r.status, 1) << bad;
     EXPECT_NE(r.err.find("would leave the target directory; nothing extracted"), std::string::npos) << r.err;
     EXPECT_EQ(summary(tree(d.file("out"))), "") << bad;
+  }
+}
+
+// Files that are no package, and a package whose member name would drive
+// the terminal: a message and status 1, never a crash or raw control bytes.
+TEST_F(Kit, ListAndExtractRefuseWhatIsNoPackage) {
+  d.write("four.pak", "PK\x03\x04");
+  d.write("text.pak", text(3000, 4));
+  for (const std::string& file : {std::string("/dev/null"), d.file("four.pak"), d.file("text.pak")})
+    for (const char* command : {"list", "extract"}) {
+      Result r = std::string(command) == "list" ? kit({command, file}) : kit({command, "-C", d.file("disk1"), file});
+      EXPECT_EQ(r.status, 1) << command << " " << file << ": " << r.err;
+      EXPECT_NE(r.err.find("not a package"), std::string::npos) << command << " " << file << ": " << r.err;
+    }
+  EXPECT_TRUE(fs::is_empty(d.file("disk1")));
+
+  ASSERT_EQ(kit({"pack", d.file("disk2/APP.PAK"), d.file("src/bin/empty.dat") + "=ZZZZ.TXT"}).status, 0);
+  std::string bytes = read_file(d.file("disk2/APP.PAK"));
+  size_t at = bytes.find("ZZZZ.TXT");
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, 8, "\x1b]2;XYZ\x07");
+  write_file(d.file("disk2/APP.PAK"), bytes);
+  for (const char* command : {"list", "extract"}) {
+    Result r = std::string(command) == "list" ? kit({command, d.file("disk2/APP.PAK")})
+                                              : kit({command, "-C", d.file("disk3"), d.file("disk2/APP.PAK")});
+    EXPECT_EQ((r.out + r.err).find_first_of("\x1b\x07"), std::string::npos) << command << ": " << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find("\\x1B]2;XYZ\\x07"), std::string::npos) << command << ": " << r.out << r.err;
   }
 }
 

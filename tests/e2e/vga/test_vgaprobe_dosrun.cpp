@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/unit/vga/chip_sizes.h"
+#include "tests/unit/vgaprobe/chip_sizes.h"
 #include "vgaprobe/svga.h"
 #include "tests/support/process.h"
 

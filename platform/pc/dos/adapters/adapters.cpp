@@ -25,6 +25,7 @@
 #include "platform/pc/dos/adapters/archive_scan.h"
 #include "platform/pc/dos/dos_state.h"
 #include "platform/pc/machine.h"
+#include "platform/pc/words.h"
 
 extern char** environ;
 
@@ -42,18 +43,6 @@ struct Job {
 };
 
 void say(const std::string& text) { write_console(text.data(), text.size()); }
-
-std::vector<std::string> words_of(const std::string& s) {
-  std::vector<std::string> words;
-  size_t i = 0;
-  while (i < s.size()) {
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-    size_t start = i;
-    while (i < s.size() && s[i] != ' ' && s[i] != '\t') ++i;
-    if (i > start) words.push_back(s.substr(start, i - start));
-  }
-  return words;
-}
 
 // The scratch directory and everything in it go when the run ends, also
 // when the program ends in the middle (a key script that ran out).
@@ -395,7 +384,7 @@ std::vector<std::string> pkunzip_options(const std::string& arguments, Job& job)
   std::vector<std::string> rest;
   job.keepPaths = false;
   job.policy = Policy::Ask;
-  for (const std::string& w : words_of(arguments)) {
+  for (const std::string& w : blank_separated_words(arguments)) {
     if (w.size() >= 2 && (w[0] == '-' || w[0] == '/')) {
       for (size_t i = 1; i < w.size(); ++i) {
         char c = char(w[i] | 0x20);
@@ -442,7 +431,7 @@ int pkunzip_command(Machine& m, const std::string& arguments) {
 }
 
 int lha_command(Machine& m, const std::string& arguments) {
-  std::vector<std::string> words = words_of(arguments);
+  std::vector<std::string> words = blank_separated_words(arguments);
   std::string command = words.empty() ? "" : dos::upper(words[0]);
   if (command != "X" && command != "E") {
     say("Usage: lha x|e [/c1] ARCHIVE[.LZH] [TARGET\\]\r\n");
@@ -476,7 +465,7 @@ bool self_extract_command(Machine& m, const std::string& hostProgram, const std:
     rest = pkunzip_options(arguments, job);
   } else {
     job.keepPaths = true;
-    rest = lha_options(words_of(arguments), job);
+    rest = lha_options(blank_separated_words(arguments), job);
   }
   if (!rest.empty()) job.target = rest[0];
   *status = extract(m, job);

@@ -16,16 +16,6 @@ namespace {
 
 constexpr uint32_t kPlanarMemory = 0xA0000;
 constexpr uint32_t kCgaMemory = 0xB8000;
-constexpr uint32_t kBdaMode = 0x449;
-constexpr uint32_t kBdaColumns = 0x44A;
-constexpr uint32_t kBdaPageSize = 0x44C;
-constexpr uint32_t kBdaCursor = 0x450;
-constexpr uint32_t kBdaCursorShape = 0x460;
-constexpr uint32_t kBdaCrtcBase = 0x463;
-constexpr uint32_t kBdaModeControl = 0x465;
-constexpr uint32_t kBdaCgaPalette = 0x466;
-constexpr uint32_t kBdaRows = 0x484;
-constexpr uint32_t kBdaCharHeight = 0x485;
 
 const GraphicsMode kModes[] = {
     {0x04, 320, 200, GraphicsLayout::Cga2, 80, 0x0F, 40},

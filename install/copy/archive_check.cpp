@@ -1,0 +1,176 @@
+#include "install/copy/archive_check.h"
+
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "install/base/source.h"
+#include "install/base/state.h"
+#include "platform/dos.h"
+
+namespace {
+
+enum {
+  ZIP_END_SIZE = 22,          // end of central directory record, no comment
+  ZIP_END_SEARCH = 65535 + ZIP_END_SIZE,
+  ZIP_CENTRAL_SIZE = 46,      // central directory entry before its name
+  LZH_SEARCH = 32768,         // where a self-extractor's first header may start
+  NAME_SIZE = 256,
+};
+
+uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t get32(const uint8_t* p) { return uint32_t(get16(p)) | uint32_t(get16(p + 2)) << 16; }
+
+bool read_at(SourceReader* r, int32_t at, void* buffer, uint16_t count) {
+  return source_seek(r, at, DOS_SEEK_SET) == at && source_read(r, buffer, count) == int16_t(count);
+}
+
+// Looks for one listed file below the target. Names that climb out of it,
+// start at a root or name a drive count as missing: the archivers refuse
+// such archives whole.
+bool member_present(const char* target, const char* name) {
+  if (!*name || name[0] == '\\' || name[0] == '/' || strchr(name, ':')) return false;
+  Text<PATH_SIZE * 3> path;
+  path.assign(target);
+  if (path.empty() || path[path.size() - 1] != '\\') path.append('\\');
+  const char* component = name;
+  for (const char* p = name;; ++p) {
+    if (*p == '/' || *p == '\\' || *p == '\0') {
+      size_t n = size_t(p - component);
+      if (n > 0 && strspn(component, ".") >= n && !(n == 1)) return false;
+      if (*p == '\0') break;
+      component = p + 1;
+    }
+  }
+  for (const char* p = name; *p; ++p)
+    if (!path.append(*p == '/' ? '\\' : *p)) return false;
+  uint16_t attributes = 0;
+  return dos_get_attributes(path.c_str(), &attributes) == 0 && !(attributes & DOS_ATTR_DIRECTORY);
+}
+
+int check_zip(SourceReader* r, int32_t size, const char* target) {
+  int32_t span = size < ZIP_END_SEARCH ? size : ZIP_END_SEARCH;
+  if (span < ZIP_END_SIZE) return ARCHIVE_UNREADABLE;
+  uint8_t* tail = static_cast<uint8_t*>(malloc(size_t(span)));
+  if (!tail) return ARCHIVE_UNREADABLE;
+  int32_t start = size - span;
+  bool read = true;
+  for (int32_t done = 0; read && done < span;) {
+    uint16_t chunk = uint16_t(span - done > 0x7000 ? 0x7000 : span - done);
+    read = read_at(r, start + done, tail + done, chunk);
+    done += chunk;
+  }
+  int32_t end = -1;
+  for (int32_t i = span - ZIP_END_SIZE; read && i >= 0; --i)
+    if (get32(tail + i) == 0x06054B50) {
+      end = i;
+      break;
+    }
+  uint16_t entries = 0;
+  uint32_t directorySize = 0;
+  if (end >= 0) {
+    entries = get16(tail + end + 10);
+    directorySize = get32(tail + end + 12);
+  }
+  free(tail);
+  if (end < 0 || directorySize > uint32_t(start + end)) return ARCHIVE_UNREADABLE;
+  // Counted back from the end record, which also holds for a program in
+  // front of the archive.
+  int32_t at = start + end - int32_t(directorySize);
+  for (uint16_t i = 0; i < entries; ++i) {
+    uint8_t head[ZIP_CENTRAL_SIZE];
+    if (!read_at(r, at, head, sizeof head) || get32(head) != 0x02014B50) return ARCHIVE_UNREADABLE;
+    uint16_t nameLength = get16(head + 28);
+    char name[NAME_SIZE];
+    if (nameLength >= sizeof name || !read_at(r, at + ZIP_CENTRAL_SIZE, name, nameLength))
+      return ARCHIVE_UNREADABLE;
+    name[nameLength] = '\0';
+    bool directory = nameLength > 0 && (name[nameLength - 1] == '/' || name[nameLength - 1] == '\\');
+    if (!directory && !member_present(target, name)) return ARCHIVE_INCOMPLETE;
+    at += ZIP_CENTRAL_SIZE + nameLength + get16(head + 30) + get16(head + 32);
+  }
+  return ARCHIVE_COMPLETE;
+}
+
+bool lzh_method(const uint8_t* h) {
+  return h[2] == '-' && h[3] == 'l' && (h[4] == 'h' || h[4] == 'z') && h[6] == '-' && h[20] <= 2;
+}
+
+int check_lzh(SourceReader* r, int32_t size, const char* target) {
+  // The first header: at the start, or after a self-extractor's program.
+  int32_t at = -1;
+  {
+    int32_t span = size < LZH_SEARCH ? size : LZH_SEARCH;
+    uint8_t* head = span > 22 ? static_cast<uint8_t*>(malloc(size_t(span))) : nullptr;
+    if (head && read_at(r, 0, head, uint16_t(span))) {
+      for (int32_t i = 0; i + 22 <= span; ++i)
+        if (head[i] > 20 && lzh_method(head + i)) {
+          at = i;
+          break;
+        }
+    }
+    free(head);
+  }
+  if (at < 0) return ARCHIVE_UNREADABLE;
+  for (;;) {
+    uint8_t h[26];
+    if (at >= size) return ARCHIVE_COMPLETE;  // no end mark
+    if (!read_at(r, at, h, 1)) return ARCHIVE_UNREADABLE;
+    if (h[0] == 0) return ARCHIVE_COMPLETE;  // the end mark
+    if (at + int32_t(sizeof h) > size || !read_at(r, at, h, sizeof h) || !lzh_method(h)) return ARCHIVE_UNREADABLE;
+    uint32_t packed = get32(h + 7);
+    int level = h[20];
+    bool directory = h[5] == 'd';
+    char name[NAME_SIZE] = "";
+    int64_t next;
+    if (level < 2) {
+      uint8_t length = h[21];
+      if (!read_at(r, at + 22, name, length)) return ARCHIVE_UNREADABLE;
+      name[length] = '\0';
+      // Level 1 counts its extended headers in the packed size.
+      next = int64_t(at) + 2 + h[0] + packed;
+    } else {
+      // Level 2: the name and directory are extended headers.
+      uint16_t total = get16(h);
+      char dir[NAME_SIZE] = "";
+      int32_t ext = at + 26;
+      uint16_t extSize = get16(h + 24);
+      while (extSize >= 3 && ext + extSize <= at + total) {
+        uint8_t type = 0;
+        if (!read_at(r, ext, &type, 1)) return ARCHIVE_UNREADABLE;
+        int n = extSize - 3;
+        char* out = type == 1 ? name : type == 2 ? dir : nullptr;
+        if (out && n < NAME_SIZE) {
+          if (!read_at(r, ext + 1, out, uint16_t(n))) return ARCHIVE_UNREADABLE;
+          out[n] = '\0';
+        }
+        uint8_t nextSize[2];
+        if (!read_at(r, ext + extSize - 2, nextSize, 2)) return ARCHIVE_UNREADABLE;
+        ext += extSize;
+        extSize = get16(nextSize);
+      }
+      // Directory names separate their parts with FFh.
+      Text<NAME_SIZE> joined;
+      for (const char* p = dir; *p; ++p) joined.append(*p == '\xFF' ? '\\' : *p);
+      if (!joined.empty() && joined[joined.size() - 1] != '\\') joined.append('\\');
+      joined.append(name);
+      copy_text(name, sizeof name, joined.c_str());
+      next = int64_t(at) + total + packed;
+    }
+    if (!directory && !member_present(target, name)) return ARCHIVE_INCOMPLETE;
+    if (next <= at || next > size) return ARCHIVE_UNREADABLE;
+    at = int32_t(next);
+  }
+}
+
+}  // namespace
+
+int archive_members_present(const char* archivePath, const char* targetDirectory) {
+  SourceReader* r = source_open(archivePath);
+  if (!r) return ARCHIVE_UNREADABLE;
+  int32_t size = source_seek(r, 0, DOS_SEEK_END);
+  int result = size > 0 ? check_zip(r, size, targetDirectory) : ARCHIVE_UNREADABLE;
+  if (result == ARCHIVE_UNREADABLE && size > 0) result = check_lzh(r, size, targetDirectory);
+  source_close(r);
+  return result;
+}

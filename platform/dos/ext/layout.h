@@ -1,0 +1,52 @@
+// What the extender stub and the 32-bit image agree on: the image header
+// the stub fills in before the first instruction of the image runs, the
+// register block of a real-mode interrupt and the selectors. Included by
+// the assembler (offsets only) and by C++.
+#pragma once
+
+// Image header, at offset 0 of the image.
+#define DXH_MAGIC 0          // "DX32"
+#define DXH_ENTRY 4          // offset of the entry point
+#define DXH_FILE_END 8       // bytes of the image in the file
+#define DXH_MEM_END 12       // end of the zeroed data
+#define DXH_IMAGE_BASE 16    // linear address of offset 0
+#define DXH_HEAP_START 20    // heap, image offsets
+#define DXH_HEAP_END 24
+#define DXH_STACK_TOP 28     // initial ESP
+#define DXH_XFER_LINEAR 32   // transfer buffer below 1 MB
+#define DXH_XFER_SEG 36      // its segment (word) and size in bytes (word)
+#define DXH_XFER_SIZE 38
+#define DXH_PSP_SEG 40       // word
+#define DXH_ENV_SEG 42       // word
+#define DXH_RMINT 44         // far entry (offset dword, selector word) of the real-mode call
+#define DXH_EXIT 52          // far entry of the exit
+#define DXH_MODE 60          // byte: 1 raw, 2 VCPI
+#define DXH_MEM_KIND 61      // byte: 1 XMS, 2 VCPI pages, 3 BIOS extended, 4 conventional
+#define DXH_CRIT 62          // word: real-mode offset in the stub of the critical-error record
+#define DXH_STUB_LINEAR 64   // linear address of the stub's segment
+#define DXH_SIZE 72
+
+#define DX_MODE_RAW 1
+#define DX_MODE_VCPI 2
+#define DX_MEM_XMS 1
+#define DX_MEM_VCPI 2
+#define DX_MEM_BIOS 3
+#define DX_MEM_CONVENTIONAL 4
+
+// Register block of a real-mode interrupt (DxRegs).
+#define DXR_EAX 0
+#define DXR_EBX 4
+#define DXR_ECX 8
+#define DXR_EDX 12
+#define DXR_ESI 16
+#define DXR_EDI 20
+#define DXR_EBP 24
+#define DXR_DS 28
+#define DXR_ES 30
+#define DXR_FLAGS 32
+#define DXR_SIZE 36
+
+// Critical-error record in the stub (INT 24h): count (word), AX, DI.
+#define DXC_COUNT 0
+#define DXC_AX 2
+#define DXC_DI 4

@@ -1,0 +1,52 @@
+// Runs DOS programs headless under DOSBox: a scratch C: drive, a conf with
+// sound off and the chosen [dos] settings, and RIG.COM, which feeds keys
+// from a key script (dosrun's token syntax) through INT 16h and snapshots
+// the text screen in dosrun's format before each key read and at the end.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace dostest {
+
+struct RigResult {
+  bool dosboxOk = false;         // DOSBox ended by itself, status 0
+  int status = -1;               // the program's exit status (exit snapshot)
+  std::string output;            // what it wrote to standard output
+  std::vector<std::string> screens;  // dosrun's snapshot text, one per snapshot
+  std::string log;               // DOSBox's own output, for failures
+};
+
+class DosboxRig {
+ public:
+  DosboxRig();
+  ~DosboxRig();
+  DosboxRig(const DosboxRig&) = delete;
+  DosboxRig& operator=(const DosboxRig&) = delete;
+
+  // Copies a host file onto C: under its DOS name.
+  void add_file(const std::string& hostPath, const std::string& dosName);
+  // C:\ as a host directory.
+  const std::filesystem::path& drive() const { return drive_; }
+  // Runs COMMAND (a program on C: and its arguments) under the rig with the
+  // key script; BEFORE and AFTER are further command lines run around it.
+  // dosSettings are lines of the conf's [dos] section ("xms=false").
+  RigResult run(const std::string& command, const std::string& keyScript,
+                const std::vector<std::string>& dosSettings, const std::vector<std::string>& before = {},
+                const std::vector<std::string>& after = {});
+  // Runs these command lines without the rig; false when DOSBox failed
+  // (its output then in *log).
+  bool run_commands(const std::vector<std::string>& lines, const std::vector<std::string>& dosSettings,
+                    std::string* log);
+
+ private:
+  std::filesystem::path dir_, drive_;
+};
+
+// BIOS key words (scan code high, character low) of a key script; throws
+// std::runtime_error for a script dosrun would refuse.
+std::vector<unsigned> bios_keys(const std::string& keyScript);
+
+std::string read_text(const std::filesystem::path& p);
+
+}  // namespace dostest

@@ -1,0 +1,74 @@
+# Tests of the 32-bit DOS runtime. Only the g++ tree builds DOS programs;
+# there a missing part (newlib-source, g++-multilib, dosbox) makes the tests
+# fail with what is missing instead of leaving them out.
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR DOSPC_SANITIZE OR DOSPC_FUZZ)
+  return()
+endif()
+find_program(DOSBOX_PROGRAM dosbox)
+find_program(TIMEOUT_PROGRAM timeout)
+set(_missing)
+if(NOT DOSX_AVAILABLE)
+  list(APPEND _missing "newlib-source or 32-bit binutils/libgcc (g++-multilib)")
+endif()
+if(NOT DOS16_AVAILABLE)
+  list(APPEND _missing "g++ -m16 (g++-multilib)")
+endif()
+if(NOT DOSBOX_PROGRAM OR NOT TIMEOUT_PROGRAM)
+  list(APPEND _missing "dosbox or timeout")
+endif()
+if(_missing)
+  string(JOIN ", " _what ${_missing})
+  add_test(NAME dos_runtime_parts_missing
+           COMMAND ${CMAKE_COMMAND} -E echo "the DOS runtime tests need: ${_what}")
+  set_tests_properties(dos_runtime_parts_missing PROPERTIES WILL_FAIL OFF LABELS dos
+                       PASS_REGULAR_EXPRESSION "^never$")
+  return()
+endif()
+
+set(DOS_PROGRAMS ${CMAKE_BINARY_DIR}/dos)
+add_dos_exe(dxtest_exe ${DOS_PROGRAMS}/DXTEST.EXE ${CMAKE_CURRENT_SOURCE_DIR}/programs/dxtest.cpp)
+# The same program behind a stub that takes the virtual-8086 path: DOSBox
+# has no VCPI server, so this shows its detection and refusal.
+set(DOSX_STUB_DEFINES -DDX_PRETEND_V86)
+add_dos_exe(dxv86_exe ${DOS_PROGRAMS}/DXV86.EXE ${CMAKE_CURRENT_SOURCE_DIR}/programs/dxtest.cpp)
+unset(DOSX_STUB_DEFINES)
+add_dos_com(memstat_com ${DOS_PROGRAMS}/MEMSTAT.COM
+  ${PROJECT_SOURCE_DIR}/platform/dos/crt0.S
+  ${PROJECT_SOURCE_DIR}/platform/dos/process.cpp
+  ${PROJECT_SOURCE_DIR}/platform/dos/hw.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/programs/memstat.cpp)
+add_dos_com(eatmem_com ${DOS_PROGRAMS}/EATMEM.COM
+  ${PROJECT_SOURCE_DIR}/platform/dos/crt0.S
+  ${PROJECT_SOURCE_DIR}/platform/dos/process.cpp
+  ${PROJECT_SOURCE_DIR}/platform/dos/hw.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/programs/eatmem.cpp)
+add_dos_com(rig_com ${DOS_PROGRAMS}/RIG.COM
+  ${PROJECT_SOURCE_DIR}/platform/dos/crt0.S
+  ${PROJECT_SOURCE_DIR}/platform/dos/process.cpp
+  ${PROJECT_SOURCE_DIR}/platform/dos/hw.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/programs/rig_asm.S
+  ${CMAKE_CURRENT_SOURCE_DIR}/programs/rig.cpp)
+
+# The host side: the rig's driver and the tests.
+add_executable(test_dos_runtime test_runtime_dosbox.cpp dosbox_rig.cpp)
+target_link_libraries(test_dos_runtime PRIVATE platform_pc GTest::gtest_main)
+target_compile_definitions(test_dos_runtime PRIVATE
+  DXTEST_EXE="${DOS_PROGRAMS}/DXTEST.EXE" MEMSTAT_COM="${DOS_PROGRAMS}/MEMSTAT.COM" RIG_COM="${DOS_PROGRAMS}/RIG.COM"
+  EATMEM_COM="${DOS_PROGRAMS}/EATMEM.COM" DXV86_EXE="${DOS_PROGRAMS}/DXV86.EXE"
+  DOSBOX_PROGRAM="${DOSBOX_PROGRAM}" TIMEOUT_PROGRAM="${TIMEOUT_PROGRAM}")
+add_dependencies(test_dos_runtime dxtest_exe dxv86_exe memstat_com rig_com eatmem_com)
+gtest_discover_tests(test_dos_runtime PROPERTIES LABELS dos TIMEOUT 300)
+
+add_executable(test_dos_cpu_check test_cpu_check.cpp)
+target_link_libraries(test_dos_cpu_check PRIVATE GTest::gtest_main)
+target_compile_definitions(test_dos_cpu_check PRIVATE
+  DXTEST_EXE="${DOS_PROGRAMS}/DXTEST.EXE" VGAPROBE_COM="${VGAPROBE_COM}")
+add_dependencies(test_dos_cpu_check dxtest_exe vgaprobe_com)
+gtest_discover_tests(test_dos_cpu_check PROPERTIES LABELS dos)
+
+# No x87 instruction in the image: it must run on a 386 without a coprocessor.
+find_program(OBJDUMP_PROGRAM objdump REQUIRED)
+add_test(NAME dos_image_has_no_x87
+  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${OBJDUMP_PROGRAM} -DIMAGE=${DOS_PROGRAMS}/DXTEST.EXE.elf
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/no_x87.cmake)
+set_tests_properties(dos_image_has_no_x87 PROPERTIES LABELS dos)

@@ -1,0 +1,143 @@
+// The 32-bit DOS runtime under DOSBox on each memory-manager setting:
+// DXTEST.EXE writes and reads back a file, takes and grows 1 MB, starts
+// MEMSTAT.COM through the command interpreter, reads the rig's keys, shows
+// a screen and ends in a processor exception. MEMSTAT before and after the
+// run shows the machine left as found.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "tests/dos/dosbox_rig.h"
+
+namespace {
+
+struct Setting {
+  const char* name;
+  std::vector<std::string> dos;
+  const char* heap;
+};
+
+const Setting kSettings[] = {
+    {"ems_and_xms", {"xms=true", "ems=true"}, "XMS"},
+    {"xms_only", {"xms=true", "ems=false"}, "XMS"},
+    {"raw_bios_memory", {"xms=false", "ems=false"}, "BIOS extended memory"},
+};
+
+void PrintTo(const Setting& s, std::ostream* os) { *os << s.name; }
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    out.push_back(line);
+  }
+  return out;
+}
+
+// Row r (from 1) of a snapshot's glyphs.
+std::string screen_row(const std::string& screen, int r) { return lines(screen).at(size_t(r)); }
+std::string attribute_row(const std::string& screen, int r) { return lines(screen).at(size_t(26 + r)); }
+
+class RuntimeUnderDosbox : public testing::TestWithParam<Setting> {};
+
+TEST_P(RuntimeUnderDosbox, RunsTheWholeRoundAndLeavesTheMachineAsFound) {
+  const Setting& s = GetParam();
+  dostest::DosboxRig rig;
+  rig.add_file(DXTEST_EXE, "DXTEST.EXE");
+  rig.add_file(MEMSTAT_COM, "MEMSTAT.COM");
+  dostest::RigResult r =
+      rig.run("DXTEST.EXE one two", "ab<F1>", s.dos, {"MEMSTAT.COM > BEFORE.TXT"}, {"MEMSTAT.COM > AFTER.TXT"});
+  ASSERT_TRUE(r.dosboxOk) << r.log;
+
+  std::vector<std::string> out = lines(r.output);
+  ASSERT_GE(out.size(), 14u) << r.output;
+  EXPECT_EQ(out[0], std::string("runtime: raw mode, heap in ") + s.heap);
+  EXPECT_EQ(out[1], "arguments: one two");
+  EXPECT_EQ(out[2], "file: ok");
+  EXPECT_EQ(out[3], "memory: ok");
+  EXPECT_EQ(out[4], "clock: ok");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(out[5], m, std::regex("conventional: (\\d+) KB"))) << out[5];
+  int childKB = std::stoi(m[1]);
+  EXPECT_GE(childKB, 400);
+  RecordProperty("child_conventional_kb", childKB);
+  EXPECT_EQ(out[10], "child status: 0");
+  EXPECT_EQ(out[11], "key: 1E61");
+  EXPECT_EQ(out[12], "key: 3062");
+  EXPECT_EQ(out[13], "key: 3B00");
+  EXPECT_EQ(out.size(), 14u) << "nothing may run after the exception:\n" << r.output;
+
+  // Three key reads and the end; the status of the exception.
+  ASSERT_EQ(r.screens.size(), 4u);
+  EXPECT_EQ(lines(r.screens[0])[0], "=== screen 1 key-wait cursor=3,9 shape=0607 mode=03");
+  EXPECT_EQ(screen_row(r.screens[0], 1),
+            " DOS runtime test                                                               ");
+  std::string titleBar;
+  for (int i = 0; i < 80; ++i) titleBar += "1F";
+  EXPECT_EQ(attribute_row(r.screens[0], 1), titleBar);
+  EXPECT_EQ(screen_row(r.screens[1], 3).substr(0, 12), "  Keys: 1E61");
+  EXPECT_EQ(lines(r.screens[1])[0], "=== screen 2 key-wait cursor=3,14 shape=0607 mode=03");
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(lines(r.screens[3])[0].substr(0, 20), "=== screen 4 exit 25");
+  EXPECT_TRUE(std::regex_search(r.screens[3], std::regex("Processor exception 0D at 0008:[0-9A-F]{8} error 00001234")))
+      << r.screens[3];
+  EXPECT_TRUE(std::regex_search(r.screens[3], std::regex("EAX=00001234 EBX=[0-9A-F]{8}"))) << r.screens[3];
+
+  std::string before = dostest::read_text(rig.drive() / "BEFORE.TXT");
+  EXPECT_FALSE(before.empty());
+  EXPECT_EQ(dostest::read_text(rig.drive() / "AFTER.TXT"), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, RuntimeUnderDosbox, testing::ValuesIn(kSettings),
+                         [](const testing::TestParamInfo<Setting>& info) { return std::string(info.param.name); });
+
+// Virtual-8086 mode without a VCPI server (DOSBox's EMS answers INT 67h
+// DE00h with 84h; without EMS there is no INT 67h at all) and without a
+// DPMI host: one line, status 1, nothing left behind.
+TEST(RuntimeUnderDosboxV86WithoutVcpi, RefusesWithOneLine) {
+  for (const std::vector<std::string>& settings :
+       {std::vector<std::string>{"ems=true"}, std::vector<std::string>{"ems=false"}}) {
+    SCOPED_TRACE(settings[0]);
+    dostest::DosboxRig rig;
+    rig.add_file(DXV86_EXE, "DXV86.EXE");
+    rig.add_file(MEMSTAT_COM, "MEMSTAT.COM");
+    dostest::RigResult r =
+        rig.run("DXV86.EXE", "", settings, {"MEMSTAT.COM > BEFORE.TXT"}, {"MEMSTAT.COM > AFTER.TXT"});
+    ASSERT_TRUE(r.dosboxOk) << r.log;
+    EXPECT_EQ(r.output, "This program needs real-mode DOS or a VCPI memory manager.\r\n");
+    EXPECT_EQ(r.status, 1);
+    std::string before = dostest::read_text(rig.drive() / "BEFORE.TXT");
+    EXPECT_FALSE(before.empty());
+    EXPECT_EQ(dostest::read_text(rig.drive() / "AFTER.TXT"), before);
+  }
+}
+
+// No extended memory and too little conventional memory for a heap: one
+// line and status 1, and DOS goes on.
+TEST(RuntimeUnderDosboxShortOfMemory, SaysSoAndEndsWithStatusOne) {
+  dostest::DosboxRig rig;
+  rig.add_file(DXTEST_EXE, "DXTEST.EXE");
+  rig.add_file(EATMEM_COM, "EATMEM.COM");
+  std::string log;
+  ASSERT_TRUE(rig.run_commands({"EATMEM.COM", "DXTEST.EXE > OUT.TXT", "IF ERRORLEVEL 1 ECHO 1 > LEVEL1.TXT",
+                                "IF ERRORLEVEL 2 ECHO 2 > LEVEL2.TXT", "ECHO alive > AFTER.TXT"},
+                               {"xms=false", "ems=false", "[dosbox]", "memsize=1"}, &log))
+      << log;
+  EXPECT_EQ(dostest::read_text(rig.drive() / "OUT.TXT"), "Not enough memory to run this program.\r\n");
+  // The shell truncates a redirection target even when the IF fails.
+  EXPECT_EQ(dostest::read_text(rig.drive() / "LEVEL1.TXT"), "1\r\n");
+  EXPECT_EQ(dostest::read_text(rig.drive() / "LEVEL2.TXT"), "");
+  EXPECT_EQ(dostest::read_text(rig.drive() / "AFTER.TXT"), "alive\r\n");
+}
+
+TEST(DosboxRigKeys, ScriptTokensBecomeBiosKeyWords) {
+  EXPECT_EQ(dostest::bios_keys("aZ<Enter> <Esc><F1><Up><Space>1"),
+            (std::vector<unsigned>{0x1E61, 0x2C5A, 0x1C0D, 0x011B, 0x3B00, 0x4800, 0x3920, 0x0231}));
+  EXPECT_THROW(dostest::bios_keys("<Swap A>"), std::runtime_error);
+  EXPECT_THROW(dostest::bios_keys("<Nonsense>"), std::runtime_error);
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+// The raw material of hostile scripts: keywords and value fragments that
+// the reader's table test and the script fuzzer's seeds and dictionary are
+// made of.
+#pragma once
+
+namespace hostile {
+
+// Keyword soup: real keywords and value fragments, run together in any
+// order.
+inline const char* const kWords[] = {
+    "FILE ", "INSERTDISK ", "BEGINGROUP ", "ENDGROUP", "IF ", "ELSE", "ENDIF", "GROUP=", "\"", "\"\"",
+    "=", ",", "1 ", "[ ]", "[X]", "\n", "\r\n", "POPMESSAGE ", "ENDPOP", "EXITMESSAGE", "EXIT",
+    "BEGINFIRSTSCREEN", "ENDFIRSTSCREEN", "AUTOEXEC ", "ADDPATH", "ADD=", "CONFIG ", "$ASK1$",
+    "ISFILE(C:\\)", "DOSVER(>1)", "SEARCH(\"a\",x)", "SCREENFILLCHAR ", "-2147483648", "99999999999",
+    "ADDTEXT ", "RENAME ", "DELETE ", "RUNATEXIT ", "MINDISKSPACE ", "1e999M ", "popid=", "SOURCE=",
+};
+
+// Every keyword the reader knows, and values that are missing, open or
+// wrong for most of them.
+inline const char* const kKeywords[] = {
+    "REM", "TITLE", "UNINSTALLTITLEPROMPT", "UNINSTALLBEGINPROMPT", "UNINSTALLENDPROMPT", "UNINSTALL",
+    "DEFAULTDIR", "DIR2", "DIR3", "SHOWREADME", "MINCPUTYPE", "RUNATEXIT", "RUNATSTART", "AUTOEXEC",
+    "CONFIG", "MINDISKSPACE", "PROGRESSBAR", "FILE", "INSERTDISK", "OVERWRITEFILE", "BEGINFIRSTSCREEN",
+    "ENDFIRSTSCREEN", "POPMESSAGE", "ENDPOP", "BEGINLASTSCREEN", "ENDLASTSCREEN", "EXITMESSAGE", "EXIT",
+    "BEGINGROUP", "ENDGROUP", "SCREENFILLCHAR", "COPYRIGHT", "BORDER", "COMPRESSION", "IF", "ELSE",
+    "ENDIF", "ASK1", "ASK5", "REBOOT", "ADDTEXT", "RENAME", "DELETE", "INTROSCREEN", "YESNOKEY",
+    "EscPrompt", "TITLEBACKGROUND", "PROMPTFOREGROUND", "FONTNAME",
+};
+inline const char* const kValues[] = {"", " \"", " \"open", " =", " = =", " 99999999999999", " -5", " ,,,",
+                                      " x=", " GROUP=1,2,3", " \"\"\"", " PROMPT=", " ADD=", " popid="};
+
+}  // namespace hostile

@@ -1,0 +1,864 @@
+// instkit check: reads a script with the installer's own reader (both
+// passes, on an emulated PC without a screen) and tells the author what is
+// wrong in plain words. The reader stops at the first error, so the line it
+// names is blanked and the script read again, until it reads clean; then
+// come the traps the installer accepts without a word.
+#include "tools/kit/check_command.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "install/base/lexer.h"
+#include "install/base/state.h"
+#include "install/core/keywords.h"
+#include "install/core/reader.h"
+#include "install/install_main.h"
+#include "platform/dos.h"
+#include "platform/pc/machine.h"
+#include "tools/kit/store_image.h"
+
+namespace kit {
+
+const char* const kCheckUsage =
+    "       instkit check [--strict] [--program NAME.EXE] [--disks DIR[,label=NAME]...] SCRIPT\n";
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kCheckHelp[] =
+    "usage: instkit check [--strict] [--program NAME.EXE] [--disks DIR[,label=NAME]...] SCRIPT\n"
+    "Reads SCRIPT as the installer does (both passes, no screen) and reports\n"
+    "every script error with its line number, the line and the reason, then\n"
+    "warnings for lines the installer accepts but that are surely not meant.\n"
+    "\n"
+    "  --disks DIR...       the product's diskettes, in order (a label as with\n"
+    "                       dosrun --mount: DIR,label=NAME); FILE sources and\n"
+    "                       INSERTDISK labels are looked for on them\n"
+    "  --program NAME.EXE   the installer's file name on the diskette (default\n"
+    "                       INSTALL.EXE); its script must be NAME.CFG\n"
+    "  --strict             warnings count as errors for the exit status\n"
+    "  --help               this text\n"
+    "\n"
+    "SCRIPT may also be an installer with a store (instkit store add): the\n"
+    "script it will look for there is checked.\n"
+    "\n"
+    "Exit status: 0 clean, 1 errors (or warnings with --strict), 2 usage.\n"
+    "\n"
+    "Examples:\n"
+    "  instkit check INSTALL.CFG\n"
+    "  instkit check --strict --disks disk1,label=DISK1 disk2,label=DISK2 disk1/INSTALL.CFG\n";
+
+struct DiskDir {
+  std::string path, label;
+};
+
+struct Finding {
+  int line;  // 0: the script as a whole
+  std::string text, reason;
+};
+
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return s;
+}
+
+bool same(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+
+// The keyword of a line as the installer's lexer finds it, and the value.
+std::string keyword_of(const std::string& line, std::string* value = nullptr) {
+  std::vector<char> buf(line.begin(), line.end());
+  buf.resize(buf.size() + 2, 0);
+  char* v = split_keyword(buf.data());
+  if (value) {
+    *value = v ? v : "";
+    while (!value->empty() && (value->back() == '\n' || value->back() == '\r')) value->pop_back();
+  }
+  return buf.data();
+}
+
+// The lines as the installer's reader sees them: carriage returns dropped,
+// and a line of more than 159 characters cut, the rest read as the next
+// line (so the numbers are the ones its messages give). cut gets the
+// numbers of the lines that were cut.
+std::vector<std::string> split_lines(const std::string& text, std::vector<int>* cut = nullptr) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\r') continue;
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+      continue;
+    }
+    line += c;
+    if (line.size() == SCRIPT_LINE_SIZE - 2) {
+      if (cut) cut->push_back(int(lines.size()) + 1);
+      lines.push_back(line);
+      line.clear();
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// --- the script's own structure, as far as the traps need it ------------
+
+enum class Section { None, First, Last, Group, Pop, Exit };
+
+struct TextLine {
+  int line;
+  Section section;
+};
+
+struct Structure {
+  std::vector<TextLine> text;  // lines inside sections
+  Section openAtEnd = Section::None;
+  int openLine = 0;            // where the section left open began
+  int ifLine = 0;              // an IF (or a lone ELSE) without its ENDIF
+  int strayLine = 0;           // an end keyword with no section open
+  int loneElse = 0;            // an ELSE with no IF open
+  std::vector<std::pair<int, int>> nestedIfs;  // an IF inside the IF of another line
+  std::vector<int> groupStarts;
+};
+
+const char* section_opener(Section s) {
+  switch (s) {
+    case Section::First: return "BEGINFIRSTSCREEN";
+    case Section::Last: return "BEGINLASTSCREEN";
+    case Section::Group: return "BEGINGROUP";
+    case Section::Pop: return "POPMESSAGE";
+    case Section::Exit: return "EXITMESSAGE";
+    default: return "";
+  }
+}
+
+const char* section_end(Section s) {
+  switch (s) {
+    case Section::First: return "ENDFIRSTSCREEN";
+    case Section::Last: return "ENDLASTSCREEN";
+    case Section::Group: return "ENDGROUP";
+    case Section::Pop: return "ENDPOP";
+    case Section::Exit: return "EXIT";
+    default: return "";
+  }
+}
+
+// While a section is open only its own end keyword closes it; the exit
+// message ends at any line that begins with EXIT.
+Structure scan(const std::vector<std::string>& lines) {
+  Structure st;
+  Section open = Section::None;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    int n = int(i) + 1;
+    std::string kw = keyword_of(lines[i]);
+    if (open != Section::None) {
+      bool ends = open == Section::Exit ? upper(kw).rfind("EXIT", 0) == 0 : same(kw, section_end(open));
+      if (ends) open = Section::None;
+      else st.text.push_back({n, open});
+      continue;
+    }
+    const Section kinds[] = {Section::First, Section::Last, Section::Group, Section::Pop, Section::Exit};
+    for (Section s : kinds)
+      if (same(kw, section_opener(s))) {
+        open = s;
+        st.openLine = n;
+        if (s == Section::Group) st.groupStarts.push_back(n);
+      }
+    if (same(kw, "IF") && st.ifLine && same(keyword_of(lines[size_t(st.ifLine - 1)]), "IF"))
+      st.nestedIfs.push_back({n, st.ifLine});
+    if (same(kw, "ELSE") && !st.ifLine && !st.loneElse) st.loneElse = n;
+    if (same(kw, "IF")) st.ifLine = n;
+    if (same(kw, "ENDIF")) st.ifLine = 0;
+    for (Section s : kinds)
+      if (same(kw, section_end(s)) && !st.strayLine) st.strayLine = n;
+  }
+  st.openAtEnd = open;
+  return st;
+}
+
+bool in_group_text(const Structure& st, int line) {
+  for (const TextLine& t : st.text)
+    if (t.line == line) return t.section == Section::Group;
+  return false;
+}
+
+// --- reasons -------------------------------------------------------------
+
+const char* const kColourKeywords[] = {
+    "TITLEBACKGROUND",  "TITLEFOREGROUND",  "BOTTOMBACKGROUND", "BOTTOMFOREGROUND", "SCREENBACKGROUND",
+    "SCREENFOREGROUND", "WINDOWBACKGROUND", "WINDOWFOREGROUND", "PROMPTBACKGROUND", "PROMPTFOREGROUND",
+};
+
+struct Expectation {
+  const char* keyword;
+  const char* says;
+};
+
+// What each keyword takes, said as the author needs to hear it.
+const Expectation kExpectations[] = {
+    {"TITLE", "TITLE needs its text in double quotes"},
+    {"UNINSTALLTITLEPROMPT", "UNINSTALLTITLEPROMPT needs a text in double quotes"},
+    {"UNINSTALLBEGINPROMPT", "UNINSTALLBEGINPROMPT needs a text in double quotes"},
+    {"UNINSTALLENDPROMPT", "UNINSTALLENDPROMPT needs a text in double quotes"},
+    {"UNINSTALL", "UNINSTALL needs a word: yes or no"},
+    {"DEFAULTDIR", "DEFAULTDIR takes a path, then only NOASKDIR, NOASKDRIVE or PROMPT=\"question\""},
+    {"DIR2", "DIR2 takes a path, then only NOASKDIR, NOASKDRIVE or PROMPT=\"question\""},
+    {"DIR3", "DIR3 takes a path, then only NOASKDIR, NOASKDRIVE or PROMPT=\"question\""},
+    {"SHOWREADME", "SHOWREADME needs a file name"},
+    {"MINCPUTYPE", "MINCPUTYPE takes a processor number that starts with 80, such as 80286 or 80386"},
+    {"RUNATEXIT", "RUNATEXIT needs a command in double quotes, not an empty one"},
+    {"RUNATSTART", "RUNATSTART needs a command in double quotes, not an empty one"},
+    {"AUTOEXEC", "AUTOEXEC takes only ASK, ADD=\"line\", ADDPATH, ADDPATH=\"dir\" and SHARE=\"text\", "
+                 "each quoted text closed"},
+    {"CONFIG", "CONFIG takes only ASK, BUFFERMIN=n, FILEMIN=n and ADD=\"line\""},
+    {"MINDISKSPACE", "MINDISKSPACE takes a size such as 500K or 2M, then optionally a group number 0 to 99"},
+    {"PROGRESSBAR", "PROGRESSBAR needs a size"},
+    {"INSERTDISK", "INSERTDISK takes the disk's description, its volume label and optionally popid=N"},
+    {"OVERWRITEFILE", "OVERWRITEFILE takes YES, NO, NEW or ASK"},
+    {"POPMESSAGE", "POPMESSAGE needs a number (the popid= of the files it goes with)"},
+    {"BEGINGROUP", "a script holds at most 16 groups"},
+    {"SCREENFILLCHAR", "SCREENFILLCHAR needs the fill text in double quotes, not an empty one"},
+    {"COMPRESSION", "COMPRESSION takes PKWARE or LHA"},
+    {"REBOOT", "REBOOT takes SYSTEM (or windows, which does nothing)"},
+    {"ADDTEXT", "ADDTEXT takes the line to add in quotes, the file, the position in quotes and "
+                "optionally REPLACE, each quoted text closed"},
+    {"RENAME", "RENAME takes the old name and the new name"},
+    {"DELETE", "DELETE needs a file name"},
+    {"YESNOKEY", "YESNOKEY takes two words: the yes key and the no key"},
+    {"INTROSCREEN", "INTROSCREEN takes a picture file name and optionally the seconds it stays"},
+    {"ELSE", "ELSE belongs inside an IF block"},
+    {"ENDIF", "ENDIF has no IF before it"},
+    {"ENDFIRSTSCREEN", "the section has no text: only empty or blank lines"},
+    {"ENDLASTSCREEN", "the section has no text: only empty or blank lines"},
+    {"ENDPOP", "the pop-up message has no text: only empty or blank lines"},
+    {"EXIT", "the exit message has no text: only empty or blank lines"},
+    {"ENDGROUP", "the group has text but no item line (an item line begins with its group number "
+                 "and holds \"[ ]\" or \"[X]\")"},
+};
+
+const char* const kOtherKeywords[] = {
+    "REM",         "FILE",        "BEGINFIRSTSCREEN", "BEGINLASTSCREEN", "EXITMESSAGE", "COPYRIGHT",
+    "BORDER",      "IF",
+    "ASK1",        "ASK2",        "ASK3",             "ASK4",           "ASK5",
+};
+
+bool is_colour(const std::string& value) {
+  std::istringstream in(value);
+  std::string word;
+  in >> word;
+  if (same(word, "Bright")) in >> word;
+  for (const char* c : {"Black", "Blue", "Green", "Cyan", "Red", "Magenta", "Yellow", "White"})
+    if (same(word, c)) return true;
+  return false;
+}
+
+bool known_keyword(const std::string& kw) {
+  for (const Expectation& e : kExpectations)
+    if (same(kw, e.keyword)) return true;
+  for (const char* k : kOtherKeywords)
+    if (same(kw, k)) return true;
+  for (const char* k : kColourKeywords)
+    if (same(kw, k)) return true;
+  return find_prompt(kw.c_str()) >= 0 || is_ignored_keyword(kw.c_str());
+}
+
+// The words of a FILE line after its name, each with what may be wrong.
+std::string explain_file(const std::string& value, int line, const std::vector<std::string>& lines) {
+  std::vector<char> buf(value.begin(), value.end());
+  buf.resize(buf.size() + 2, 0);
+  char name[PATH_SIZE];
+  char* p = buf[0] == '"' ? read_quoted(name, sizeof name, buf.data()) : read_word(name, sizeof name, buf.data());
+  if (!name[0]) return "FILE needs the name of a file";
+  // Group numbers defined (by an item line of a closed group) above the line.
+  std::vector<bool> defined(100, false);
+  Structure st = scan(std::vector<std::string>(lines.begin(), lines.begin() + (line - 1)));
+  for (const TextLine& t : st.text) {
+    const std::string& text = lines[size_t(t.line - 1)];
+    if (t.section != Section::Group || text.empty() || text[0] < '0' || text[0] > '9') continue;
+    int n = text[0] - '0';
+    if (text.size() > 1 && text[1] >= '0' && text[1] <= '9') n = n * 10 + (text[1] - '0');
+    defined[size_t(n)] = true;
+  }
+  std::string rest = p ? p : "";
+  std::vector<std::string> words;
+  {
+    std::istringstream in(rest);
+    for (std::string w; in >> w;) words.push_back(w);
+  }
+  int groups = 0;
+  // One word of group numbers ("1,2" or "3"); "" or what is wrong.
+  auto group_numbers = [&](std::string u) -> std::string {
+    size_t start = 0;
+    while (start <= u.size()) {
+      size_t comma = u.find(',', start);
+      if (comma == std::string::npos) comma = u.size();
+      std::string part = u.substr(start, comma - start);
+      start = comma + 1;
+      if (part.empty()) continue;
+      int n = std::atoi(part.c_str());
+      if (++groups > 12) return "a FILE line belongs to at most 12 groups";
+      if (n < 0 || n > 99) return "group number " + part + " is outside 0 to 99";
+      if (!defined[size_t(n)])
+        return "group " + part + " is not defined above this line: the group with its item line must end "
+               "(ENDGROUP) before the FILE lines that name it";
+    }
+    return "";
+  };
+  bool inGroups = false;
+  for (const std::string& w : words) {
+    std::string u = upper(w);
+    if (inGroups && u[0] >= '0' && u[0] <= '9') {
+      if (std::string e = group_numbers(u); !e.empty()) return e;
+      continue;
+    }
+    inGroups = false;
+    if (u.rfind("GROUP=", 0) == 0) {
+      inGroups = true;
+      if (std::string e = group_numbers(u.substr(6)); !e.empty()) return e;
+      continue;
+    }
+    if (u == "COMPRESSED" || u == "SELF-EXTRACT" || u == "NODISPLAY") continue;
+    if (u.rfind("OVERWRITE=", 0) == 0) {
+      std::string v = u.substr(10);
+      if (v != "YES" && v != "NO" && v != "NEW" && v != "ASK") return "OVERWRITE= takes YES, NO, NEW or ASK";
+      continue;
+    }
+    if (u.rfind("ATTRIBUTE=", 0) == 0) {
+      std::string v = u.substr(10);
+      if (v.size() < 2 || v.front() != '"' || v.back() != '"') return "ATTRIBUTE= takes letters in double quotes";
+      for (char c : v.substr(1, v.size() - 2))
+        if (c != 'A' && c != 'H' && c != 'R' && c != 'S')
+          return std::string("ATTRIBUTE= letter ") + c + " is none of A, H, R and S";
+      continue;
+    }
+    if (u.rfind("SOURCE=", 0) == 0 || u.rfind("POPID=", 0) == 0) {
+      if (u.rfind("POPID=", 0) == 0 && (u.size() == 6 || u[6] < '0' || u[6] > '9'))
+        return "popid= needs a number";
+      continue;
+    }
+    return "\"" + w + "\" is no FILE option (COMPRESSED, SELF-EXTRACT, NODISPLAY, OVERWRITE=, GROUP=, "
+           "ATTRIBUTE=, SOURCE=, popid=; an option's \"=\" stands right after its name)";
+  }
+  return "the installer refuses this FILE line";
+}
+
+// What the reader found wrong at the end of its first pass; lone is the
+// line of a stray end keyword or ELSE when that is the one to name.
+std::string end_reason(const std::vector<std::string>& lines, const Structure& st, int lone) {
+  if (lone && same(keyword_of(lines[size_t(lone - 1)]), "ELSE"))
+    return "this ELSE has no IF before it: the installer skips from here to an ENDIF that never comes";
+  if (lone) return keyword_of(lines[size_t(lone - 1)]) + " closes a section that was never opened";
+  if (st.openAtEnd != Section::None)
+    return std::string("the ") + section_opener(st.openAtEnd) + " section of line " + std::to_string(st.openLine) +
+           " has no " + section_end(st.openAtEnd) + " line";
+  if (st.ifLine) return "the IF of line " + std::to_string(st.ifLine) + " has no ENDIF";
+  return "the script ends inside an IF block or a section";
+}
+
+// An item line the reader refused: its box, its number, the group's size.
+std::string explain_item(const std::vector<std::string>& lines, const Structure& st, int line, const std::string& text) {
+  if (text.find("[ ]") == std::string::npos && text.find("[X]") == std::string::npos)
+    return "an item line (it begins with a digit) needs a check box \"[ ]\" or \"[X]\" (capital X)";
+  auto number = [](const std::string& t) {
+    int n = t[0] - '0';
+    return t.size() > 1 && t[1] >= '0' && t[1] <= '9' ? n * 10 + (t[1] - '0') : n;
+  };
+  int start = 0;
+  for (int g : st.groupStarts)
+    if (g < line) start = g;
+  int items = 0;
+  for (const TextLine& t : st.text) {
+    if (t.line >= line) break;
+    const std::string& other = lines[size_t(t.line - 1)];
+    if (t.section != Section::Group || other.empty() || other[0] < '0' || other[0] > '9') continue;
+    if (number(other) == number(text))
+      return "group number " + std::to_string(number(text)) + " is used twice (also on line " +
+             std::to_string(t.line) + "); numbers count across all groups";
+    if (t.line > start) ++items;
+  }
+  if (items >= 16) return "a group holds at most 16 items";
+  return "the installer refuses this item line";
+}
+
+std::string explain(const std::vector<std::string>& lines, int line, const std::string& text) {
+  Structure all = scan(lines);
+  if (line > int(lines.size()) || text.empty()) return end_reason(lines, all, 0);
+  if (in_group_text(all, line) && !text.empty() && text[0] >= '0' && text[0] <= '9')
+    return explain_item(lines, all, line, text);
+  std::string value;
+  std::string kw = keyword_of(text + "\n", &value);
+  if (kw.empty()) return "the installer refuses this line";
+  for (const char* c : kColourKeywords)
+    if (same(kw, c))
+      return "\"" + value + "\" is not a colour: Black, Blue, Green, Cyan, Red, Magenta, Yellow or White, "
+             "each also after Bright";
+  if (!known_keyword(kw)) {
+    if (is_colour(value))
+      return kw + " is not a keyword; the colour keywords are TITLE-, BOTTOM-, SCREEN-, WINDOW- and "
+                  "PROMPT- with BACKGROUND or FOREGROUND";
+    return kw + " is not a keyword";
+  }
+  if (same(kw, "FILE")) return explain_file(value, line, lines);
+  if (same(kw, "IF")) {
+    for (int i = line - 1; i >= 1; --i) {
+      std::string k = keyword_of(lines[size_t(i - 1)]);
+      if (same(k, "ENDIF")) break;
+      if (same(k, "IF")) return "IF blocks do not nest: the IF of line " + std::to_string(i) + " is still open";
+    }
+    return "the condition is not understood (ISFILE, LOCATE, MEMORY, VIDEO, SEARCH, GROUP, DOSVER, "
+           "$SYSTEM$, $SYS2$, $SYS3$ or $ASK1$..$ASK5$, with their values)";
+  }
+  if (kw.size() == 4 && same(kw.substr(0, 3), "ASK"))
+    return kw + " takes the default answer in double quotes, then PROMPT=\"question\"";
+  for (const Expectation& e : kExpectations)
+    if (same(kw, e.keyword)) return e.says;
+  return "the installer refuses this " + upper(kw) + " line";
+}
+
+// --- reading with the installer's reader -----------------------------------
+
+struct Pass {
+  int status = 0;  // 0 read whole; 1 a script error; other: an exit of its own
+  int line = 0;
+  std::string text;
+};
+
+// One read of the script text as A:\CHECK.CFG of a PC with an empty C:.
+Pass read_once(const std::string& root, const std::string& text) {
+  {
+    std::ofstream out(root + "/a/CHECK.CFG", std::ios::binary | std::ios::trunc);
+    out << text;
+  }
+  pc::Description d;
+  pc::MountSpec a, c;
+  a.letter = 'A';
+  a.path = root + "/a";
+  c.letter = 'C';
+  c.path = root + "/c";
+  d.mounts = {a, c};
+  d.cd = "A:\\";
+  Pass p;
+  pc::Machine m(d);
+  pc::set_current(&m);
+  reset_run_state();
+  uint8_t major = 0, minor = 0;
+  dos_version(&major, &minor);
+  g_state.dosVersion = decimal_from_parts(major, minor);
+  g_state.sourceDir = "A:";
+  g_state.sourceDrive = "A";
+  // The installer prints its message on standard output; ours is better.
+  std::fflush(stdout);
+  int saved = dup(STDOUT_FILENO);
+  int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null >= 0) {
+    dup2(null, STDOUT_FILENO);
+    close(null);
+  }
+  try {
+    if (read_script("A:\\CHECK.CFG") != 0) p.status = 2;
+  } catch (const pc::ProcessExit& e) {
+    p.status = e.status;
+  }
+  std::fflush(stdout);
+  if (saved >= 0) {
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+  }
+  p.line = g_state.scriptLineNumber;
+  p.text = g_state.scriptCurrentLine.c_str();
+  while (!p.text.empty() && (p.text.back() == '\n' || p.text.back() == '\r')) p.text.pop_back();
+  pc::run_exit_hooks();
+  pc::set_current(nullptr);
+  return p;
+}
+
+// --- traps -------------------------------------------------------------------
+
+const char* const kVariables[] = {
+    "$SOURCEDIR$", "$DEFAULTDIR$", "$DIR2$",  "$DIR3$",  "$LOCATEDIR$", "$ASK1$",        "$ASK2$",
+    "$ASK3$",      "$ASK4$",       "$ASK5$",  "$SYSTEM$", "$SYS2$",     "$SYS3$",        "$LEFT$",
+    "$RIGHT$",     "$SEARCH$",     "$SOURCEDRIVE$", "$DEFAULTDRIVE$", "$LOCATEDRIVE$",
+};
+
+// A name looked up as DOS does: case-insensitively, component by
+// component, the last one a pattern.
+bool found_on(const std::string& dir, const std::vector<std::string>& parts, size_t at) {
+  if (at == parts.size()) return true;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return false;
+  bool found = false;
+  bool last = at + 1 == parts.size();
+  while (struct dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n == "." || n == "..") continue;
+    bool match = last ? fnmatch(parts[at].c_str(), n.c_str(), FNM_CASEFOLD) == 0 : strcasecmp(n.c_str(), parts[at].c_str()) == 0;
+    if (match && (last || found_on(dir + "/" + n, parts, at + 1))) {
+      found = true;
+      break;
+    }
+  }
+  closedir(d);
+  return found;
+}
+
+std::vector<std::string> dos_parts(std::string path) {
+  if (path.size() >= 2 && path[1] == ':') path.erase(0, 2);
+  std::vector<std::string> parts;
+  std::string part;
+  for (char c : path + "\\") {
+    if (c == '\\') {
+      if (!part.empty()) parts.push_back(part);
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  return parts;
+}
+
+// A quoted text or a word at the start of s; s moves past it.
+std::string take_text(std::string& s) {
+  size_t i = s.find_first_not_of(" \t,");
+  if (i == std::string::npos) {
+    s.clear();
+    return "";
+  }
+  std::string out;
+  size_t end;
+  if (s[i] == '"') {
+    end = s.find('"', i + 1);
+    out = s.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1);
+    end = end == std::string::npos ? s.size() : end + 1;
+  } else {
+    end = s.find_first_of(" \t,", i);
+    if (end == std::string::npos) end = s.size();
+    out = s.substr(i, end - i);
+  }
+  s.erase(0, end);
+  return out;
+}
+
+std::string option_text(const std::string& value, const char* option) {
+  std::string u = upper(value);
+  size_t at = u.find(option);
+  if (at == std::string::npos) return "";
+  std::string rest = value.substr(at + std::strlen(option));
+  return take_text(rest);
+}
+
+void find_traps(const std::vector<std::string>& lines, const std::vector<DiskDir>& disks, bool haveDisks,
+                std::vector<Finding>& out) {
+  Structure st = scan(lines);
+  for (const TextLine& t : st.text) {
+    const std::string& text = lines[size_t(t.line - 1)];
+    for (const char* v : kVariables) {
+      std::string u = upper(text);
+      if (u.find(v) != std::string::npos) {
+        out.push_back({t.line, text,
+                       std::string(v) + " is shown as written: text pages, groups and pop-up messages "
+                                        "are not substituted"});
+        break;
+      }
+    }
+    if (t.section != Section::Group || text.empty()) continue;
+    size_t head = std::min<size_t>(3, text.size());
+    if (text.find_first_not_of("0123456789 ", 0) < head) {
+      bool item = text[0] >= '0' && text[0] <= '9';
+      std::string shown = text.size() > 3 ? text.substr(3) : "";
+      out.push_back({t.line, text,
+                     std::string("the selection screen drops the first three characters of every group line, "
+                                 "so this ") +
+                         (item ? "item" : "line") + " shows as \"" + shown + "\"" +
+                         (item ? " (give the number three columns, e.g. \"1  [ ] ...\")"
+                               : " (begin it with three blanks)")});
+    }
+  }
+  for (const auto& [line, outer] : st.nestedIfs)
+    out.push_back({line, lines[size_t(line - 1)],
+                   "IF blocks do not nest: the IF of line " + std::to_string(outer) +
+                       " is still open, and the next ENDIF closes both"});
+  if (!haveDisks) return;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    int n = int(i) + 1;
+    bool inText = false;
+    for (const TextLine& t : st.text) inText = inText || t.line == n;
+    if (inText) continue;
+    std::string value;
+    std::string kw = keyword_of(lines[i], &value);
+    if (same(kw, "FILE")) {
+      std::string rest = value;
+      std::string name = take_text(rest);
+      std::string source = option_text(rest, "SOURCE=");
+      if (name.empty() || name.find('$') != std::string::npos || source.find('$') != std::string::npos) continue;
+      std::vector<std::string> parts = dos_parts(source);
+      std::vector<std::string> nameParts = dos_parts(name);
+      if (nameParts.empty()) continue;
+      parts.push_back(nameParts.back());
+      bool found = false;
+      for (const DiskDir& d : disks) found = found || found_on(d.path, parts, 0);
+      if (!found) {
+        std::string where;
+        for (const std::string& p : parts) where += (where.empty() ? "" : "\\") + p;
+        out.push_back({n, lines[i], "its source " + where + " is on none of the diskettes given with --disks"});
+      }
+    } else if (same(kw, "INSERTDISK")) {
+      std::string rest = value;
+      take_text(rest);
+      std::string label = take_text(rest);
+      if (label.empty()) continue;
+      bool found = false;
+      for (const DiskDir& d : disks) found = found || same(d.label, label.c_str());
+      if (!found)
+        out.push_back({n, lines[i],
+                       "no diskette given with --disks has the label " + upper(label) +
+                           " (give labels as DIR,label=NAME), so the installer would ask for it forever"});
+    }
+  }
+}
+
+void report(const std::string& script, const char* kind, const Finding& f) {
+  if (f.line > 0) std::printf("%s:%d: %s: %s\n    %s\n", script.c_str(), f.line, kind, f.reason.c_str(), f.text.c_str());
+  else std::printf("%s: %s: %s\n", script.c_str(), kind, f.reason.c_str());
+}
+
+std::string base_name(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Reads the script again and again, each time past the error found last,
+// until it reads clean; lines holds the script as written, current the
+// copy that is mended.
+void collect_errors(const std::string& root, const std::vector<std::string>& lines, std::vector<std::string> current,
+                    std::vector<Finding>& errors) {
+  for (int round = 0; round < 200; ++round) {
+    std::string joined;
+    // A cut line goes on in the next one, as the reader saw it.
+    for (const std::string& l : current) joined += l.size() == SCRIPT_LINE_SIZE - 2 ? l : l + "\r\n";
+    Pass p = read_once(root, joined);
+    if (p.status == 0) break;
+    if (p.status != 1) {
+      errors.push_back({p.line, p.text, "the script cannot be read without answers from a user"});
+      break;
+    }
+    // An IF or a section still open at the end, or an end keyword with
+    // no section: the reader says so after its first pass, before any
+    // other error. Mending it lets the rest be read.
+    Structure st = scan(current);
+    bool atEnd = p.line >= int(current.size()) && p.text.empty();
+    if (atEnd && (st.loneElse || st.strayLine || st.ifLine || st.openAtEnd != Section::None)) {
+      int lone = st.loneElse ? st.loneElse : st.strayLine;
+      std::string why = end_reason(current, st, lone);
+      if (!errors.empty() && errors.back().reason == why) break;  // mending did not help
+      if (lone) {
+        errors.push_back({lone, lines[size_t(lone - 1)], why});
+        current[size_t(lone - 1)].clear();
+      } else {
+        errors.push_back({p.line, "", why});
+        current.push_back(st.openAtEnd != Section::None ? section_end(st.openAtEnd) : "ENDIF");
+      }
+      continue;
+    }
+    // The line as the author wrote it (the reader's copy may be cut).
+    std::string original = p.line >= 1 && p.line <= int(lines.size()) ? lines[size_t(p.line - 1)] : p.text;
+    if (p.line < 1 || p.line > int(current.size()) || current[size_t(p.line - 1)].empty()) {
+      errors.push_back({p.line, p.text, explain(current, p.line, "")});
+      break;
+    }
+    Finding f{p.line, original, explain(current, p.line, original)};
+    bool again = false;
+    for (const Finding& e : errors) again = again || (e.line == f.line && e.reason == f.reason);
+    if (again) break;  // mending the line did not help: the rest would only repeat it
+    errors.push_back(f);
+    // A refused section opener still opens its section, and a refused end
+    // keyword still closes it, or the text would be read as keywords: the
+    // opener is made harmless, and for an end the section's text is dropped.
+    std::string kw = keyword_of(current[size_t(p.line - 1)]);
+    if (same(kw, "POPMESSAGE")) {
+      current[size_t(p.line - 1)] = "POPMESSAGE 0";
+    } else if (same(kw, "ENDGROUP")) {
+      for (int k = p.line - 1; k >= 1 && !same(keyword_of(current[size_t(k - 1)]), "BEGINGROUP"); --k)
+        current[size_t(k - 1)].clear();
+    } else if (same(kw, "ENDPOP") || same(kw, "ENDFIRSTSCREEN") || same(kw, "ENDLASTSCREEN") ||
+               upper(kw).rfind("EXIT", 0) == 0) {
+      // An empty section: without its opener and end its blank lines are
+      // blank lines.
+      for (int k = p.line - 1; k >= 1; --k) {
+        std::string opener = keyword_of(current[size_t(k - 1)]);
+        if (same(opener, "POPMESSAGE") || same(opener, "BEGINFIRSTSCREEN") || same(opener, "BEGINLASTSCREEN") ||
+            same(opener, "EXITMESSAGE")) {
+          current[size_t(k - 1)].clear();
+          break;
+        }
+      }
+      current[size_t(p.line - 1)].clear();
+    } else {
+      current[size_t(p.line - 1)].clear();
+    }
+  }
+}
+
+}  // namespace
+
+int check_command(int argc, char** argv) {
+  bool strict = false;
+  std::string script, program = "INSTALL.EXE";
+  std::vector<DiskDir> disks;
+  bool haveDisks = false;
+  for (int i = 0; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(kCheckHelp, stdout);
+      return 0;
+    }
+    if (a == "--strict") {
+      strict = true;
+    } else if (a == "--program") {
+      if (i + 1 >= argc) return std::fprintf(stderr, "instkit check: --program needs a file name\n"), 2;
+      program = upper(argv[++i]);
+    } else if (a == "--disks") {
+      haveDisks = true;
+      // Every directory that follows is a diskette; the script is a file.
+      while (i + 1 < argc && argv[i + 1][0] != '-') {
+        std::string w = argv[i + 1];
+        DiskDir d;
+        size_t comma = w.find(",label=");
+        d.path = w.substr(0, comma);
+        if (comma != std::string::npos) d.label = upper(w.substr(comma + 7));
+        struct stat st;
+        if (stat(d.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) break;
+        disks.push_back(d);
+        ++i;
+      }
+      if (disks.empty()) return std::fprintf(stderr, "instkit check: --disks needs directories\n"), 2;
+    } else if (a.size() > 1 && a[0] == '-') {
+      std::fprintf(stderr, "instkit check: unknown option %s (see instkit check --help)\n", a.c_str());
+      return 2;
+    } else if (script.empty()) {
+      script = a;
+    } else {
+      std::fprintf(stderr, "instkit check: one script at a time (%s and %s)\n", script.c_str(), a.c_str());
+      return 2;
+    }
+  }
+  if (script.empty()) {
+    std::fprintf(stderr, "instkit check: no script given\nusage:\n%s", kCheckUsage);
+    return 2;
+  }
+  std::ifstream in(script, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "instkit check: cannot read %s: %s\n", script.c_str(), std::strerror(errno));
+    return 1;
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string text = ss.str();
+  std::vector<Finding> errors, warnings;
+  std::string scriptName = upper(base_name(script));
+  // An installer with a store: its script is the member it will look for.
+  std::vector<uint8_t> image(text.begin(), text.end());
+  Store store = read_store(image);
+  if (store.present) {
+    if (program == "INSTALL.EXE" && !scriptName.empty()) program = scriptName;
+    std::string wanted = program.substr(0, program.rfind('.')) + ".CFG";
+    const StoreMember* found = nullptr;
+    const StoreMember* other = nullptr;
+    for (const StoreMember& m : store.members) {
+      std::string name = upper(m.entry.name);
+      if (name == wanted) found = &m;
+      else if (!other && name.size() > 4 && name.substr(name.size() - 4) == ".CFG") other = &m;
+    }
+    if (!found && !other) {
+      std::printf("%s: error: the store holds no script (%s is looked for)\n1 error, 0 warnings\n", script.c_str(),
+                  wanted.c_str());
+      return 1;
+    }
+    if (!found)
+      warnings.push_back({0, "", "the store holds " + std::string(other->entry.name) + ", but " + program +
+                                     " looks for " + wanted + " (a script of another name is never read)"});
+    const StoreMember& m = found ? *found : *other;
+    text.assign(m.data.begin(), m.data.end());
+    scriptName = upper(m.entry.name);
+    if (!found) program = scriptName.substr(0, scriptName.rfind('.')) + ".EXE";  // the name is said once
+    script += ":" + scriptName;
+  }
+  std::vector<int> cutLines;
+  std::vector<std::string> lines = split_lines(text, &cutLines);
+
+  char tmpl[] = "/tmp/instkit-check-XXXXXX";
+  std::string root;
+  if (const char* t = std::getenv("TMPDIR"); t && *t) {
+    std::string pattern = std::string(t) + "/instkit-check-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back(0);
+    if (mkdtemp(buf.data())) root = buf.data();
+  }
+  if (root.empty() && mkdtemp(tmpl)) root = tmpl;
+  if (root.empty()) return std::fprintf(stderr, "instkit check: no temporary directory\n"), 1;
+  fs::create_directories(root + "/a");
+  fs::create_directories(root + "/c");
+
+  collect_errors(root, lines, lines, errors);
+  // The IF lines were decided by this machine, so only one branch of each
+  // was read: read the script once more with every IF true and once with
+  // every IF false (also those that wait for the user's answers).
+  bool anyIf = false;
+  for (const std::string& l : lines) anyIf = anyIf || same(keyword_of(l), "IF");
+  for (const char* condition : {"IF DOSVER(>0)", "IF DOSVER(<0)"}) {
+    if (!anyIf) break;
+    std::vector<std::string> variant = lines;
+    for (std::string& l : variant)
+      if (same(keyword_of(l), "IF")) l = condition;
+    std::vector<Finding> more;
+    collect_errors(root, lines, variant, more);
+    for (const Finding& f : more) {
+      bool known = false;
+      for (const Finding& e : errors) known = known || e.line == f.line;
+      if (!known && !(f.line >= 1 && f.line <= int(lines.size()) && same(keyword_of(lines[size_t(f.line - 1)]), "IF")))
+        errors.push_back(f);
+    }
+  }
+  std::error_code ec;
+  fs::remove_all(root, ec);
+
+  find_traps(lines, disks, haveDisks, warnings);
+  for (int n : cutLines)
+    if (size_t(n) < lines.size() && !lines[size_t(n)].empty())
+      warnings.push_back({n, lines[size_t(n - 1)].substr(0, 60) + "...",
+                        "longer than 159 characters: the installer reads the rest as line " + std::to_string(n + 1) +
+                            ", a line of its own (line numbers from here on are the installer's)"});
+  std::string wanted = program.substr(0, program.rfind('.')) + ".CFG";
+  if (scriptName != wanted)
+    warnings.push_back({0, "", program + " looks for its script under the name " + wanted + ", not " + scriptName +
+                                   " (rename it, also in the store, or name it on the command line)"});
+
+  std::stable_sort(errors.begin(), errors.end(), [](const Finding& a, const Finding& b) {
+    return (a.line ? a.line : INT32_MAX) < (b.line ? b.line : INT32_MAX);
+  });
+  for (const Finding& f : errors) report(script, "error", f);
+  for (const Finding& f : warnings) report(script, "warning", f);
+  std::printf("%zu %s, %zu %s\n", errors.size(), errors.size() == 1 ? "error" : "errors", warnings.size(),
+              warnings.size() == 1 ? "warning" : "warnings");
+  return !errors.empty() || (strict && !warnings.empty()) ? 1 : 0;
+}
+
+}  // namespace kit
