@@ -620,4 +620,5 @@ int test_answer(const char* answer, const char* text) {
 void reset_conditions() {
   free_locate_cache();
   release_queue();
+  release_visited();
 }
