@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   testsupport::Session session(d);
   g_state.sourceDir = "C:";
   g_state.sourceDrive = "C";
-  g_state.dosVersion = 6.22;
+  g_state.dosVersion = decimal_from_parts(6, 22);
 
   int status = run([] {
     if (read_script("C:\\SETUP.CFG") != 0) abort();  // the file is there
