@@ -51,10 +51,16 @@ test: deps
 	$(MAKE) test-asan
 	$(MAKE) test-fuzz
 
-# Decoding speed and encoded size against StormLib (not part of `make test`).
+# Each figure against its peer, run in the same command (not part of `make test`).
 bench: build
-	cmake --build $(BUILD) --target dcl_bench
-	$(BUILD)/bin/dcl_bench
+	cmake --build $(BUILD) --target dcl_bench encode_bench pack_bench
+	@status=0; \
+	$(BUILD)/bin/dcl_bench || status=1; \
+	$(BUILD)/bin/encode_bench || status=1; \
+	$(BUILD)/bin/pack_bench $(BUILD)/bin/instkit || status=1; \
+	bash bench/install_copy.sh $(BUILD) || status=1; \
+	bash bench/locate.sh $(BUILD) || status=1; \
+	exit $$status
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_RELEASE)

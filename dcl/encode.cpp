@@ -17,8 +17,17 @@ namespace {
 constexpr int kHashBits = 15;
 constexpr size_t kRing = 8192;        // chain links; > twice the largest window
 constexpr size_t kBlock = 1 << 15;    // positions per shortest-path pass
-constexpr unsigned kNice = 128;       // a match this long is taken without search
-constexpr unsigned kMaxChain = 256;   // candidates looked at per position
+constexpr unsigned kNice = 64;      // a match this long is taken whole, without a search inside it
+// How hard the match finder looks, by mode: text repeats short words at
+// many places, so its chains are walked less far; binary data has the time
+// to spare, and StormLib's matches to beat.
+struct Effort {
+  unsigned good;   // a match this long ends the walk of the chain
+  unsigned chain;  // candidates looked at per position
+  unsigned carry;  // a match longer than this goes on at the next position
+};
+constexpr Effort kTextEffort{24, 12, 12};
+constexpr Effort kBinaryEffort{48, 32, 24};
 constexpr unsigned kInfinity = 0xffffffffu;
 
 struct BitWriter {
@@ -53,13 +62,18 @@ struct Encoder {
   unsigned distBits;
   size_t window;
   bool binary;
+  Effort effort;
   BitWriter bw;
 
-  std::vector<int32_t> head3, head2, prev;
+  std::vector<int32_t> head4, head3, head2, prev;
   unsigned literalCost[256];
   unsigned lengthCost[END_LENGTH];    // length code and extra bits
   unsigned distanceCost[4097];        // for lengths of 3 and more
   unsigned pairCost[257];             // for length 2
+  // Lengths after which the length code costs more: between two of them a
+  // longer match costs the same, so only the longest of each is tried.
+  uint16_t costSteps[END_LENGTH];
+  unsigned costStepCount;
 
   std::vector<uint32_t> price;
   std::vector<Step> from;
@@ -70,20 +84,32 @@ struct Encoder {
   };
   Match matches[END_LENGTH];
   unsigned matchCount;
+  Match carried{0, 0};  // the longest match of the position before
   unsigned pairDistance;  // nearest length-2 match, 0 = none
+
+  unsigned hashBits = kHashBits;  // fewer for a small input: less to clear
 
   uint32_t hash3(size_t i) const {
     uint32_t v = uint32_t{data[i]} << 16 | uint32_t{data[i + 1]} << 8 | data[i + 2];
-    return (v * 2654435761u) >> (32 - kHashBits);
+    return (v * 2654435761u) >> (32 - hashBits);
+  }
+  uint32_t hash4(size_t i) const {
+    uint32_t v;
+    memcpy(&v, data + i, 4);
+    return (v * 2654435761u) >> (32 - hashBits);
   }
   uint32_t key2(size_t i) const { return uint32_t{data[i]} << 8 | data[i + 1]; }
 
+  // The nearest place of each pair and of each triple (by hash, checked
+  // when used), and a chain of the places of each four bytes: the chain
+  // is walked for longer matches only.
   void insert(size_t i) {
     if (i + 1 < size) head2[key2(i)] = static_cast<int32_t>(i);
-    if (i + 2 < size) {
-      uint32_t h = hash3(i);
-      prev[i & (kRing - 1)] = head3[h];
-      head3[h] = static_cast<int32_t>(i);
+    if (i + 2 < size) head3[hash3(i)] = static_cast<int32_t>(i);
+    if (i + 3 < size) {
+      uint32_t h = hash4(i);
+      prev[i & (kRing - 1)] = head4[h];
+      head4[h] = static_cast<int32_t>(i);
     }
   }
 
@@ -93,10 +119,7 @@ struct Encoder {
       uint64_t x, y;
       memcpy(&x, a + n, 8);
       memcpy(&y, b + n, 8);
-      if (x != y) {
-        while (a[n] == b[n]) ++n;
-        return n;
-      }
+      if (x != y) return n + static_cast<unsigned>(__builtin_ctzll(x ^ y)) / 8;
       n += 8;
     }
     while (n < limit && a[n] == b[n]) ++n;
@@ -113,8 +136,23 @@ struct Encoder {
     if (j >= 0 && i - static_cast<size_t>(j) <= 256) pairDistance = static_cast<unsigned>(i - j);
     if (limit < 3 || i + 2 >= size) return;
     unsigned best = 2;
-    unsigned chain = kMaxChain;
-    for (j = head3[hash3(i)]; j >= 0 && chain--; j = prev[static_cast<size_t>(j) & (kRing - 1)]) {
+    j = head3[hash3(i)];
+    if (j >= 0 && i - static_cast<size_t>(j) <= window && data[j] == data[i] && data[j + 1] == data[i + 1] &&
+        data[j + 2] == data[i + 2]) {
+      best = match_length(data + j, data + i, limit);
+      matches[matchCount++] = Match{best, static_cast<unsigned>(i - j)};
+      if (best >= limit || best >= effort.good) return;
+    }
+    if (limit < 4 || i + 3 >= size) return;
+    // Inside a long match the same match, one shorter, is what the chain
+    // would find: it is taken without the walk.
+    if (carried.length > effort.carry && carried.distance <= window) {
+      unsigned n = carried.length - 1 < limit ? carried.length - 1 : limit;
+      if (n > best) matches[matchCount++] = Match{n, carried.distance};
+      return;
+    }
+    unsigned chain = effort.chain;
+    for (j = head4[hash4(i)]; j >= 0 && chain--; j = prev[static_cast<size_t>(j) & (kRing - 1)]) {
       size_t d = i - static_cast<size_t>(j);
       if (d > window) break;
       const uint8_t* cand = data + j;
@@ -123,7 +161,7 @@ struct Encoder {
       if (n > best) {
         matches[matchCount++] = Match{n, static_cast<unsigned>(d)};
         best = n;
-        if (n >= limit) break;
+        if (n >= limit || n >= effort.good) break;
       }
     }
   }
@@ -177,14 +215,21 @@ struct Encoder {
     }
     for (size_t d = 1; d <= window; ++d) distanceCost[d] = kDistanceLengths[(d - 1) >> distBits] + distBits;
     for (size_t d = 1; d <= 256; ++d) pairCost[d] = kDistanceLengths[(d - 1) >> 2] + 2;
+    costStepCount = 0;
+    for (unsigned n = 3; n < MAX_MATCH; ++n)
+      if (lengthCost[n + 1] != lengthCost[n]) costSteps[costStepCount++] = static_cast<uint16_t>(n);
+    costSteps[costStepCount++] = MAX_MATCH;
   }
 
   void encode() {
-    head3.assign(size_t{1} << kHashBits, -1);
+    while (hashBits > 10 && (size_t{1} << (hashBits - 1)) >= size) --hashBits;
+    head4.assign(size_t{1} << hashBits, -1);
+    head3.assign(size_t{1} << hashBits, -1);
     head2.assign(65536, -1);
     prev.assign(kRing, -1);
-    price.assign(kBlock + 1, kInfinity);
-    from.assign(kBlock + 1, Step{1, 0});
+    size_t blockMax = size < kBlock ? size : kBlock;
+    price.assign(blockMax + 1, kInfinity);
+    from.assign(blockMax + 1, Step{1, 0});
     setup_costs();
 
     size_t start = 0;
@@ -200,6 +245,7 @@ struct Encoder {
         unsigned limit = room < MAX_MATCH ? static_cast<unsigned>(room) : MAX_MATCH;
         while (ready < rel + limit) price[++ready] = kInfinity;
         find_matches(i, limit);
+        carried = matchCount ? matches[matchCount - 1] : Match{0, 0};
         insert(i);
         uint32_t here = price[rel];
 
@@ -210,17 +256,23 @@ struct Encoder {
           put_match(longest, matches[matchCount - 1].distance);
           for (size_t p = i + 1; p < i + longest; ++p) insert(p);
           start = i + longest;
+          carried = Match{0, 0};
           cut = true;
           break;
         }
 
         relax(rel + 1, here + literalCost[data[i]], 1, 0);
         if (pairDistance) relax(rel + 2, here + lengthCost[2] + pairCost[pairDistance], 2, pairDistance);
-        unsigned n = 3;
+        // Each length is reached from the nearest match that long; of a
+        // run of lengths that cost the same, the ends are tried.
+        unsigned step = 0, shorter = 2;
         for (unsigned m = 0; m < matchCount; ++m) {
-          unsigned d = matches[m].distance;
+          unsigned d = matches[m].distance, len = matches[m].length;
           uint32_t base = here + distanceCost[d];
-          for (; n <= matches[m].length; ++n) relax(rel + n, base + lengthCost[n], n, d);
+          for (; costSteps[step] < len; ++step)
+            if (costSteps[step] > shorter) relax(rel + costSteps[step], base + lengthCost[costSteps[step]], costSteps[step], d);
+          relax(rel + len, base + lengthCost[len], len, d);
+          shorter = len;
         }
       }
       if (!cut) {
@@ -257,6 +309,7 @@ int dcl_implode(const uint8_t* data, size_t size, unsigned mode, unsigned dictio
   e->distBits = distBits;
   e->window = dictionarySize;
   e->binary = mode == DCL_MODE_BINARY;
+  e->effort = e->binary ? kBinaryEffort : kTextEffort;
   e->bw.out = &out;
   out.reserve(size / 2 + 16);
   out.push_back(static_cast<uint8_t>(mode));

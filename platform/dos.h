@@ -47,6 +47,10 @@ struct DosFind {
 };
 int dos_find_first(const char* pattern, uint16_t attributes, DosFind* find);
 int dos_find_next(DosFind* find);
+// Who the entry last found is on the host (device and inode), so that a walk
+// of the tree knows a directory it has already been in through some other
+// link. Both 0 where the file system has no links.
+void dos_find_identity(const DosFind* find, uint64_t* device, uint64_t* inode);
 
 int dos_delete(const char* path);
 int dos_rename(const char* from, const char* to);

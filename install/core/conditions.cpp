@@ -12,6 +12,7 @@
 #include "install/base/lexer.h"
 #include "install/base/state.h"
 #include "install/base/substitute.h"
+#include "install/copy/disk_error.h"
 #include "install/ui/ui.h"
 #include "platform/bios.h"
 #include "platform/console.h"
@@ -24,10 +25,6 @@ namespace {
 enum {
   LOCATE_NAME_MAX = 19,   // longest file name the locate cache keeps
   SEARCH_LINE_MAX = 297,  // longest line SEARCH looks at
-  // Directories one drive search looks at, at most: far more than a DOS
-  // disk of ours holds, yet host links that branch back into their own
-  // directory (a tree that doubles at every level) end in seconds.
-  LOCATE_MAX_DIRECTORIES = 4096,
   CONDITION_SIZE = 256,   // a condition text: at most one script line
 };
 
@@ -99,11 +96,22 @@ struct QueuedDirectory {
   char path[1];  // allocated to its length
 };
 
+// A directory as the host knows it, whatever links lead to it.
+struct DirectoryId {
+  uint64_t device, inode;
+};
+
 LocateCacheEntry* g_locateCache = nullptr;
 bool g_locateCacheHooked = false;
 QueuedDirectory* g_queueHead = nullptr;
 QueuedDirectory* g_queueTail = nullptr;
 bool g_queueHooked = false;
+// The directories one drive search has been in: an open-addressing table,
+// {0, 0} marking a free slot.
+DirectoryId* g_visited = nullptr;
+size_t g_visitedSlots = 0;
+size_t g_visitedCount = 0;
+bool g_visitedHooked = false;
 
 void free_locate_cache() {
   while (g_locateCache) {
@@ -141,6 +149,76 @@ void queue_directory(const char* path) {
   if (g_queueTail) g_queueTail->next = q;
   else g_queueHead = q;
   g_queueTail = q;
+}
+
+void release_visited() {
+  free(g_visited);
+  g_visited = nullptr;
+  g_visitedSlots = g_visitedCount = 0;
+  g_visitedHooked = false;
+}
+
+void forget_visited() {
+  if (g_visited) memset(g_visited, 0, g_visitedSlots * sizeof(DirectoryId));
+  g_visitedCount = 0;
+}
+
+DirectoryId* visited_slot(DirectoryId* table, size_t slots, DirectoryId id) {
+  size_t i = size_t((id.inode * 0x9E3779B97F4A7C15ull) ^ id.device) & (slots - 1);
+  while ((table[i].device | table[i].inode) && (table[i].device != id.device || table[i].inode != id.inode))
+    i = (i + 1) & (slots - 1);
+  return &table[i];
+}
+
+// True the first time a search meets this directory. Links that lead back
+// up the tree bring it round again; the second time it is not entered.
+bool first_visit(DirectoryId id) {
+  if (!(id.device | id.inode)) return true;  // no links where nothing tells
+  if (!g_visitedHooked) {
+    register_exit_hook(release_visited);
+    g_visitedHooked = true;
+  }
+  if ((g_visitedCount + 1) * 2 > g_visitedSlots) {
+    size_t slots = g_visitedSlots ? g_visitedSlots * 2 : 1024;
+    DirectoryId* table = static_cast<DirectoryId*>(calloc(slots, sizeof(DirectoryId)));
+    if (!table) out_of_memory_exit();
+    for (size_t i = 0; i < g_visitedSlots; ++i)
+      if (g_visited[i].device | g_visited[i].inode) *visited_slot(table, slots, g_visited[i]) = g_visited[i];
+    free(g_visited);
+    g_visited = table;
+    g_visitedSlots = slots;
+  }
+  DirectoryId* slot = visited_slot(g_visited, g_visitedSlots, id);
+  if (slot->device | slot->inode) return false;
+  *slot = id;
+  ++g_visitedCount;
+  return true;
+}
+
+// A find-first whose medium fault goes to the Abort/Retry dialog.
+int find_first_checked(const char* pattern, uint16_t attributes, DosFind* find) {
+  for (;;) {
+    int err = dos_find_first(pattern, attributes, find);
+    if (err == 0 || !check_disk_error(err, 0)) return err;
+  }
+}
+
+// A drive without a disk (an empty CD-ROM drive) is not searched, and the
+// fault its root raised is not left recorded for some later call to
+// report. Other faults are offered as Abort or Retry.
+bool drive_has_disk(char letter) {
+  char root[] = {letter, ':', '\\', '*', '.', '*', 0};
+  for (;;) {
+    criticalErrorPending = 0;
+    DosFind find;
+    int err = dos_find_first(root, DOS_ATTR_DIRECTORY, &find);
+    if (err == 0 || !criticalErrorPending) return true;
+    if (criticalErrorCode == 2) {
+      criticalErrorPending = 0;
+      return false;
+    }
+    if (!check_disk_error(err, 0)) return true;
+  }
 }
 
 const LocateCacheEntry* cached_locate(const char* name) {
@@ -258,37 +336,39 @@ bool search_drive(const char* root, const char* name) {
   g_state.locateDir.clear();
   g_state.locateDrive.clear();
   empty_queue();
+  forget_visited();
+  if (!drive_has_disk(root[0])) return false;
   queue_directory(root);
-  long queued = 1;  // directories put in the queue by this search
   bool found = false;
   while (g_queueHead && !found) {
     QueuedDirectory* d = g_queueHead;
     PathText pattern;
     DosFind find;
-    if (join_path(&pattern, d->path, name) && dos_find_first(pattern.c_str(), 0, &find) == 0) {
+    if (join_path(&pattern, d->path, name) && find_first_checked(pattern.c_str(), 0, &find) == 0) {
       set_locate_result(d->path);
       found = true;
       break;
     }
-    if (queued < LOCATE_MAX_DIRECTORIES && join_path(&pattern, d->path, "*.*") &&
-        dos_find_first(pattern.c_str(), DOS_ATTR_DIRECTORY, &find) == 0) {
+    if (join_path(&pattern, d->path, "*.*") &&
+        find_first_checked(pattern.c_str(), DOS_ATTR_DIRECTORY, &find) == 0) {
       do {
         if (!(find.attributes & DOS_ATTR_DIRECTORY) || find.name[0] == '.') continue;
-        // Directories too deep for a path (a loop of links, say) are not
-        // descended into; the search always ends.
+        DirectoryId id;
+        dos_find_identity(&find, &id.device, &id.inode);
+        if (!first_visit(id)) continue;
+        // Directories too deep for a path are not descended into.
         PathText sub;
         PathText probe;
-        if (join_path(&sub, d->path, find.name) && join_path(&probe, sub.c_str(), "*.*")) {
+        if (join_path(&sub, d->path, find.name) && join_path(&probe, sub.c_str(), "*.*"))
           queue_directory(sub.c_str());
-          ++queued;
-        }
-      } while (queued < LOCATE_MAX_DIRECTORIES && dos_find_next(&find) == 0);
+      } while (dos_find_next(&find) == 0);
     }
     g_queueHead = d->next;
     if (!g_queueHead) g_queueTail = nullptr;
     free(d);
   }
   empty_queue();
+  forget_visited();
   return found;
 }
 
@@ -540,4 +620,5 @@ int test_answer(const char* answer, const char* text) {
 void reset_conditions() {
   free_locate_cache();
   release_queue();
+  release_visited();
 }

@@ -48,6 +48,10 @@ void close_script() {
 bool read_line(char* buffer) {
   for (;;) {
     if (source_read_line(buffer, SCRIPT_LINE_SIZE - 1, g_script)) return true;
+    // The end of the script is no failed read, whatever error an earlier
+    // call left recorded.
+    int32_t at = source_tell(g_script);
+    if (at >= 0 && at >= source_size(g_script)) return false;
     if (!check_disk_error(-1, -1)) return false;
   }
 }

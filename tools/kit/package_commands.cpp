@@ -39,29 +39,6 @@ int fail(const std::string& why) {
   return 1;
 }
 
-bool read_host_file(const std::string& path, Bytes& out, std::string& err) {
-  out.clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    err = path + ": " + std::strerror(errno);
-    return false;
-  }
-  uint8_t buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      err = path + ": " + std::strerror(errno);
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    out.insert(out.end(), buf, buf + n);
-  }
-  ::close(fd);
-  return true;
-}
-
 time_t host_time(uint16_t date, uint16_t time) {
   struct tm tm {};
   tm.tm_year = 80 + (date >> 9);
@@ -107,7 +84,7 @@ bool add_file(const std::string& host, const std::string& member, std::vector<Pa
     }
   PackInput in;
   in.memberName = name;
-  if (!read_host_file(host, in.data, err)) return false;
+  in.hostPath = host;  // read when it is packed
   in.attributes = (st.st_mode & 0222) ? 0x20 : 0x21;
   dos_stamp(st.st_mtime, &in.date, &in.time);
   inputs.push_back(std::move(in));
@@ -156,30 +133,6 @@ bool parse_size(const std::string& text, uint64_t* out) {
   else if (!suffix.empty())
     return false;
   *out = v;
-  return true;
-}
-
-bool write_host_file(const std::string& path, const Bytes& bytes, std::string& err) {
-  std::string temp = path + ".instkit-tmp";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) {
-    err = temp + ": " + std::strerror(errno);
-    return false;
-  }
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += size_t(n);
-  }
-  bool ok = done == bytes.size();
-  ok = ::close(fd) == 0 && ok;
-  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-    err = path + ": " + std::strerror(errno);
-    ::unlink(temp.c_str());
-    return false;
-  }
   return true;
 }
 
@@ -283,6 +236,60 @@ bool make_parents(const std::string& root, const std::string& rel, std::string& 
   return true;
 }
 
+// The parts as files, written as they are made under temporary names and
+// put in place together once the package is whole; what an error leaves
+// is removed.
+struct PartFiles : PartSink {
+  std::string first;
+  std::vector<std::pair<std::string, int>> open;  // temporary name, descriptor
+  std::vector<std::pair<std::string, uint64_t>> done;  // final name, size
+  explicit PartFiles(const std::string& output) : first(output) {}
+  ~PartFiles() override {
+    for (auto& [temp, fd] : open) {
+      if (fd >= 0) ::close(fd);
+      ::unlink(temp.c_str());
+    }
+  }
+  std::string begin(size_t index, const std::string& name) override {
+    (void)index;
+    std::string path = part_path(first, name);
+    std::string temp = path + ".instkit-tmp";
+    int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return temp + ": " + std::strerror(errno);
+    open.push_back({temp, fd});
+    done.push_back({path, 0});
+    return "";
+  }
+  std::string append(const uint8_t* data, size_t size) override {
+    int fd = open.back().second;
+    while (size > 0) {
+      ssize_t n = ::write(fd, data, size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return open.back().first + ": " + std::strerror(n < 0 ? errno : ENOSPC);
+      data += n;
+      size -= size_t(n);
+      done.back().second += uint64_t(n);
+    }
+    return "";
+  }
+  std::string header(size_t index, const uint8_t* bytes) override {
+    if (::pwrite(open[index].second, bytes, PACKAGE_HEADER_SIZE, 0) != ssize_t(PACKAGE_HEADER_SIZE))
+      return open[index].first + ": " + std::strerror(errno);
+    return "";
+  }
+  std::string commit() {
+    for (auto& [temp, fd] : open) {
+      int rc = ::close(fd);
+      fd = -1;
+      if (rc != 0) return temp + ": " + std::strerror(errno);
+    }
+    for (size_t k = 0; k < open.size(); ++k)
+      if (std::rename(open[k].first.c_str(), done[k].first.c_str()) != 0) return done[k].first + ": " + std::strerror(errno);
+    open.clear();
+    return "";
+  }
+};
+
 }  // namespace
 
 void dos_stamp(time_t t, uint16_t* date, uint16_t* time) {
@@ -349,20 +356,20 @@ int pack_command(int argc, char** argv) {
                                   : add_file(host, member.empty() ? base_name(host) : member, inputs, err);
     if (!ok) return fail(err);
   }
-  std::vector<Part> parts;
   std::string name = base_name(output);
   for (char& c : name)
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  err = build_package(inputs, options, name, parts);
+  PartFiles files(output);
+  err = build_package(inputs, options, name, files);
+  if (err.empty()) err = files.commit();
   if (!err.empty()) return fail(err);
-  size_t total = 0;
-  for (size_t k = 0; k < parts.size(); ++k) {
-    std::string path = part_path(output, parts[k].name);
-    if (!write_host_file(path, parts[k].bytes, err)) return fail(err);
-    std::printf("%s %zu bytes\n", path.c_str(), parts[k].bytes.size());
-    total += parts[k].bytes.size();
+  uint64_t total = 0;
+  for (const auto& [path, size] : files.done) {
+    std::printf("%s %llu bytes\n", path.c_str(), (unsigned long long)size);
+    total += size;
   }
-  std::printf("%zu %s, %zu bytes in all\n", parts.size(), parts.size() == 1 ? "part" : "parts", total);
+  std::printf("%zu %s, %llu bytes in all\n", files.done.size(), files.done.size() == 1 ? "part" : "parts",
+              (unsigned long long)total);
   return 0;
 }
 

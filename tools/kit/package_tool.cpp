@@ -1,9 +1,17 @@
 #include "tools/kit/package_tool.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "dcl/dcl.h"
 #include "dcl/encode.h"
+#include "dcl/tables.h"
 
 namespace kit {
 namespace {
@@ -34,63 +42,145 @@ std::string part_name(const std::string& first, int index) {
   return base + "." + std::string(number.size() < 3 ? 3 - number.size() : 0, '0') + number;
 }
 
-int implode_member(const Bytes& data, const PackOptions& o, Bytes& out) {
-  auto one_mode = [&](unsigned mode, std::vector<uint8_t>& stream) {
-    if (o.dictionary == 0) return dcl_implode_smallest(data.data(), data.size(), mode, stream);
-    return dcl_implode(data.data(), data.size(), mode, unsigned(o.dictionary), stream);
-  };
-  if (o.mode >= 0) return one_mode(unsigned(o.mode), out);
-  std::vector<uint8_t> binary, text;
-  int r = one_mode(DCL_MODE_BINARY, binary);
-  if (r != DCL_OK) return r;
-  r = one_mode(DCL_MODE_ASCII, text);
-  if (r != DCL_OK) return r;
-  out = text.size() < binary.size() ? text : binary;
-  return DCL_OK;
-}
-
-// Writes bytes into parts of bounded size, each opened by its header.
+// Writes bytes into parts of bounded size, each opened by its header. Past
+// the most parts the installer follows, nothing more reaches the sink:
+// the parts are only counted, for the message.
 struct PartWriter {
   const PackOptions& options;
-  std::vector<Part>& parts;
+  PartSink& sink;
   std::string firstName;
   uint16_t memberCount;
+  size_t count = 0;       // parts begun
+  uint64_t used = 0;      // bytes in the last of them
+  std::string error;
 
   uint64_t capacity(size_t index) const {
     if (options.partSizes.empty()) return UINT64_MAX;
     return options.partSizes[index < options.partSizes.size() ? index : options.partSizes.size() - 1];
   }
-  uint64_t room() const { return capacity(parts.size() - 1) - parts.back().bytes.size(); }
+  uint64_t room() const { return capacity(count - 1) - used; }
+  bool writing() const { return error.empty() && count <= size_t(kMaxParts); }
 
+  void put_header(size_t index, const std::string& next) {
+    PackageHeader h{};
+    if (!next.empty()) std::snprintf(h.nextPart, sizeof h.nextPart, "%s", next.c_str());
+    h.magic = PACKAGE_MAGIC;
+    h.memberCount = memberCount;
+    h.partKind = index == 0 ? PACKAGE_PART_FIRST : PACKAGE_PART_NEXT;
+    uint8_t bytes[PACKAGE_HEADER_SIZE];
+    package_format_header(h, bytes);
+    error = sink.header(index, bytes);
+  }
   void open_part() {
-    Part p;
-    p.name = part_name(firstName, int(parts.size()));
-    p.bytes.resize(PACKAGE_HEADER_SIZE);
-    parts.push_back(std::move(p));
+    std::string name = part_name(firstName, int(count));
+    if (count > 0 && writing()) put_header(count - 1, name);
+    ++count;
+    used = PACKAGE_HEADER_SIZE;
+    if (!writing()) return;
+    error = sink.begin(count - 1, name);
+    uint8_t zeros[PACKAGE_HEADER_SIZE] = {};
+    if (error.empty()) error = sink.append(zeros, sizeof zeros);
   }
   void append(const uint8_t* data, size_t size) {
-    while (size > 0) {
+    while (size > 0 && error.empty()) {
       if (room() == 0) open_part();
       size_t n = size_t(std::min<uint64_t>(room(), size));
-      parts.back().bytes.insert(parts.back().bytes.end(), data, data + n);
+      if (writing()) error = sink.append(data, n);
+      used += n;
       data += n;
       size -= n;
     }
   }
-  // The headers go in last, when every part's successor is known.
+  // The last part's header: it names no successor.
   void finish() {
-    for (size_t i = 0; i < parts.size(); ++i) {
-      PackageHeader h{};
-      if (i + 1 < parts.size()) std::snprintf(h.nextPart, sizeof h.nextPart, "%s", parts[i + 1].name.c_str());
-      h.magic = PACKAGE_MAGIC;
-      h.memberCount = memberCount;
-      h.partKind = i == 0 ? PACKAGE_PART_FIRST : PACKAGE_PART_NEXT;
-      package_format_header(h, parts[i].bytes.data());
-    }
+    if (writing()) put_header(count - 1, "");
   }
 };
 
+struct MemorySink : PartSink {
+  std::vector<Part>& parts;
+  explicit MemorySink(std::vector<Part>& p) : parts(p) {}
+  std::string begin(size_t, const std::string& name) override {
+    parts.push_back(Part{name, {}});
+    return "";
+  }
+  std::string append(const uint8_t* data, size_t size) override {
+    parts.back().bytes.insert(parts.back().bytes.end(), data, data + size);
+    return "";
+  }
+  std::string header(size_t index, const uint8_t* bytes) override {
+    std::memcpy(parts[index].bytes.data(), bytes, PACKAGE_HEADER_SIZE);
+    return "";
+  }
+};
+
+// Text mode pays when the member's bytes, coded as text-mode literals,
+// take fewer bits than raw ones: its byte counts tell, without a trial.
+unsigned member_mode(const Bytes& data) {
+  uint64_t count[256] = {};
+  for (uint8_t b : data) ++count[b];
+  uint64_t textBits = 0;
+  for (int b = 0; b < 256; ++b) textBits += count[b] * dcl_tables::kLiteralLengths[b];
+  return textBits < 8 * uint64_t(data.size()) ? unsigned(DCL_MODE_ASCII) : unsigned(DCL_MODE_BINARY);
+}
+
+// Up to this size a member is packed with each dictionary and the smallest
+// kept; above it the largest dictionary is all but always the best, but for
+// binary members, whose near matches a smaller one codes more cheaply: a
+// slice from the middle decides between the two largest.
+constexpr size_t kTryEveryDictionary = 4 << 10;
+constexpr size_t kDictionarySlice = 8 << 10;
+
 }  // namespace
+
+int implode_member(const Bytes& data, const PackOptions& o, Bytes& out) {
+  unsigned mode = o.mode >= 0 ? unsigned(o.mode) : member_mode(data);
+  if (o.dictionary != 0) return dcl_implode(data.data(), data.size(), mode, unsigned(o.dictionary), out);
+  if (data.size() <= kTryEveryDictionary) {
+    int r = dcl_implode(data.data(), data.size(), mode, 4096, out);
+    Bytes trial;
+    for (unsigned d : {2048u, 1024u}) {
+      if (r == DCL_OK) r = dcl_implode(data.data(), data.size(), mode, d, trial);
+      if (r == DCL_OK && trial.size() < out.size()) out.swap(trial);
+    }
+    return r;
+  }
+  unsigned dict = 4096;
+  if (mode == DCL_MODE_BINARY && data.size() >= 2 * kDictionarySlice) {
+    const uint8_t* slice = data.data() + data.size() / 2 - kDictionarySlice / 2;
+    Bytes large, small;
+    dcl_implode(slice, kDictionarySlice, mode, 4096, large);
+    dcl_implode(slice, kDictionarySlice, mode, 2048, small);
+    if (small.size() < large.size()) dict = 2048;
+  }
+  return dcl_implode(data.data(), data.size(), mode, dict, out);
+}
+
+bool read_host_file(const std::string& path, Bytes& out, std::string& err) {
+  out.clear();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    err = path + ": " + std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  out.reserve(size_t(st.st_size));
+  uint8_t buf[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      err = path + ": " + std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    out.insert(out.end(), buf, buf + n);
+  }
+  ::close(fd);
+  return true;
+}
 
 std::string dos_member_name(const std::string& relative) {
   std::string out;
@@ -109,23 +199,31 @@ std::string dos_member_name(const std::string& relative) {
 }
 
 std::string build_package(const std::vector<PackInput>& inputs, const PackOptions& options,
-                          const std::string& firstName, std::vector<Part>& parts) {
-  parts.clear();
+                          const std::string& firstName, PartSink& sink) {
   if (inputs.size() > 0xFFFF) return "more than 65535 members";
   if (!valid_component(dos_member_name(firstName)) || firstName.size() >= PACKAGE_PART_NAME_SIZE)
     return firstName + ": a package needs an 8.3 file name";
   for (uint64_t size : options.partSizes)
     if (size < PACKAGE_HEADER_SIZE + PACKAGE_ENTRY_SIZE + 1)
       return "a part must hold more than " + std::to_string(PACKAGE_HEADER_SIZE + PACKAGE_ENTRY_SIZE) + " bytes";
-  PartWriter w{options, parts, firstName, uint16_t(inputs.size())};
-  w.open_part();
-  for (const PackInput& in : inputs) {
+  for (const PackInput& in : inputs)
     if (in.memberName.empty() || in.memberName.size() >= PACKAGE_MEMBER_NAME_SIZE ||
         !package_member_name_safe(in.memberName.c_str()))
       return in.memberName + ": unusable member name";
-    Bytes packed;
-    if (!in.data.empty()) {
-      int r = implode_member(in.data, options, packed);
+  PartWriter w{options, sink, firstName, uint16_t(inputs.size()), 0, 0, ""};
+  w.open_part();
+  Bytes data, packed;
+  for (const PackInput& in : inputs) {
+    if (!w.error.empty()) return w.error;
+    const Bytes* bytes = &in.data;
+    if (!in.hostPath.empty()) {
+      std::string err;
+      if (!read_host_file(in.hostPath, data, err)) return err;
+      bytes = &data;
+    }
+    packed.clear();
+    if (!bytes->empty()) {
+      int r = implode_member(*bytes, options, packed);
       if (r != DCL_OK) return in.memberName + ": " + dcl_error_text(r);
       if (packed.size() > UINT32_MAX) return in.memberName + ": too large";
     }
@@ -142,14 +240,21 @@ std::string build_package(const std::vector<PackInput>& inputs, const PackOption
     w.append(entry, sizeof entry);
     w.append(packed.data(), packed.size());
   }
-  if (int(parts.size()) > kMaxParts) {
-    size_t n = parts.size();
-    parts.clear();
-    return "the package would need " + std::to_string(n) + " parts; the installer follows at most " +
+  if (!w.error.empty()) return w.error;
+  if (w.count > size_t(kMaxParts))
+    return "the package would need " + std::to_string(w.count) + " parts; the installer follows at most " +
            std::to_string(kMaxParts);
-  }
   w.finish();
-  return "";
+  return w.error;
+}
+
+std::string build_package(const std::vector<PackInput>& inputs, const PackOptions& options,
+                          const std::string& firstName, std::vector<Part>& parts) {
+  parts.clear();
+  MemorySink sink(parts);
+  std::string err = build_package(inputs, options, firstName, sink);
+  if (!err.empty()) parts.clear();
+  return err;
 }
 
 namespace {

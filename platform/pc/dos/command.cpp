@@ -60,7 +60,7 @@ std::string host_path_for_argument(Machine& m, const char* dosPath) {
   size_t i = 0;
   for (; i < p.parts.size(); ++i) {
     HostEntry e;
-    if (!lookup(*root, cur, p.parts[i], e)) break;
+    if (!lookup(s, *root, cur, p.parts[i], e)) break;
     cur = e.hostPath;
   }
   // What does not exist yet (an output directory, a wildcard) follows as
@@ -165,7 +165,7 @@ bool try_program(Machine& m, const std::string& dosPath, std::string& host) {
   if (d.inserted < 0) return false;
   const std::string* root = disk_root(d.disks[d.inserted]);
   HostEntry e;
-  if (!root || resolve(*root, p, p.parts.size(), e) != 0 || !S_ISREG(e.st.st_mode)) return false;
+  if (!root || resolve(s, *root, p, p.parts.size(), e) != 0 || !S_ISREG(e.st.st_mode)) return false;
   host = e.hostPath;
   return true;
 }
@@ -420,7 +420,7 @@ std::string working_directory(Machine& m, const std::string& program) {
         start = e + 1;
       }
       HostEntry e;
-      if (resolve(*root, p, p.parts.size(), e) == 0 && S_ISDIR(e.st.st_mode)) return e.hostPath;
+      if (resolve(s, *root, p, p.parts.size(), e) == 0 && S_ISDIR(e.st.st_mode)) return e.hostPath;
     }
   }
   size_t slash = program.rfind('/');
@@ -593,5 +593,8 @@ int dos_run_command(const char* commandLine) {
   pc::Machine& m = pc::current();
   const char* line = commandLine ? commandLine : "";
   m.trace_line("run %s", line);
-  return pc::interpret(m, line);
+  int status = pc::interpret(m, line);
+  // The command may have changed any directory behind this layer's back.
+  pc::dos::forget_host_state(*m.dos);
+  return status;
 }

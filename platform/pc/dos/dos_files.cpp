@@ -100,6 +100,13 @@ bool device_kind(const Machine& m, const std::string& name, HandleKind& kind) {
   return false;
 }
 
+// The entry's host name is its DOS name: removing it leaves a directory's
+// name index as it was.
+bool upper_case_entry(const HostEntry& e) {
+  size_t slash = e.entryPath.rfind('/');
+  return e.entryPath.compare(slash + 1, std::string::npos, e.dosName) == 0;
+}
+
 std::string child_of(const std::string& dir, const std::string& name) {
   return dir.back() == '/' ? dir + name : dir + "/" + name;
 }
@@ -120,7 +127,7 @@ int locate_parent(Machine& m, const char* path, bool write, Target& t) {
   t.root = disk_root(*t.disk);
   if (!t.root) return 21;
   if (t.path.parts.empty()) return 0;
-  err = resolve(*t.root, t.path, t.path.parts.size() - 1, t.dir);
+  err = resolve(*m.dos, *t.root, t.path, t.path.parts.size() - 1, t.dir);
   if (err) return 3;
   if (!S_ISDIR(t.dir.st.st_mode)) return 3;
   return 0;
@@ -195,9 +202,15 @@ int write_handle(Machine& m, int16_t handle, const void* buffer, uint16_t count,
   Drive& drv = m.dos->drives[f->drive];
   Disk* disk = &drv.disks[f->disk];
   struct stat st;
-  off_t pos = ::lseek(f->fd, 0, SEEK_CUR);
-  if (pos < 0 || ::fstat(f->fd, &st) != 0) return 5;
-  int64_t size = st.st_size;
+  // Position and size matter only to a write of nothing and to a disk with
+  // a fixed free figure.
+  off_t pos = 0;
+  int64_t size = 0;
+  if (count == 0 || disk->freeBytes >= 0) {
+    pos = ::lseek(f->fd, 0, SEEK_CUR);
+    if (pos < 0 || ::fstat(f->fd, &st) != 0) return 5;
+    size = st.st_size;
+  }
   if (count == 0) {
     // DOS: a write of nothing sets the end of the file here.
     int64_t grow = int64_t(pos) - size;
@@ -263,7 +276,7 @@ int dos_open(const char* path, int access, int16_t* handle) {
   HandleKind kind;
   if (device_kind(m, name, kind)) return open_device(*m.dos, kind, acc, handle);
   HostEntry e;
-  if (!lookup(*t.root, t.dir.hostPath, name, e)) return 2;
+  if (!lookup(*m.dos, *t.root, t.dir.hostPath, name, e)) return 2;
   if (S_ISDIR(e.st.st_mode)) return 5;
   if (acc != DOS_OPEN_READ && (e.st.st_mode & 0222) == 0) return 5;
   bool writable = !t.disk->readOnly;
@@ -313,7 +326,7 @@ int dos_create(const char* path, uint16_t attributes, int16_t* handle) {
   HostEntry e;
   int fd;
   std::string hostPath;
-  if (lookup(*t.root, t.dir.hostPath, name, e)) {
+  if (lookup(*m.dos, *t.root, t.dir.hostPath, name, e)) {
     if (S_ISDIR(e.st.st_mode) || (e.st.st_mode & 0222) == 0) return 5;
     fd = ::open(e.hostPath.c_str(), O_RDWR | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return errno_to_dos(errno);
@@ -325,6 +338,7 @@ int dos_create(const char* path, uint16_t attributes, int16_t* handle) {
     hostPath = child_of(t.dir.hostPath, name);
     fd = ::open(hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) return errno == EEXIST ? 5 : errno_to_dos(errno);
+    noted_own_change(s, t.dir.hostPath, true);
   }
   struct stat st;
   if (::fstat(fd, &st) != 0) {
@@ -464,7 +478,7 @@ int dos_get_attributes(const char* path, uint16_t* attributes) {
     a = DOS_ATTR_DIRECTORY;
   } else {
     HostEntry e;
-    if (!lookup(*t.root, t.dir.hostPath, t.path.parts.back(), e)) return 2;
+    if (!lookup(*m.dos, *t.root, t.dir.hostPath, t.path.parts.back(), e)) return 2;
     if (t.path.trailingSeparator && !S_ISDIR(e.st.st_mode)) return 3;
     a = dos_attributes(*m.dos, e);
   }
@@ -481,7 +495,7 @@ int dos_set_attributes(const char* path, uint16_t attributes) {
   if (err) return err;
   if (t.path.parts.empty()) return 5;
   HostEntry e;
-  if (!lookup(*t.root, t.dir.hostPath, t.path.parts.back(), e)) return 2;
+  if (!lookup(*m.dos, *t.root, t.dir.hostPath, t.path.parts.back(), e)) return 2;
   DosState& s = *m.dos;
   if (S_ISDIR(e.st.st_mode)) {
     set_attr_bits(s, e.hostPath, e.st, uint8_t(attributes));
@@ -544,11 +558,12 @@ int dos_delete(const char* path) {
   if (t.path.parts.empty()) return 5;
   if (t.path.trailingSeparator) return 3;
   HostEntry e;
-  if (!lookup(*t.root, t.dir.hostPath, t.path.parts.back(), e)) return 2;
+  if (!lookup(*m.dos, *t.root, t.dir.hostPath, t.path.parts.back(), e)) return 2;
   if (S_ISDIR(e.st.st_mode) || (e.st.st_mode & 0222) == 0) return 5;
   struct stat entry;
   bool link = ::lstat(e.entryPath.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode);
   if (::unlink(e.entryPath.c_str()) != 0) return errno_to_dos(errno);
+  noted_own_change(*m.dos, t.dir.hostPath, upper_case_entry(e));
   if (!link) {
     forget_attr_bits(*m.dos, e.st);
     release_space(t.disk, e.st.st_size);
@@ -570,10 +585,10 @@ int dos_rename(const char* from, const char* to) {
   if (err) return err;
   if (a.path.parts.empty() || b.path.parts.empty()) return 5;
   HostEntry src;
-  if (!lookup(*a.root, a.dir.hostPath, a.path.parts.back(), src)) return 2;
+  if (!lookup(*m.dos, *a.root, a.dir.hostPath, a.path.parts.back(), src)) return 2;
   const std::string& newName = b.path.parts.back();
   HostEntry clash;
-  if (lookup(*b.root, b.dir.hostPath, newName, clash)) return 5;
+  if (lookup(*m.dos, *b.root, b.dir.hostPath, newName, clash)) return 5;
   HandleKind kind;
   if (device_kind(m, newName, kind)) return 5;
   // Directories are renamed in place only, as DOS does.
@@ -582,6 +597,9 @@ int dos_rename(const char* from, const char* to) {
   struct stat any;
   if (::lstat(dest.c_str(), &any) == 0) return 5;  // an invisible host entry holds the name
   if (::rename(src.entryPath.c_str(), dest.c_str()) != 0) return errno_to_dos(errno);
+  noted_own_change(*m.dos, a.dir.hostPath, upper_case_entry(src));
+  noted_own_change(*m.dos, b.dir.hostPath, true);
+  if (S_ISDIR(src.st.st_mode)) forget_host_state(*m.dos);
   return 0;
 }
 
@@ -596,13 +614,13 @@ int dos_replace(const char* from, const char* to, const char* keepAs) {
   if (a.path.parts.empty() || b.path.parts.empty()) return 5;
   if (b.path.drive != a.path.drive) return 17;
   HostEntry src;
-  if (!lookup(*a.root, a.dir.hostPath, a.path.parts.back(), src)) return 2;
+  if (!lookup(*m.dos, *a.root, a.dir.hostPath, a.path.parts.back(), src)) return 2;
   if (!S_ISREG(src.st.st_mode)) return 5;
   const std::string& name = b.path.parts.back();
   HandleKind kind;
   if (device_kind(m, name, kind)) return 5;
   HostEntry old;
-  bool hasOld = lookup(*b.root, b.dir.hostPath, name, old);
+  bool hasOld = lookup(*m.dos, *b.root, b.dir.hostPath, name, old);
   std::string dest = child_of(b.dir.hostPath, name);
   struct stat any;
   if (hasOld) {
@@ -620,16 +638,19 @@ int dos_replace(const char* from, const char* to, const char* keepAs) {
     if (err) return err;
     if (k.path.parts.empty() || k.path.drive != a.path.drive) return 5;
     HostEntry clash;
-    if (lookup(*k.root, k.dir.hostPath, k.path.parts.back(), clash)) return 5;
+    if (lookup(*m.dos, *k.root, k.dir.hostPath, k.path.parts.back(), clash)) return 5;
     kept = child_of(k.dir.hostPath, k.path.parts.back());
     if (::lstat(kept.c_str(), &any) == 0) return 5;
     if (::link(old.entryPath.c_str(), kept.c_str()) != 0) return errno_to_dos(errno);
+    noted_own_change(*m.dos, k.dir.hostPath, true);
   }
   if (::rename(src.entryPath.c_str(), dest.c_str()) != 0) {
     int e = errno;
     if (!kept.empty()) ::unlink(kept.c_str());
     return errno_to_dos(e);
   }
+  noted_own_change(*m.dos, a.dir.hostPath, upper_case_entry(src));
+  noted_own_change(*m.dos, b.dir.hostPath, true);
   if (hasOld && kept.empty()) {
     forget_attr_bits(*m.dos, old.st);
     release_space(b.disk, old.st.st_size);
@@ -647,9 +668,11 @@ int dos_mkdir(const char* path) {
   const std::string& name = t.path.parts.back();
   HostEntry e;
   HandleKind kind;
-  if (lookup(*t.root, t.dir.hostPath, name, e) || device_kind(m, name, kind)) return 5;
-  if (::mkdir(child_of(t.dir.hostPath, name).c_str(), 0777) != 0)
-    return errno == EEXIST ? 5 : errno_to_dos(errno);
+  if (lookup(*m.dos, *t.root, t.dir.hostPath, name, e) || device_kind(m, name, kind)) return 5;
+  std::string made = child_of(t.dir.hostPath, name);
+  if (::mkdir(made.c_str(), 0777) != 0) return errno == EEXIST ? 5 : errno_to_dos(errno);
+  noted_own_change(*m.dos, t.dir.hostPath, true);
+  noted_new_directory(*m.dos, made);
   return 0;
 }
 
@@ -661,13 +684,16 @@ int dos_rmdir(const char* path) {
   if (err) return err;
   if (t.path.parts.empty()) return 16;
   HostEntry e;
-  if (!lookup(*t.root, t.dir.hostPath, t.path.parts.back(), e)) return 3;
+  if (!lookup(*m.dos, *t.root, t.dir.hostPath, t.path.parts.back(), e)) return 3;
   if (!S_ISDIR(e.st.st_mode)) return 3;
   if (e.entryPath != e.hostPath) return 5;  // a symlink: not a directory of this disk
   std::string dos = join_parts(t.path.parts, t.path.parts.size());
   const std::string& cwd = m.dos->drives[t.path.drive].cwd;
   if (cwd == dos || cwd.compare(0, dos.size() + 1, dos + "\\") == 0) return 16;
   if (::rmdir(e.hostPath.c_str()) != 0) return errno == ENOTEMPTY || errno == EEXIST ? 5 : errno_to_dos(errno);
+  noted_own_change(*m.dos, t.dir.hostPath, upper_case_entry(e));
+  m.dos->nameIndexes.erase(e.hostPath);
+  m.dos->resolved.clear();
   forget_attr_bits(*m.dos, e.st);
   return 0;
 }
@@ -679,7 +705,7 @@ int dos_chdir(const char* path) {
   if (err) return err;
   if (!t.path.parts.empty()) {
     HostEntry e;
-    if (!lookup(*t.root, t.dir.hostPath, t.path.parts.back(), e) || !S_ISDIR(e.st.st_mode)) return 3;
+    if (!lookup(*m.dos, *t.root, t.dir.hostPath, t.path.parts.back(), e) || !S_ISDIR(e.st.st_mode)) return 3;
   }
   std::string cwd = join_parts(t.path.parts, t.path.parts.size());
   if (cwd.size() > 63) return 3;

@@ -19,6 +19,13 @@ void put32(uint8_t* p, uint32_t v) {
 uint32_t get32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
+void put64(uint8_t* p, uint64_t v) {
+  put32(p, uint32_t(v));
+  put32(p + 4, uint32_t(v >> 32));
+}
+uint64_t get64(const uint8_t* p) { return uint64_t(get32(p)) | uint64_t(get32(p + 4)) << 32; }
+
+constexpr size_t kIdentityAt = 16;  // after the slot, generation and position
 
 void fill(DosFind* f, const pc::DirEntry& e) {
   f->attributes = e.attributes;
@@ -26,6 +33,8 @@ void fill(DosFind* f, const pc::DirEntry& e) {
   f->date = e.date;
   f->size = e.size;
   std::memcpy(f->name, e.name, sizeof f->name);
+  put64(f->reserved + kIdentityAt, e.device);
+  put64(f->reserved + kIdentityAt + 8, e.inode);
 }
 
 pc::DirEntry make_entry(const std::string& name, uint8_t attributes, const struct stat& st) {
@@ -35,6 +44,8 @@ pc::DirEntry make_entry(const std::string& name, uint8_t attributes, const struc
   d.name[n] = 0;
   d.attributes = attributes;
   pack_time(int64_t(st.st_mtime), &d.date, &d.time);
+  d.device = uint64_t(st.st_dev);
+  d.inode = uint64_t(st.st_ino);
   d.size = S_ISDIR(st.st_mode) ? 0
          : st.st_size > int64_t(0xFFFFFFFF) ? 0xFFFFFFFFu : uint32_t(st.st_size);
   return d;
@@ -68,7 +79,7 @@ int dos_find_first(const char* pattern, uint16_t attributes, DosFind* find) {
   if (p.parts.empty() || p.trailingSeparator) return 18;
   size_t dirCount = p.parts.size() - 1;
   HostEntry dir;
-  if (resolve(*root, p, dirCount, dir) != 0 || !S_ISDIR(dir.st.st_mode)) return 3;
+  if (resolve(s, *root, p, dirCount, dir) != 0 || !S_ISDIR(dir.st.st_mode)) return 3;
   char pf[11];
   pattern_to_fcb(p.parts.back(), pf);
 
@@ -90,12 +101,10 @@ int dos_find_first(const char* pattern, uint16_t attributes, DosFind* find) {
         if (fcb_match(pf, nf)) found.push_back(make_entry(dots, DOS_ATTR_DIRECTORY, dir.st));
       }
     }
-    for (const HostEntry& e : list_directory(*root, dir.hostPath)) {
+    for (const HostEntry& e : list_directory(s, *root, dir.hostPath, pf)) {
       uint8_t a = dos_attributes(s, e);
       if (a & special & ~attributes) continue;
-      char nf[11];
-      name_to_fcb(e.dosName, nf);
-      if (fcb_match(pf, nf)) found.push_back(make_entry(e.dosName, a, e.st));
+      found.push_back(make_entry(e.dosName, a, e.st));
     }
   }
   if (found.empty()) return 18;
@@ -125,4 +134,14 @@ int dos_find_next(DosFind* find) {
   fill(find, ss.entries[next]);
   put32(find->reserved + 9, next + 1);
   return 0;
+}
+
+void dos_find_identity(const DosFind* find, uint64_t* device, uint64_t* inode) {
+  uint64_t dev = 0, ino = 0;
+  if (find && find->reserved[0] == kMagic) {
+    dev = get64(find->reserved + kIdentityAt);
+    ino = get64(find->reserved + kIdentityAt + 8);
+  }
+  if (device) *device = dev;
+  if (inode) *inode = ino;
 }

@@ -3,9 +3,11 @@
 // extended attributes, and DOS dates from host times.
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
@@ -83,8 +85,12 @@ const std::string* disk_root(Disk& d) {
     }
   }
   if (d.root.empty()) return nullptr;
+  // Checked once per insertion: a disk changes only between calls that
+  // change it.
+  if (d.rootChecked) return &d.root;
   struct stat st;
   if (::stat(d.root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+  d.rootChecked = true;
   return &d.root;
 }
 
@@ -94,73 +100,236 @@ bool inside_root(const std::string& root, const std::string& path) {
   return path.size() == root.size() || path[root.size()] == '/';
 }
 
-std::vector<HostEntry> list_directory(const std::string& root, const std::string& dir) {
+namespace {
+
+bool same_time(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// A directory changed in the last moments may change again within the same
+// mtime tick without its mtime moving: such a scan answers this lookup only.
+bool settled(const struct timespec& mtime) {
+  struct timespec now;
+  if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
+  int64_t age = (int64_t(now.tv_sec) - int64_t(mtime.tv_sec)) * 1000000000 + (now.tv_nsec - mtime.tv_nsec);
+  return age > 50 * 1000000;
+}
+
+// The DOS names of a directory's entries, read straight from the kernel.
+bool read_names(int fd, std::vector<DosState::ListedName>& names) {
+  struct Entry {
+    uint64_t ino;
+    int64_t off;
+    unsigned short reclen;
+    unsigned char type;
+    char name[1];
+  };
+  alignas(8) char buf[32768];
+  for (;;) {
+    ssize_t n = ::getdents64(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    for (ssize_t at = 0; at < n;) {
+      const Entry* e = reinterpret_cast<const Entry*>(buf + at);
+      std::string dosName;
+      if (host_name_to_dos(e->name, dosName)) names.push_back({dosName, e->name});
+      at += e->reclen;
+    }
+  }
+}
+
+// visible_entry for a name in the directory open as dirFd: the stat goes
+// from there, not along the whole path again.
+bool visible_entry_at(const std::string& root, const std::string& dir, int dirFd,
+                      const std::string& hostName, HostEntry& out) {
+  struct stat st;
+  if (dirFd < 0 || ::fstatat(dirFd, hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (S_ISLNK(st.st_mode)) return visible_entry(root, dir, hostName, out);
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return false;
+  out.entryPath = out.hostPath = child_path(dir, hostName);
+  out.st = st;
+  return true;
+}
+
+}  // namespace
+
+std::vector<HostEntry> list_directory(DosState& s, const std::string& root, const std::string& dir,
+                                      const char pattern[11]) {
+  std::vector<HostEntry> out;
+  // Two searches of one directory in a row (a name, then every entry) share
+  // one reading of it while it stays as it was.
+  DosState::Listing& l = s.listing;
+  struct stat dirSt;
+  bool fresh = !(l.fd >= 0 && l.dir == dir && ::fstat(l.fd, &dirSt) == 0 && l.settled &&
+                 same_time(l.mtime, dirSt.st_mtim));
+  if (fresh) {
+    if (l.fd >= 0) ::close(l.fd);
+    l = DosState::Listing();
+    l.fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (l.fd < 0) return out;
+    if (::fstat(l.fd, &dirSt) != 0 || !read_names(l.fd, l.names)) {
+      ::close(l.fd);
+      l = DosState::Listing();
+      return out;
+    }
+    l.dir = dir;
+    l.mtime = dirSt.st_mtim;
+  }
+  int dirFd = l.fd;
+  // Names first: only the entries the pattern takes are looked at.
+  std::vector<const DosState::ListedName*> taken;
+  for (const DosState::ListedName& n : l.names) {
+    char nf[11];
+    name_to_fcb(n.dosName, nf);
+    if (fcb_match(pattern, nf)) taken.push_back(&n);
+  }
   // Several host names may fold to one DOS name (readme.txt, README.TXT):
   // the exact upper-case one wins, else the first in byte order, as lookup
   // does.
-  std::map<std::string, std::pair<std::string, HostEntry>> chosen;
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return {};
-  while (struct dirent* de = ::readdir(d)) {
-    std::string dosName;
-    if (!host_name_to_dos(de->d_name, dosName)) continue;
-    HostEntry e;
-    if (!visible_entry(root, dir, de->d_name, e)) continue;
-    e.dosName = dosName;
-    auto it = chosen.find(dosName);
-    std::string hostName = de->d_name;
-    if (it != chosen.end()) {
-      const std::string& have = it->second.first;
-      bool better = hostName == dosName || (have != dosName && hostName < have);
-      if (!better) continue;
+  std::sort(taken.begin(), taken.end(), [](const DosState::ListedName* a, const DosState::ListedName* b) {
+    if (a->dosName != b->dosName) return a->dosName < b->dosName;
+    bool ea = a->hostName == a->dosName, eb = b->hostName == b->dosName;
+    if (ea != eb) return ea;
+    return a->hostName < b->hostName;
+  });
+  // The attribute bits are read from inside the directory, each name then
+  // one step from the current directory instead of a whole path.
+  int home = -1;
+  if (taken.size() >= 4 && !s.xattrDisabled) {
+    home = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (home >= 0 && ::fchdir(dirFd) != 0) {
+      ::close(home);
+      home = -1;
     }
-    chosen[dosName] = {hostName, e};
   }
-  ::closedir(d);
-  std::vector<HostEntry> out;
-  out.reserve(chosen.size());
-  for (auto& c : chosen) out.push_back(c.second.second);
+  for (size_t i = 0; i < taken.size();) {
+    size_t j = i;
+    HostEntry e;
+    bool found = false;
+    for (; j < taken.size() && taken[j]->dosName == taken[i]->dosName; ++j)
+      if (!found && visible_entry_at(root, dir, dirFd, taken[j]->hostName, e)) {
+        e.dosName = taken[j]->dosName;
+        if (home >= 0 && e.entryPath == e.hostPath)
+          e.attrBits = get_attr_bits(s, taken[j]->hostName, e.st);
+        out.push_back(e);
+        found = true;
+      }
+    i = j;
+  }
+  if (home >= 0) {
+    // Back where the process was; the host paths of this layer are absolute.
+    (void)!::fchdir(home);
+    ::close(home);
+  }
+  if (fresh) l.settled = settled(l.mtime);
   return out;
 }
 
-bool lookup(const std::string& root, const std::string& dir, const std::string& dosName,
+namespace {
+
+const NameIndex* name_index(DosState& s, const std::string& dir) {
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0) return nullptr;
+  NameIndex& ix = s.nameIndexes[dir];
+  if (ix.trusted && same_time(ix.mtime, st.st_mtim)) return &ix;
+  ix.folded.clear();
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) {
+    s.nameIndexes.erase(dir);
+    return nullptr;
+  }
+  while (struct dirent* de = ::readdir(d)) {
+    std::string n;
+    if (host_name_to_dos(de->d_name, n) && n != de->d_name) ix.folded[n].push_back(de->d_name);
+  }
+  ::closedir(d);
+  for (auto& f : ix.folded) std::sort(f.second.begin(), f.second.end());
+  ix.mtime = st.st_mtim;
+  ix.trusted = settled(st.st_mtim);
+  return &ix;
+}
+
+}  // namespace
+
+bool lookup(DosState& s, const std::string& root, const std::string& dir, const std::string& dosName,
             HostEntry& out) {
+  // The exact upper-case name wins; else the first in byte order of the
+  // host names that fold to it.
   if (visible_entry(root, dir, dosName, out)) {
     out.dosName = dosName;
     return true;
   }
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return false;
-  std::string best;
-  HostEntry bestEntry;
-  while (struct dirent* de = ::readdir(d)) {
-    std::string n;
-    if (!host_name_to_dos(de->d_name, n) || n != dosName) continue;
-    std::string hostName = de->d_name;
-    if (!best.empty() && hostName >= best) continue;
-    HostEntry e;
-    if (!visible_entry(root, dir, hostName, e)) continue;
-    best = hostName;
-    bestEntry = e;
+  const NameIndex* ix = name_index(s, dir);
+  if (!ix) return false;
+  auto it = ix->folded.find(dosName);
+  if (it == ix->folded.end()) return false;
+  for (const std::string& hostName : it->second) {
+    if (visible_entry(root, dir, hostName, out)) {
+      out.dosName = dosName;
+      return true;
+    }
   }
-  ::closedir(d);
-  if (best.empty()) return false;
-  out = bestEntry;
-  out.dosName = dosName;
-  return true;
+  return false;
 }
 
-int resolve(const std::string& root, const DosPath& p, size_t count, HostEntry& out) {
+void noted_own_change(DosState& s, const std::string& dir, bool upperCaseOnly) {
+  auto it = s.nameIndexes.find(dir);
+  if (it == s.nameIndexes.end()) return;
+  struct stat st;
+  if (!upperCaseOnly || !it->second.trusted || ::stat(dir.c_str(), &st) != 0) {
+    s.nameIndexes.erase(it);
+    return;
+  }
+  it->second.mtime = st.st_mtim;
+}
+
+void noted_new_directory(DosState& s, const std::string& dir) {
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0) return;
+  NameIndex& ix = s.nameIndexes[dir];
+  ix.folded.clear();
+  ix.mtime = st.st_mtim;
+  ix.trusted = true;
+}
+
+void forget_host_state(DosState& s) {
+  s.nameIndexes.clear();
+  s.resolved.clear();
+  if (s.listing.fd >= 0) ::close(s.listing.fd);
+  s.listing = DosState::Listing();
+}
+
+int resolve(DosState& s, const std::string& root, const DosPath& p, size_t count, HostEntry& out) {
   HostEntry cur;
   cur.entryPath = root;
   cur.hostPath = root;
-  if (::stat(root.c_str(), &cur.st) != 0) return 3;
+  if (count == 0) {
+    if (::stat(root.c_str(), &cur.st) != 0) return 3;
+    out = cur;
+    return 0;
+  }
+  std::string key(1, char('A' + p.drive));
+  key += ':';
+  key += join_parts(p.parts, count);
+  auto hit = s.resolved.find(key);
+  if (hit != s.resolved.end()) {
+    out = HostEntry();
+    out.dosName = p.parts[count - 1];
+    out.entryPath = out.hostPath = hit->second.hostPath;
+    out.st = hit->second.st;
+    return 0;
+  }
   for (size_t i = 0; i < count; ++i) {
     HostEntry next;
     bool last = i + 1 == count;
-    if (!lookup(root, cur.hostPath, p.parts[i], next)) return last ? 2 : 3;
+    if (!lookup(s, root, cur.hostPath, p.parts[i], next)) return last ? 2 : 3;
     if (!last && !S_ISDIR(next.st.st_mode)) return 3;
     cur = next;
+  }
+  if (S_ISDIR(cur.st.st_mode)) {
+    if (s.resolved.size() >= 4096) s.resolved.clear();
+    s.resolved[key] = {cur.hostPath, cur.st};
   }
   out = cur;
   return 0;
@@ -190,7 +359,7 @@ bool set_attr_bits(DosState& s, const std::string& path, const struct stat& st, 
 void forget_attr_bits(DosState& s, const struct stat& st) { s.attrFallback.erase(inode_key(st)); }
 
 uint8_t dos_attributes(DosState& s, const HostEntry& e) {
-  uint8_t a = get_attr_bits(s, e.hostPath, e.st);
+  uint8_t a = e.attrBits >= 0 ? uint8_t(e.attrBits) : get_attr_bits(s, e.hostPath, e.st);
   if (S_ISDIR(e.st.st_mode)) return a | DOS_ATTR_DIRECTORY;
   a &= uint8_t(~DOS_ATTR_READONLY);
   if ((e.st.st_mode & 0222) == 0) a |= DOS_ATTR_READONLY;
@@ -215,6 +384,14 @@ void pack_time(int64_t seconds, uint16_t* date, uint16_t* time) {
 }
 
 int64_t unpack_time(uint16_t date, uint16_t time) {
+  // mktime reads the zone file each time; an install stamps run after run
+  // of files with one date.
+  static uint32_t lastStamp = 0;
+  static int64_t lastSeconds = 0;
+  static std::string lastZone;
+  const char* zone = std::getenv("TZ");
+  uint32_t stamp = uint32_t(date) << 16 | time;
+  if (stamp && stamp == lastStamp && lastZone == (zone ? zone : "")) return lastSeconds;
   auto clamp = [](int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; };
   struct tm tm {};
   tm.tm_year = 80 + (date >> 9);
@@ -224,7 +401,10 @@ int64_t unpack_time(uint16_t date, uint16_t time) {
   tm.tm_min = clamp((time >> 5) & 63, 0, 59);
   tm.tm_sec = clamp((time & 31) * 2, 0, 58);
   tm.tm_isdst = -1;
-  return int64_t(mktime(&tm));
+  lastSeconds = int64_t(mktime(&tm));
+  lastStamp = stamp;
+  lastZone = zone ? zone : "";
+  return lastSeconds;
 }
 
 int errno_to_dos(int err) {

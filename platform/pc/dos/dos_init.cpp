@@ -86,6 +86,8 @@ void change_disk(Machine& m, int idx, int inserted) {
   Drive& d = m.dos->drives[idx];
   d.inserted = inserted;
   d.cwd.clear();
+  for (Disk& disk : d.disks) disk.rootChecked = false;
+  dos::forget_host_state(*m.dos);
   m.trace_line("disk %c %d", char('A' + idx), inserted + 1);
 }
 
@@ -100,6 +102,7 @@ Drive* floppy(Machine& m, char letter) {
 DosState::~DosState() {
   for (OpenFile& f : handles)
     if (f.kind == HandleKind::File && f.fd >= 0) ::close(f.fd);
+  dos::forget_host_state(*this);
 }
 
 void init_dos(Machine& m) {
@@ -152,7 +155,7 @@ void init_dos(Machine& m) {
       dos::HostEntry e;
       const std::string* root = d.inserted >= 0 ? dos::disk_root(d.disks[d.inserted]) : nullptr;
       if (root && dos::parse_path(s, desc.cd.c_str(), false, p) == 0 &&
-          dos::resolve(*root, p, p.parts.size(), e) == 0 && S_ISDIR(e.st.st_mode)) {
+          dos::resolve(s, *root, p, p.parts.size(), e) == 0 && S_ISDIR(e.st.st_mode)) {
         std::string cwd = dos::join_parts(p.parts, p.parts.size());
         if (cwd.size() <= 63) d.cwd = cwd;
       }
@@ -208,7 +211,7 @@ std::string host_path(Machine& m, const char* dosPath) {
   if (d.inserted < 0) return "";
   const std::string* root = disk_root(d.disks[d.inserted]);
   HostEntry e;
-  if (!root || resolve(*root, p, p.parts.size(), e) != 0) return "";
+  if (!root || resolve(s, *root, p, p.parts.size(), e) != 0) return "";
   return e.hostPath;
 }
 

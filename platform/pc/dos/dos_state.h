@@ -25,6 +25,7 @@ struct Disk {
   int64_t freeBytes = -1;  // what is left of a free= figure; -1 = ask the host
   int64_t totalBytes = -1; // the free= figure as mounted
   bool createOnUse = false; // mountPath is made on first use when missing
+  bool rootChecked = false;  // root seen to be a directory since the disk went in
 };
 
 struct Drive {
@@ -53,6 +54,22 @@ struct DirEntry {
   uint8_t attributes = 0;
   uint16_t time = 0, date = 0;
   uint32_t size = 0;
+  uint64_t device = 0, inode = 0;
+};
+
+// The host names of one directory that fold to a DOS name without being it
+// (readme.txt for README.TXT), each list in byte order. Names this layer
+// creates are upper case, so its own creates leave the index as it is; it
+// stands while the directory's mtime is the one seen last.
+struct NameIndex {
+  struct timespec mtime {};
+  bool trusted = false;  // false: scan the directory again at the next miss
+  std::map<std::string, std::vector<std::string>> folded;
+};
+
+struct HostEntryCache {
+  std::string hostPath;
+  struct stat st;
 };
 
 struct SearchSlot {
@@ -80,6 +97,24 @@ struct DosState {
   // Attribute bits kept here when the host refuses extended attributes.
   std::map<std::pair<uint64_t, uint64_t>, uint8_t> attrFallback;
   bool xattrDisabled = false;  // behave as on a host without xattrs (tests)
+  // Name indexes by host directory; forgotten at a disk change and after a
+  // child program, which may have changed anything.
+  std::map<std::string, NameIndex> nameIndexes;
+  // Directories already walked to, by drive and DOS path ("C:APP\BIN"):
+  // the walk is done again only after a disk change, a child program or
+  // this layer's own removal or renaming of a directory.
+  std::map<std::string, HostEntryCache> resolved;
+  // The DOS names of the directory read last, as its mtime then was.
+  struct ListedName {
+    std::string dosName, hostName;
+  };
+  struct Listing {
+    std::string dir;
+    struct timespec mtime {};
+    bool settled = false;  // the mtime was old enough to stand for the names
+    std::vector<ListedName> names;
+    int fd = -1;  // the directory, kept open to be looked at again cheaply
+  } listing;
   int batchDepth = 0;
   // The keyboard as the command interpreter sees it while a child runs
   // (the PC's own, from bios.h); tests put their own here.
@@ -122,19 +157,30 @@ struct HostEntry {
   std::string entryPath;  // the entry in its host directory (a symlink stays one)
   std::string hostPath;   // what it names, canonical, inside the drive
   struct stat st;         // of hostPath
+  int attrBits = -1;      // get_attr_bits of it when already read, else -1
 };
 // The canonical root of the inserted disk, or nullptr when none is usable.
 const std::string* disk_root(Disk& d);
 bool inside_root(const std::string& root, const std::string& path);
 // Visible entries of a host directory, one per DOS name, sorted by name.
-std::vector<HostEntry> list_directory(const std::string& root, const std::string& dir);
+// Visible entries of a host directory whose DOS names the pattern (11
+// characters, as pattern_to_fcb makes) takes, one per DOS name, sorted.
+std::vector<HostEntry> list_directory(DosState& s, const std::string& root, const std::string& dir,
+                                      const char pattern[11]);
 // Finds the visible entry with this DOS name; false when there is none.
-bool lookup(const std::string& root, const std::string& dir, const std::string& dosName,
+bool lookup(DosState& s, const std::string& root, const std::string& dir, const std::string& dosName,
             HostEntry& out);
+// This layer changed the directory itself: by an upper-case name only
+// (the index stands), or otherwise (it is built again when next needed).
+void noted_own_change(DosState& s, const std::string& dir, bool upperCaseOnly);
+// A directory this layer has just made: empty, its index complete.
+void noted_new_directory(DosState& s, const std::string& dir);
 // Walks parts[0..count) from the root; each must be a visible directory
 // except possibly the last. Returns 0, 3 (a directory missing) or 2 (the
 // last is missing).
-int resolve(const std::string& root, const DosPath& p, size_t count, HostEntry& out);
+int resolve(DosState& s, const std::string& root, const DosPath& p, size_t count, HostEntry& out);
+// Forgets what was learnt of the host's directories.
+void forget_host_state(DosState& s);
 // Attribute bits 02h, 04h and 20h of a host entry.
 uint8_t get_attr_bits(DosState& s, const std::string& path, const struct stat& st);
 bool set_attr_bits(DosState& s, const std::string& path, const struct stat& st, uint8_t bits);

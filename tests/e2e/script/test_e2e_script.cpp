@@ -215,3 +215,24 @@ TEST_F(Kit, CompletedRunEndsWithClsAndStatusZero) {
 }
 
 }  // namespace
+
+namespace {
+
+// An empty drive (a CD-ROM drive without a disc) is skipped by LOCATE and
+// leaves no error behind for a later read to report; reaching the end of
+// the script is no failed read either.
+TEST_F(Kit, LocateSkipsAnEmptyDriveWithoutAnErrorLeftBehind) {
+  c.write("GAMES/WIN.COM", "x");
+  work.write("e/APPS/FOUND.TXT", "x");
+  a.write("INSTALL.CFG",
+          "DEFAULTDIR C:\\APP NOASKDRIVE NOASKDIR\r\n"
+          "IF LOCATE (NOWHERE.EXE)\r\nDEFAULTDIR C:\\WRONG\r\nENDIF\r\n"
+          "IF LOCATE (FOUND.TXT)\r\nDEFAULTDIR $LOCATEDIR$\\HERE NOASKDRIVE NOASKDIR\r\nENDIF\r\n");
+  Result r = install({}, "", {"--empty", "D", "--mount", "E", work.file("e")});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(screens().find("Drive not ready"), std::string::npos) << screens();
+  EXPECT_TRUE(fs::is_directory(work.file("e/APPS/HERE")));
+  EXPECT_FALSE(fs::exists(c.file("WRONG")));
+}
+
+}  // namespace

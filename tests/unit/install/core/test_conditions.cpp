@@ -3,8 +3,9 @@
 
 #include <filesystem>
 
-#include "install/core/conditions.h"
 #include "install/base/state.h"
+#include "install/copy/disk_error.h"
+#include "install/core/conditions.h"
 #include "platform/dos.h"
 #include "tests/unit/install/base/pc_fixture.h"
 
@@ -111,6 +112,42 @@ TEST_F(FilesTest, LocateEndsOnDirectoryLinkLoops) {
   std::filesystem::create_directory_symlink(c.file("TWO"), c.file("TWO/B"));
   start();
   EXPECT_FALSE(test_locate("(ABSENT.TXT,C)\n"));
+}
+
+// However many directories a disk holds, each is looked at; one reached
+// again through a link is not entered twice.
+TEST_F(FilesTest, LocateLooksAtEveryDirectoryOnceWhateverLinksLeadThere) {
+  for (int i = 0; i < 4200; ++i) {
+    char name[16];
+    snprintf(name, sizeof name, "MANY/D%04d", i);
+    c.mkdir(name);
+  }
+  c.write("MANY/D4199/FAR.TXT", "x");
+  c.mkdir("TWO");
+  std::filesystem::create_directory_symlink(c.file("TWO"), c.file("TWO/A"));
+  std::filesystem::create_directory_symlink(c.file("TWO"), c.file("TWO/B"));
+  c.write("ZZ/DEEP/DEEPER/BEYOND.TXT", "x");
+  start();
+  EXPECT_TRUE(test_locate("(FAR.TXT,C)\n"));
+  EXPECT_STREQ(g_state.locateDir.c_str(), "C:\\MANY\\D4199");
+  EXPECT_TRUE(test_locate("(BEYOND.TXT,C)\n"));
+  EXPECT_STREQ(g_state.locateDir.c_str(), "C:\\ZZ\\DEEP\\DEEPER");
+}
+
+TEST_F(FilesTest, LocateSkipsAnEmptyDriveAndLeavesNoErrorRecorded) {
+  e.write("APP/FOUND.TXT", "x");
+  pc = std::make_unique<testpc::Pc>([&] {
+    pc::Description d = testpc::describe({{'A', a.path}, {'C', c.path}, {'E', e.path}});
+    d.emptyDrives.push_back('D');
+    return d;
+  }());
+  g_state.sourceDir = "A:";
+  g_state.sourceDrive = "A";
+  EXPECT_TRUE(test_locate("(FOUND.TXT)\n"));
+  EXPECT_STREQ(g_state.locateDir.c_str(), "E:\\APP");
+  EXPECT_EQ(criticalErrorPending, 0);
+  EXPECT_FALSE(test_locate("(OTHER.TXT,D)\n"));
+  EXPECT_EQ(criticalErrorPending, 0);
 }
 
 TEST_F(FilesTest, SearchSetsTheLineAndItsHalves) {

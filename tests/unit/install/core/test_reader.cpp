@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "install/base/lexer.h"
+#include "install/copy/disk_error.h"
 #include "tests/unit/install/core/hostile_words.h"
 #include "tests/unit/install/core/script_test.h"
 
@@ -542,3 +543,18 @@ TEST_F(HostileScripts, EveryKeywordWithAMissingOpenOrWrongValue) {
 }
 
 }  // namespace
+
+TEST_F(Reader, TheEndOfTheScriptIsNoFailedRead) {
+  // A fault recorded by some earlier call (an empty drive looked at) is not
+  // this read's: the script is read to its end without the Abort/Retry box,
+  // which the key would answer with Abort.
+  criticalErrorPending = 1;
+  criticalErrorCode = 2;
+  criticalErrorDrive = 3;
+  pc::keyboard_feed_script(*machine, "a");
+  Outcome o = read("TITLE \"whole\"\r\nDEFAULTDIR C:\\APP");
+  EXPECT_EQ(o.status, -1) << o.out;
+  EXPECT_STREQ(g_state.titleText.c_str(), "whole");
+  EXPECT_STREQ(g_state.defaultDir.c_str(), "C:\\APP");
+  criticalErrorPending = 0;
+}

@@ -329,3 +329,29 @@ TEST_F(DosTest, FreeSpaceFigureAndAFullDisk) {
 }
 
 }  // namespace
+
+// What this layer remembers of the host's directories gives way to changes
+// made behind its back: names added by the host, in any case, after the
+// layer's own creates in the same directory and after its own lookups.
+TEST_F(DosTest, HostChangesBetweenCallsAreSeen) {
+  std::string c = boot_c();
+  ASSERT_EQ(dos_mkdir("C:\\APP"), 0);
+  ASSERT_EQ(dos_write_file("C:\\APP\\OWN.TXT", "own"), 0);
+  EXPECT_EQ(dos_read_all("C:\\APP\\LATE.TXT"), "<open failed>");
+  write_host(c + "/APP/late.txt", "late");
+  // A later tick of the host's clock: the directory's mtime moves on.
+  struct timespec later[2] = {{0, UTIME_OMIT}, {time(nullptr) + 5, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (c + "/APP").c_str(), later, 0), 0);
+  EXPECT_EQ(dos_read_all("C:\\APP\\LATE.TXT"), "late");
+  // A directory the host made under a walked one, and a file in it.
+  ::mkdir((c + "/APP/sub").c_str(), 0755);
+  write_host(c + "/APP/sub/deep.txt", "deep");
+  later[1].tv_sec += 5;
+  ASSERT_EQ(::utimensat(AT_FDCWD, (c + "/APP").c_str(), later, 0), 0);
+  EXPECT_EQ(dos_read_all("C:\\APP\\SUB\\DEEP.TXT"), "deep");
+  // Removed by the host: gone for DOS too.
+  ::unlink((c + "/APP/late.txt").c_str());
+  EXPECT_EQ(dos_read_all("C:\\APP\\LATE.TXT"), "<open failed>");
+  DosFind f;
+  EXPECT_EQ(dos_find_first("C:\\APP\\LATE.*", 0, &f), 18);
+}
