@@ -180,6 +180,12 @@ int dos_find_next(DosFind* find) {
   return err;
 }
 
+// FAT has no links: every directory is reached one way only.
+void dos_find_identity(const DosFind*, uint64_t* device, uint64_t* inode) {
+  *device = 0;
+  *inode = 0;
+}
+
 int dos_delete(const char* path) {
   DxRegs r{};
   return path_call(0x4100, path, r);
