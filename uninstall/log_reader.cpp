@@ -8,11 +8,11 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "install/base/ascii.h"
+#include "install/base/lexer.h"
 #include "platform/dos.h"
 
 namespace {
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 bool name_char(uint8_t c) {
   if (c >= 0x80) return true;
@@ -38,12 +38,6 @@ bool sound_name(const char* name, size_t length) {
     }
   }
   return base >= 1 && base <= 8 && ext <= 3 && (!dot || ext >= 1);
-}
-
-bool same_letters(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b)
-    if (upper(*a) != upper(*b)) return false;
-  return *a == *b;
 }
 
 void fail(UninstallLog& log, int line, const char* what) {
@@ -118,7 +112,7 @@ bool parse_line(const char* line, size_t length, int number, UninstallLog& log) 
         fail(log, number, "the destination directory is not a full DOS path.");
         return false;
       }
-      if (!log.defaultDir.empty() && !same_letters(log.defaultDir.c_str(), dir.c_str())) {
+      if (!log.defaultDir.empty() && !same_word(log.defaultDir.c_str(), dir.c_str())) {
         fail(log, number, "the log names a second destination directory.");
         return false;
       }

@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "install/base/ascii.h"
 #include "platform/dos.h"
 
 namespace {
@@ -17,8 +18,6 @@ const char kAutoexec[] = "C:\\AUTOEXEC.BAT";
 const char kConfig[] = "C:\\CONFIG.SYS";
 // A text file bigger than this is not one the installer edited.
 enum : uint32_t { TEXT_FILE_MAX = 4u * 1024u * 1024u };
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 bool same_path(const char* a, size_t an, const char* b) {
   if (strlen(b) != an) return false;
