@@ -7,21 +7,7 @@
 #include "platform/dos/pm/real.h"
 #include "platform/interrupts.h"
 
-uint8_t port_in(uint16_t port) {
-  uint8_t v;
-  asm volatile("inb %w1, %b0" : "=a"(v) : "Nd"(port));
-  return v;
-}
-
-void port_out(uint16_t port, uint8_t value) { asm volatile("outb %b0, %w1" : : "a"(value), "Nd"(port)); }
-
-uint16_t port_in16(uint16_t port) {
-  uint16_t v;
-  asm volatile("inw %w1, %w0" : "=a"(v) : "Nd"(port));
-  return v;
-}
-
-void port_out16(uint16_t port, uint16_t value) { asm volatile("outw %w0, %w1" : : "a"(value), "Nd"(port)); }
+#include "platform/dos/port_io.inc"
 
 uint8_t mem_read8(uint16_t segment, uint16_t offset) {
   return *static_cast<volatile uint8_t*>(dx_real_ptr(segment, offset));
