@@ -125,22 +125,6 @@ void bios_beep() {
 // real mode (bit 15 stays clear, IOPL and NT can be set), so the test of
 // the processor gives the same answer. Interrupts stay off while a
 // written value (NT or AC set) is in force: the written IF is dropped.
-uint16_t cpu_write_read_flags(uint16_t value) {
-  uint32_t out;
-  asm volatile(
-      "pushfl\n\t"
-      "cli\n\t"
-      "pushl %1\n\t"
-      "popfl\n\t"
-      "pushfl\n\t"
-      "popl %0\n\t"
-      "popfl"
-      : "=r"(out)
-      : "r"((uint32_t(value) | (cpu_read_eflags() & 0xFFFF0000u & ~0x40000u)) & ~0x200u)
-      : "cc", "memory");
-  return uint16_t(out);
-}
-
 uint32_t cpu_write_read_eflags(uint32_t value) {
   uint32_t out;
   asm volatile(
@@ -155,6 +139,11 @@ uint32_t cpu_write_read_eflags(uint32_t value) {
       : "r"(value & ~0x200u)
       : "cc", "memory");
   return out;
+}
+
+// The upper half keeps what it holds, bar AC, which a 16-bit write cannot reach.
+uint16_t cpu_write_read_flags(uint16_t value) {
+  return uint16_t(cpu_write_read_eflags(uint32_t(value) | (cpu_read_eflags() & 0xFFFF0000u & ~0x40000u)));
 }
 
 uint16_t cpu_read_flags() { return uint16_t(cpu_read_eflags()); }
