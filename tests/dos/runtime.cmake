@@ -87,14 +87,19 @@ add_executable(test_dos_install test_install_both.cpp dosbox_rig.cpp)
 target_link_libraries(test_dos_install PRIVATE platform_pc GTest::gtest_main)
 target_compile_definitions(test_dos_install PRIVATE
   INSTALL_EXE="${INSTALL_EXE}" INSTALL_HOST="$<TARGET_FILE:install_exe>" DOSRUN="$<TARGET_FILE:dosrun>"
+  UNINSTALL_EXE="${UNINSTALL_EXE}" UNINSTALL_HOST="$<TARGET_FILE:uninstall_exe>"
   INSTKIT="$<TARGET_FILE:instkit>" MEMSTAT_COM="${DOS_PROGRAMS}/MEMSTAT.COM"
   TESTSFX_COM="${DOS_PROGRAMS}/TESTSFX.COM" TESTSFX_HOST="$<TARGET_FILE:testsfx_host>"
   RIG_COM="${DOS_PROGRAMS}/RIG.COM"
   DOSBOX_PROGRAM="${DOSBOX_PROGRAM}" TIMEOUT_PROGRAM="${TIMEOUT_PROGRAM}")
-add_dependencies(test_dos_install install_dos install_exe dosrun instkit rig_com memstat_com testsfx_com testsfx_host)
+add_dependencies(test_dos_install install_dos install_exe uninstall_dos uninstall_exe dosrun instkit rig_com memstat_com testsfx_com testsfx_host)
 gtest_discover_tests(test_dos_install PROPERTIES LABELS dos TIMEOUT 300)
 
 add_test(NAME dos_install_has_no_x87
   COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${OBJDUMP_PROGRAM} -DIMAGE=${INSTALL_EXE}.elf
           -P ${CMAKE_CURRENT_SOURCE_DIR}/no_x87.cmake)
 set_tests_properties(dos_install_has_no_x87 PROPERTIES LABELS dos)
+add_test(NAME dos_uninstall_has_no_x87
+  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${OBJDUMP_PROGRAM} -DIMAGE=${UNINSTALL_EXE}.elf
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/no_x87.cmake)
+set_tests_properties(dos_uninstall_has_no_x87 PROPERTIES LABELS dos)

@@ -5,6 +5,7 @@
 // install.log, CONFIG.SYS and AUTOEXEC.BAT, exit status, standard output
 // and screen at every key wait. Where the machines differ the scenario
 // says why and the comparison leaves out only that.
+// One of them is also installed and then uninstalled on each machine.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -382,12 +383,18 @@ std::vector<std::string> split_screens(const std::string& text) {
   return out;
 }
 
-Outcome run_dosrun(const Scenario& s) {
+// A scratch directory for dosrun with the scenario's C: drive as c/.
+fs::path dosrun_dir(const Scenario& s) {
   char tmpl[] = "/tmp/install-dosrun-XXXXXX";
   fs::path dir = mkdtemp(tmpl);
+  fs::create_directories(dir / "c");
+  prepare(dir / "c", s, INSTALL_HOST, TESTSFX_HOST);
+  return dir;
+}
+
+Outcome run_dosrun(const Scenario& s) {
+  fs::path dir = dosrun_dir(s);
   fs::path drive = dir / "c";
-  fs::create_directories(drive);
-  prepare(drive, s, INSTALL_HOST, TESTSFX_HOST);
   if (testing::Test::HasFatalFailure()) return {};
   std::ofstream(dir / "keys.txt") << s.keys;
   std::string disk = s.diskLabel ? " --mount D '" + (drive / "DISK").string() + ",label=" + s.diskLabel + "'" : "";
@@ -526,6 +533,101 @@ TEST(InstallUnderDosbox, SameWithoutTheMemoryManagers) {
     EXPECT_EQ(raw.screens, managed.screens) << s.name;
     EXPECT_EQ(raw.files, managed.files) << s.name;
   }
+}
+
+// The C: tree: directories, and files with their read-only flag and
+// contents; the installation disk, the rig's files and the .BAK files the
+// two programs keep are left out.
+std::map<std::string, std::string> drive_tree(const fs::path& drive) {
+  std::map<std::string, std::string> tree;
+  std::map<std::string, time_t> dates;
+  for (auto& [name, value] : drive_files(drive, dates))
+    if (name.size() < 4 || name.substr(name.size() - 4) != ".BAK") tree[name] = value;
+  for (const auto& e : fs::recursive_directory_iterator(drive)) {
+    std::string up = fs::relative(e.path(), drive).string();
+    std::transform(up.begin(), up.end(), up.begin(), ::toupper);
+    if (e.is_directory() && up != "DISK" && up.rfind("DISK/", 0) != 0) tree[up + "/"] = "dir";
+  }
+  return tree;
+}
+
+struct RoundTrip {
+  std::map<std::string, std::string> before, after;
+  int installStatus = -1, uninstallStatus = -1;
+  std::vector<std::string> screens;  // the uninstaller's
+  std::string log;
+};
+
+// The uninstaller's keys: yes to its question, a key for its closing message.
+constexpr char kUninstallKeys[] = "y<Enter>";
+
+// install then uninstall of a scenario on one C: drive, UNINSTAL.EXE
+// beside INSTALL.EXE on C:\DISK.
+RoundTrip round_trip_dosbox(const Scenario& s) {
+  dostest::DosboxRig rig;
+  prepare(rig.drive(), s, INSTALL_EXE, TESTSFX_COM);
+  rig.add_file(UNINSTALL_EXE, "DISK/UNINSTAL.EXE");
+  RoundTrip t;
+  t.before = drive_tree(rig.drive());
+  dostest::RigResult i = rig.run("DISK\\INSTALL.EXE", s.keys, {}, {"@echo off", "cls"});
+  dostest::RigResult u = rig.run("DISK\\UNINSTAL.EXE C:\\APP", kUninstallKeys, {}, {"@echo off", "cls"});
+  t.installStatus = i.status;
+  t.uninstallStatus = u.status;
+  t.screens = u.screens;
+  t.log = i.dosboxOk && u.dosboxOk ? "" : i.log + u.log;
+  t.after = drive_tree(rig.drive());
+  return t;
+}
+
+int dosrun_status(const fs::path& dir, const fs::path& drive, const std::string& program, const std::string& keys) {
+  std::ofstream(dir / "keys.txt") << keys;
+  fs::remove(dir / "screens.txt");
+  std::string cmd = std::string(DOSRUN) + " --mount C '" + drive.string() + "' --keys '" + (dir / "keys.txt").string() +
+                    "' --screens '" + (dir / "screens.txt").string() + "' " + program + " >/dev/null 2>>'" +
+                    (dir / "err.txt").string() + "'";
+  int rc = std::system(cmd.c_str());
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+RoundTrip round_trip_dosrun(const Scenario& s) {
+  fs::path dir = dosrun_dir(s);
+  fs::path drive = dir / "c";
+  copy_exe(UNINSTALL_HOST, drive / "DISK" / "UNINSTAL.EXE");
+  RoundTrip t;
+  t.before = drive_tree(drive);
+  t.installStatus = dosrun_status(dir, drive, "'C:\\DISK\\INSTALL.EXE'", s.keys);
+  t.uninstallStatus = dosrun_status(dir, drive, "'C:\\DISK\\UNINSTAL.EXE' 'C:\\APP'", kUninstallKeys);
+  t.screens = split_screens(dostest::read_text(dir / "screens.txt"));
+  t.log = dostest::read_text(dir / "err.txt");
+  t.after = drive_tree(drive);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return t;
+}
+
+// UNINSTAL.EXE undoes INSTALL.EXE's files, CONFIG.SYS and AUTOEXEC.BAT
+// edits, ADDTEXT lines and RENAME under DOSBox: C: is back as it was but
+// for what DELETE removed, with the same screens as on the emulated PC.
+TEST(UninstallUnderDosbox, PutsTheDriveBackAsOnTheEmulatedPC) {
+  const Scenario* s = nullptr;
+  for (const Scenario& c : kScenarios)
+    if (std::string(c.name) == "system_files_and_log") s = &c;
+  ASSERT_NE(s, nullptr);
+  const char* deleted[] = {"OLD/X.TMP", "OLD/Y.TMP"};
+  RoundTrip dos = round_trip_dosbox(*s);
+  ASSERT_EQ(dos.log, "") << "DOSBox did not end by itself";
+  RoundTrip emu = round_trip_dosrun(*s);
+  for (RoundTrip* t : {&dos, &emu}) {
+    const char* machine = t == &dos ? "dosbox" : "dosrun";
+    EXPECT_EQ(t->installStatus, 0) << machine;
+    EXPECT_EQ(t->uninstallStatus, 0) << machine << "\n" << t->log;
+    std::map<std::string, std::string> expected = t->before;
+    for (const char* name : deleted) EXPECT_EQ(expected.erase(name), 1u) << machine << " " << name;
+    EXPECT_EQ(t->after, expected) << machine;
+  }
+  ASSERT_EQ(dos.screens.size(), emu.screens.size());
+  for (size_t i = 0; i < dos.screens.size(); ++i)
+    EXPECT_EQ(first_difference(dos.screens[i], emu.screens[i]), "") << "screen " << i + 1;
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, InstallOnBothMachines, testing::ValuesIn(kScenarios),
