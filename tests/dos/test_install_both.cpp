@@ -554,10 +554,12 @@ TEST(InstallUnderDosbox, LeavesAChildAtLeast400KB) {
 }
 
 // The extender takes its heap from XMS, or else from the BIOS's extended
-// memory: the installer does the same on either.
+// memory: the installer does the same on either, and leaves the rig's
+// MOUNT the conventional memory it needs at a disk change.
 TEST(InstallUnderDosbox, SameWithoutTheMemoryManagers) {
   for (const Scenario& s : kScenarios) {
-    if (std::string(s.name) != "system_files_and_log" && std::string(s.name) != "appended_store") continue;
+    std::string name = s.name;
+    if (name != "system_files_and_log" && name != "appended_store" && name != "package_on_two_disks") continue;
     Outcome managed = run_dosbox(s);
     Outcome raw = run_dosbox(s, {"xms=false", "ems=false"});
     ASSERT_EQ(raw.log, "") << s.name;
