@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -70,15 +71,45 @@ std::string read_text(const fs::path& p) {
   return s.str();
 }
 
-std::vector<unsigned> bios_keys(const std::string& keyScript) {
+std::vector<unsigned> bios_keys(const std::string& keyScript, const DiskSets& sets,
+                                std::vector<std::string>* mounts) {
   std::vector<pc::KeyItem> items;
   std::string error = pc::parse_key_script(keyScript, items);
   if (!error.empty()) throw std::runtime_error(error);
   std::vector<unsigned> words;
+  std::vector<std::string> tails;
+  auto mount = [&](const std::string& tail) {
+    if (tail.size() > 120) throw std::runtime_error("MOUNT command tail too long: " + tail);
+    size_t n = std::find(tails.begin(), tails.end(), tail) - tails.begin();
+    if (n == tails.size()) tails.push_back(tail);
+    if (n >= 255) throw std::runtime_error("too many MOUNT command tails");
+    words.push_back(0xFF00 | unsigned(n));
+  };
+  std::map<char, int> inserted;  // index in the set, -1 for none
   for (const pc::KeyItem& k : items) {
-    if (k.kind != pc::KeyItem::Key) throw std::runtime_error("disk actions are not offered under DOSBox");
-    words.push_back(k.first ? scan_of(k.first) << 8 | k.first : unsigned(k.second) << 8);
+    if (k.kind == pc::KeyItem::Key) {
+      words.push_back(k.first ? scan_of(k.first) << 8 | k.first : unsigned(k.second) << 8);
+      continue;
+    }
+    auto set = sets.find(k.drive);
+    if (set == sets.end() || set->second.empty())
+      throw std::runtime_error(std::string("no disk set for drive ") + k.drive);
+    int n = int(set->second.size());
+    int& in = inserted.try_emplace(k.drive, 0).first->second;
+    // The emulated PC's rules: the next disk wraps round, a disk the set
+    // does not have leaves the drive empty.
+    if (k.kind == pc::KeyItem::Swap) in = (in + 1) % n;
+    else if (k.kind == pc::KeyItem::Eject) in = -1;
+    else in = k.disk >= 1 && k.disk <= n ? k.disk - 1 : -1;
+    mount(std::string("-u ") + k.drive);
+    if (in >= 0) {
+      const Disk& d = set->second[size_t(in)];
+      // MOUNT's command tail has no quoting we rely on.
+      if (d.dir.string().find(' ') != std::string::npos) throw std::runtime_error("a blank in " + d.dir.string());
+      mount(std::string(1, k.drive) + " " + d.dir.string() + " -t floppy -label " + d.label);
+    }
   }
+  if (mounts) *mounts = tails;
   return words;
 }
 
@@ -123,12 +154,19 @@ RigResult DosboxRig::run(const std::string& command, const std::string& keyScrip
                          const std::vector<std::string>& dosSettings, const std::vector<std::string>& before,
                          const std::vector<std::string>& after) {
   {
+    std::vector<std::string> mounts;
     std::ofstream keys(drive_ / "RIGKEYS.BIN", std::ios::binary);
-    for (unsigned w : bios_keys(keyScript)) keys.put(char(w & 0xFF)).put(char(w >> 8));
+    for (unsigned w : bios_keys(keyScript, disks_, &mounts)) keys.put(char(w & 0xFF)).put(char(w >> 8));
+    keys.put(char(0xFF)).put(char(0xFF));
+    for (const std::string& m : mounts) keys << m << '\0';
   }
   fs::remove(drive_ / "RIGOUT.TXT");
   fs::remove(drive_ / "RIGSCR.BIN");
-  std::vector<std::string> lines = before;
+  std::vector<std::string> lines;
+  for (const auto& [letter, set] : disks_)
+    lines.push_back(std::string("mount ") + letter + " \"" + set.at(0).dir.string() + "\" -t floppy -label " +
+                    set.at(0).label + " > NUL");
+  lines.insert(lines.end(), before.begin(), before.end());
   // Whole paths: the program may leave another current directory behind.
   lines.push_back("C:\\RIG.COM C:\\RIGKEYS.BIN C:\\RIGSCR.BIN " + command + " > C:\\RIGOUT.TXT");
   lines.insert(lines.end(), after.begin(), after.end());

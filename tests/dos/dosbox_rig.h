@@ -4,6 +4,7 @@
 // the text screen in dosrun's format before each key read and at the end.
 #pragma once
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,14 @@ struct RigResult {
   std::string log;               // DOSBox's own output, for failures
 };
 
+// A floppy drive's set of disks: host directories and volume labels. Disk
+// 1 is in the drive at start; <Swap L>, <Eject L> and <Disk L N> change it.
+struct Disk {
+  std::filesystem::path dir;
+  std::string label;
+};
+using DiskSets = std::map<char, std::vector<Disk>>;
+
 class DosboxRig {
  public:
   DosboxRig();
@@ -26,6 +35,8 @@ class DosboxRig {
 
   // Copies a host file onto C: under its DOS name.
   void add_file(const std::string& hostPath, const std::string& dosName);
+  // Drive LETTER holds this set for the next runs.
+  void set_disks(char letter, std::vector<Disk> disks) { disks_[letter] = std::move(disks); }
   // C:\ as a host directory.
   const std::filesystem::path& drive() const { return drive_; }
   // Runs COMMAND (a program on C: and its arguments) under the rig with the
@@ -41,11 +52,15 @@ class DosboxRig {
 
  private:
   std::filesystem::path dir_, drive_;
+  DiskSets disks_;
 };
 
-// BIOS key words (scan code high, character low) of a key script; throws
-// std::runtime_error for a script dosrun would refuse.
-std::vector<unsigned> bios_keys(const std::string& keyScript);
+// BIOS key words (scan code high, character low) of a key script; a disk
+// action becomes words FF00h+N, each running DOSBox's MOUNT with the
+// command tail (*mounts)[N]. Throws std::runtime_error for a script dosrun
+// would refuse and for an action on a drive without a set.
+std::vector<unsigned> bios_keys(const std::string& keyScript, const DiskSets& sets = {},
+                                std::vector<std::string>* mounts = nullptr);
 
 std::string read_text(const std::filesystem::path& p);
 

@@ -48,6 +48,10 @@ struct Scenario {
   // into parts of packPart bytes (NAME.PAK, NAME.002, ...).
   const char* package = nullptr;
   int packPart = 0;
+  // When set, C:\DISK is disk 1 of drive A: (label diskLabel), the
+  // installer starts from there, and the package's parts after the first
+  // go onto disk 2 (C:\DISK2) with this label.
+  const char* secondDisk = nullptr;
 };
 
 // All files get one date so that copied dates compare.
@@ -95,6 +99,13 @@ std::string pcx(int bits, int planes, int width, int height) {
     for (int i = 0; i < 768; ++i) out += char((i * 7) & 0xFF);
   }
   return out;
+}
+
+// A text of some 14 KB; it packs into more than one part of 1200 bytes.
+std::string letter() {
+  std::string t;
+  for (int i = 0; i < 400; ++i) t += "Dear reader, line " + std::to_string(i * 7919 % 1000) + " of the letter.\r\n";
+  return t;
 }
 
 const Scenario kScenarios[] = {
@@ -232,11 +243,7 @@ const Scenario kScenarios[] = {
     {"package_in_parts",
      {{"DISK\\INSTALL.CFG", dos_text("TITLE \"Package\"\nDEFAULTDIR \"C:\\DEST\"\nFILE \"NOTES.PAK\"\n"
                                      "INSERTDISK \"Notes disk 2\" \"DEMO1\"\nFILE \"NOTES.002\"\n")},
-      {"PKG\\LETTER.TXT", [] {
-         std::string t;
-         for (int i = 0; i < 400; ++i) t += "Dear reader, line " + std::to_string(i * 7919 % 1000) + " of the letter.\r\n";
-         return t;
-       }()},
+      {"PKG\\LETTER.TXT", letter()},
       {"PKG\\TABLE.DAT", [] {
          std::string t;
          for (int i = 0; i < 6000; ++i) t += char((i * 31 + i / 7) & 0xFF);
@@ -253,6 +260,25 @@ const Scenario kScenarios[] = {
      "DEMO1",
      "NOTES.PAK",
      1200},
+    // The same package across two diskettes in drive A:. At the prompt
+    // for the second one, Enter with disk 1 still in asks again; then the
+    // swap (DOSBox's MOUNT under the rig).
+    {"package_on_two_disks",
+     {{"DISK\\INSTALL.CFG", dos_text("TITLE \"Two Disks\"\nDEFAULTDIR \"C:\\DEST\"\nFILE \"NOTES.PAK\"\n"
+                                     "INSERTDISK \"Notes disk 2\" \"NOTES2\"\nFILE \"NOTES.002\"\n")},
+      {"PKG\\LETTER.TXT", letter()},
+      {"PKG\\SHORT.TXT", "short\r\n"}},
+     "",
+     "<Enter><Enter><Swap A><Enter>",
+     "",
+     false,
+     "DEST/LETTER.TXT",
+     "",
+     false,
+     "NOTES1",
+     "NOTES.PAK",
+     1200,
+     "NOTES2"},
     {"appended_store",
      {{"DISK\\INSTALL.CFG", dos_text("TITLE \"Single File\"\nDEFAULTDIR \"C:\\DEST\"\nFILE \"A.TXT\"\n"
                                      "FILE \"SUB\\B.TXT\" SOURCE=\"SUB\"\n")},
@@ -310,7 +336,7 @@ std::map<std::string, std::string> drive_files(const fs::path& drive, std::map<s
     std::string rel = fs::relative(e.path(), drive).string();
     std::string up = rel;
     std::transform(up.begin(), up.end(), up.begin(), ::toupper);
-    if (up.rfind("DISK/", 0) == 0 || up.rfind("RIG", 0) == 0) continue;
+    if (up.rfind("DISK/", 0) == 0 || up.rfind("DISK2/", 0) == 0 || up.rfind("RIG", 0) == 0) continue;
     struct stat st;
     stat(e.path().c_str(), &st);
     out[up] = std::string((st.st_mode & S_IWUSR) ? "rw|" : "ro|") + dostest::read_text(e.path());
@@ -331,6 +357,15 @@ void prepare(const fs::path& drive, const Scenario& s, const std::string& exe, c
     for (const auto& e : fs::directory_iterator(drive / "PKG")) cmd += " '" + e.path().string() + "'";
     ASSERT_EQ(std::system((cmd + " >/dev/null").c_str()), 0) << cmd;
     fs::remove_all(drive / "PKG");
+    if (s.secondDisk) {
+      fs::create_directories(drive / "DISK2");
+      std::string first = s.package;
+      for (const auto& e : fs::directory_iterator(drive / "DISK")) {
+        std::string name = e.path().filename().string();
+        if (name != first && name.rfind(first.substr(0, first.find('.') + 1), 0) == 0)
+          fs::rename(e.path(), drive / "DISK2" / name);
+      }
+    }
   }
   set_dates(drive);
   fs::path disk = drive / "DISK";
@@ -354,10 +389,12 @@ Outcome run_dosbox(const Scenario& s, const std::vector<std::string>& dosSetting
   dostest::DosboxRig rig;
   prepare(rig.drive(), s, INSTALL_EXE, TESTSFX_COM);
   if (testing::Test::HasFatalFailure()) return {};
-  std::string program = s.diskLabel ? "D:\\INSTALL.EXE" : "DISK\\INSTALL.EXE";
+  std::string program = s.secondDisk ? "A:\\INSTALL.EXE" : s.diskLabel ? "D:\\INSTALL.EXE" : "DISK\\INSTALL.EXE";
   std::string command = program + (*s.args ? " " : "") + s.args;
   std::vector<std::string> before = {"@echo off"};
-  if (s.diskLabel)
+  if (s.secondDisk)
+    rig.set_disks('A', {{rig.drive() / "DISK", s.diskLabel}, {rig.drive() / "DISK2", s.secondDisk}});
+  else if (s.diskLabel)
     before.push_back("mount d \"" + (rig.drive() / "DISK").string() + "\" -label " + s.diskLabel + " > NUL");
   // A blank screen to start from, as the emulated PC's.
   before.push_back("cls");
@@ -397,8 +434,11 @@ Outcome run_dosrun(const Scenario& s) {
   fs::path drive = dir / "c";
   if (testing::Test::HasFatalFailure()) return {};
   std::ofstream(dir / "keys.txt") << s.keys;
-  std::string disk = s.diskLabel ? " --mount D '" + (drive / "DISK").string() + ",label=" + s.diskLabel + "'" : "";
-  std::string program = s.diskLabel ? "D:\\INSTALL.EXE" : "C:\\DISK\\INSTALL.EXE";
+  std::string disk = s.secondDisk ? " --mount A '" + (drive / "DISK").string() + ",label=" + s.diskLabel +
+                                        "' --mount A '" + (drive / "DISK2").string() + ",label=" + s.secondDisk + "'"
+                     : s.diskLabel ? " --mount D '" + (drive / "DISK").string() + ",label=" + s.diskLabel + "'"
+                                   : "";
+  std::string program = s.secondDisk ? "A:\\INSTALL.EXE" : s.diskLabel ? "D:\\INSTALL.EXE" : "C:\\DISK\\INSTALL.EXE";
   std::string cmd = std::string(DOSRUN) + " --mount C '" + drive.string() + "'" + disk + " --keys '" +
                     (dir / "keys.txt").string() + "' --screens '" + (dir / "screens.txt").string() + "' '" + program +
                     "'" + (*s.args ? " " : "") + s.args + " > '" + (dir / "out.txt").string() + "' 2>'" +
@@ -521,10 +561,12 @@ TEST(InstallUnderDosbox, LeavesAChildAtLeast400KB) {
 }
 
 // The extender takes its heap from XMS, or else from the BIOS's extended
-// memory: the installer does the same on either.
+// memory: the installer does the same on either, and leaves the rig's
+// MOUNT the conventional memory it needs at a disk change.
 TEST(InstallUnderDosbox, SameWithoutTheMemoryManagers) {
   for (const Scenario& s : kScenarios) {
-    if (std::string(s.name) != "system_files_and_log" && std::string(s.name) != "appended_store") continue;
+    std::string name = s.name;
+    if (name != "system_files_and_log" && name != "appended_store" && name != "package_on_two_disks") continue;
     Outcome managed = run_dosbox(s);
     Outcome raw = run_dosbox(s, {"xms=false", "ems=false"});
     ASSERT_EQ(raw.log, "") << s.name;

@@ -140,4 +140,16 @@ TEST(DosboxRigKeys, ScriptTokensBecomeBiosKeyWords) {
   EXPECT_THROW(dostest::bios_keys("<Nonsense>"), std::runtime_error);
 }
 
+// Each disk action takes the drive's disk out and puts the new one in, by
+// the emulated PC's rules: the next disk wraps round, one the set does not
+// have leaves the drive empty.
+TEST(DosboxRigKeys, DiskActionsBecomeMountCommands) {
+  dostest::DiskSets sets = {{'A', {{"/d1", "ONE"}, {"/d2", "TWO"}}}};
+  std::vector<std::string> mounts;
+  EXPECT_EQ(dostest::bios_keys("<Swap A>y<Swap A><Eject A><Disk A 2><Disk A 3>", sets, &mounts),
+            (std::vector<unsigned>{0xFF00, 0xFF01, 0x1579, 0xFF00, 0xFF02, 0xFF00, 0xFF00, 0xFF01, 0xFF00}));
+  EXPECT_EQ(mounts, (std::vector<std::string>{"-u A", "A /d2 -t floppy -label TWO", "A /d1 -t floppy -label ONE"}));
+  EXPECT_THROW(dostest::bios_keys("<Swap B>", sets), std::runtime_error);
+}
+
 }  // namespace

@@ -6,6 +6,12 @@
 // and column, cursor shape word, video mode) and the 80 x 25 cells.
 // When the keys have run out, each further read gets Esc and the rig ends
 // with status 3; else with PROGRAM's status.
+// A disk change is the word FF00h+N in KEYS: at the key read that reaches
+// it, after the snapshot, the rig runs Z:\MOUNT.COM with the N-th command
+// tail. The tails follow the words after an FFFFh word, each ending in 0.
+// DOSBox mounts one directory per drive, and its MOUNT is the only way to
+// put another one in while a program runs; the hook may start it because
+// the program called the BIOS, not DOS.
 #include <stdint.h>
 
 #include "platform/dos/entry.h"
@@ -22,8 +28,11 @@ int rig_peek_key();
 namespace {
 
 constexpr int kMaxKeys = 4096;
-uint16_t keys[kMaxKeys];
+constexpr uint16_t kMountWord = 0xFF00, kTailsFollow = 0xFFFF;
+uint16_t keys[kMaxKeys + 1024];
 int keyCount = 0;
+const char* mountTails[255];
+int mountCount = 0;
 int nextKey = 0;
 bool ranOut = false;
 char screensPath[80];
@@ -102,22 +111,95 @@ void copy(char* dest, const char* src, int cap) {
 bool load_keys(const char* path) {
   Regs o = dos(0x3D00, 0, 0, uint16_t(uintptr_t(path)));
   if (o.carry) return false;
-  Regs r = dos(0x3F00, o.ax, sizeof keys, uint16_t(uintptr_t(keys)));
+  Regs r = dos(0x3F00, o.ax, sizeof keys - 1, uint16_t(uintptr_t(keys)));
   dos(0x3E00, o.ax);
-  keyCount = r.carry ? 0 : r.ax / 2;
-  return !r.carry;
+  if (r.carry) return false;
+  int words = r.ax / 2;
+  reinterpret_cast<char*>(keys)[r.ax] = 0;
+  while (keyCount < words && keys[keyCount] != kTailsFollow) ++keyCount;
+  char* p = reinterpret_cast<char*>(keys + keyCount + 1);
+  char* end = reinterpret_cast<char*>(keys) + r.ax;
+  while (p < end && mountCount < 255) {
+    mountTails[mountCount++] = p;
+    while (*p) ++p;
+    ++p;
+  }
+  return true;
 }
+
+// Runs Z:\MOUNT.COM with the rig's PSP, handles, stack and DTA, and with
+// its output thrown away, then gives the program back its own.
+void run_mount(const char* tail) {
+  static const char path[] = "Z:\\MOUNT.COM";
+  static const char nul[] = "NUL";
+  static uint8_t childTail[128];
+  static uint16_t block[7];
+  uint16_t seg;
+  asm volatile("mov %%cs, %0" : "=r"(seg));
+  int len = 0;
+  childTail[1] = ' ';
+  while (tail[len] && len < 124) {
+    childTail[2 + len] = uint8_t(tail[len]);
+    ++len;
+  }
+  childTail[0] = uint8_t(len + 1);
+  childTail[2 + len] = '\r';
+  block[0] = 0;
+  block[1] = uint16_t(uintptr_t(childTail)), block[2] = seg;
+  block[3] = 0x5C, block[4] = seg;
+  block[5] = 0x6C, block[6] = seg;
+
+  uint16_t current = dos(0x6200).bx;
+  uint8_t drive = uint8_t(dos(0x1900).ax);
+  uint16_t dtaOff, dtaSeg;
+  asm volatile("pushw %%es\n\tint $0x21\n\tmov %%es, %1\n\tpopw %%es" : "=b"(dtaOff), "=r"(dtaSeg) : "a"(uint16_t(0x2F00)));
+  dos(0x5000, rigPsp);
+  // DOS keeps the EXEC caller's SS:SP in the PSP: the program's own end
+  // must still come back to where the rig started it.
+  uint8_t savedStack[4];
+  far_copy(savedStack, rigPsp, 0x2E, 4);
+  Regs out = dos(0x4500, 1);
+  Regs n = dos(0x3D01, 0, 0, uint16_t(uintptr_t(nul)));
+  if (!n.carry) {
+    dos(0x4600, n.ax, 1);
+    dos(0x3E00, n.ax);
+  }
+  rig_exec(path, block);
+  if (!out.carry) {
+    dos(0x4600, out.ax, 1);
+    dos(0x3E00, out.ax);
+  }
+  asm volatile("pushw %%es\n\tmov %0, %%es\n\tmovl %1, %%es:0x2E\n\tpopw %%es"
+               :
+               : "r"(rigPsp), "r"(uint32_t(savedStack[0] | savedStack[1] << 8) | uint32_t(savedStack[2] | savedStack[3] << 8) << 16)
+               : "memory");
+  dos(0x5000, current);
+  asm volatile("pushw %%ds\n\tmov %1, %%ds\n\tint $0x21\n\tpopw %%ds" : : "a"(uint16_t(0x1A00)), "r"(dtaSeg), "d"(dtaOff) : "memory");
+  // MOUNT -u leaves Z: current when it takes away the current drive.
+  dos(0x0E00, 0, 0, drive);
+}
+
+bool is_mount(uint16_t w) { return w >= kMountWord && w != kTailsFollow; }
 
 }  // namespace
 
 extern "C" int rig_take_key() {
   snapshot(1, 0);
+  while (nextKey < keyCount && is_mount(keys[nextKey])) {
+    int n = keys[nextKey++] - kMountWord;
+    if (n < mountCount) run_mount(mountTails[n]);
+  }
   if (nextKey < keyCount) return keys[nextKey++];
   ranOut = true;
   return 0x011B;
 }
 
-extern "C" int rig_peek_key() { return nextKey < keyCount ? keys[nextKey] : -1; }
+// A disk change waits for the next key read, as on the emulated PC.
+extern "C" int rig_peek_key() {
+  for (int i = nextKey; i < keyCount; ++i)
+    if (!is_mount(keys[i])) return keys[i];
+  return -1;
+}
 
 int dos_program_main(int, char**) {
   static char tail[128];

@@ -64,15 +64,18 @@ rig_on_own_stack:
         ret
 
 // int rig_exec(const char* path, void* block): INT 21h 4B00h; the child's
-// status (INT 21h 4Dh) or -1.
+// status (INT 21h 4Dh) or -1. Re-entered from the hook (a disk change runs
+// MOUNT while the program runs), so the saved stack pointer of the outer
+// call is kept on the stack.
         .globl rig_exec
 rig_exec:
         pushal
         push    %ds
         push    %es
+        pushl   %cs:rig_exec_esp
         mov     %esp, %cs:rig_exec_esp
-        mov     44(%esp), %edx
-        mov     48(%esp), %ebx
+        mov     48(%esp), %edx
+        mov     52(%esp), %ebx
         push    %cs
         pop     %es
         mov     $0x4B00, %ax
@@ -80,6 +83,7 @@ rig_exec:
         push    %cs
         pop     %ss
         mov     %cs:rig_exec_esp, %esp
+        popl    %cs:rig_exec_esp
         pop     %es
         pop     %ds
         jc      1f
@@ -101,7 +105,7 @@ rig_saved_ss:   .word 0
 rig_target:     .word 0
 rig_result:     .word 0
         .balign 16
-rig_stack:      .fill 2048, 1, 0
+rig_stack:      .fill 4096, 1, 0
 rig_stack_top:
 
         .section .note.GNU-stack,"",@progbits
