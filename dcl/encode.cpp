@@ -6,6 +6,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "dcl/tables.h"
@@ -113,6 +114,31 @@ struct Encoder {
     }
   }
 
+  // The slots of the position being searched, worked out once for the
+  // search and the insert after it (the table stores may alias the data
+  // for the compiler, which would read and hash it again).
+  uint32_t slot2 = 0, slot3 = 0, slot4 = 0;
+  void slots_of(size_t i) {
+    if (i + 1 < size) slot2 = key2(i);
+    if (i + 2 < size) slot3 = hash3(i);
+    if (i + 3 < size) slot4 = hash4(i);
+  }
+  void insert_searched(size_t i) {
+    int32_t here = static_cast<int32_t>(i);
+    if (i + 1 < size) head2[slot2] = here;
+    if (i + 2 < size) head3[slot3] = here;
+    if (i + 3 < size) {
+      prev[i & (kRing - 1)] = head4[slot4];
+      head4[slot4] = here;
+    }
+  }
+
+  static uint32_t load32(const uint8_t* p) {
+    uint32_t v;
+    memcpy(&v, p, 4);
+    return v;
+  }
+
   static unsigned match_length(const uint8_t* a, const uint8_t* b, unsigned limit) {
     unsigned n = 0;
     while (n + 8 <= limit) {
@@ -132,11 +158,11 @@ struct Encoder {
     matchCount = 0;
     pairDistance = 0;
     if (limit < 2) return;
-    int32_t j = head2[key2(i)];
+    int32_t j = head2[slot2];
     if (j >= 0 && i - static_cast<size_t>(j) <= 256) pairDistance = static_cast<unsigned>(i - j);
     if (limit < 3 || i + 2 >= size) return;
     unsigned best = 2;
-    j = head3[hash3(i)];
+    j = head3[slot3];
     if (j >= 0 && i - static_cast<size_t>(j) <= window && data[j] == data[i] && data[j + 1] == data[i + 1] &&
         data[j + 2] == data[i + 2]) {
       best = match_length(data + j, data + i, limit);
@@ -151,17 +177,23 @@ struct Encoder {
       if (n > best) matches[matchCount++] = Match{n, carried.distance};
       return;
     }
+    // A candidate longer than best agrees in the four bytes that end at
+    // best: one compare turns most of the others away.
+    unsigned at = best >= 3 ? best - 3 : 0;
+    uint32_t tail = load32(data + i + at);
     unsigned chain = effort.chain;
-    for (j = head4[hash4(i)]; j >= 0 && chain--; j = prev[static_cast<size_t>(j) & (kRing - 1)]) {
+    for (j = head4[slot4]; j >= 0 && chain--; j = prev[static_cast<size_t>(j) & (kRing - 1)]) {
       size_t d = i - static_cast<size_t>(j);
       if (d > window) break;
       const uint8_t* cand = data + j;
-      if (cand[best] != data[i + best]) continue;
+      if (load32(cand + at) != tail) continue;
       unsigned n = match_length(cand, data + i, limit);
       if (n > best) {
         matches[matchCount++] = Match{n, static_cast<unsigned>(d)};
         best = n;
         if (n >= limit || n >= effort.good) break;
+        at = best - 3;
+        tail = load32(data + i + at);
       }
     }
   }
@@ -243,10 +275,18 @@ struct Encoder {
         size_t i = start + rel;
         size_t room = blockLen - rel;
         unsigned limit = room < MAX_MATCH ? static_cast<unsigned>(room) : MAX_MATCH;
-        while (ready < rel + limit) price[++ready] = kInfinity;
+        if (ready < rel + limit) {
+          // Set ahead in runs: a block cut short by a long match leaves
+          // little unused, and the fill is not a call at every position.
+          size_t upto = rel + limit + 1024 < blockLen ? rel + limit + 1024 : blockLen;
+          std::fill(price.begin() + static_cast<ptrdiff_t>(ready) + 1, price.begin() + static_cast<ptrdiff_t>(upto) + 1,
+                    kInfinity);
+          ready = upto;
+        }
+        slots_of(i);
         find_matches(i, limit);
         carried = matchCount ? matches[matchCount - 1] : Match{0, 0};
-        insert(i);
+        insert_searched(i);
         uint32_t here = price[rel];
 
         unsigned longest = matchCount ? matches[matchCount - 1].length : 0;

@@ -47,6 +47,11 @@ struct DosFind {
 };
 int dos_find_first(const char* pattern, uint16_t attributes, DosFind* find);
 int dos_find_next(DosFind* find);
+// A find first for a walk of the tree: what DOS_ATTR_DIRECTORY added to
+// attributes finds, where a machine that knows a file from a directory
+// without looking at it may leave the files out. The caller still checks
+// each entry's attributes; dos_find_next goes on with it.
+int dos_find_subdirectories(const char* pattern, uint16_t attributes, DosFind* find);
 // Who the entry last found is on the host (device and inode), so that a walk
 // of the tree knows a directory it has already been in through some other
 // link. Both 0 where the file system has no links.

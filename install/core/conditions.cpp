@@ -196,9 +196,10 @@ bool first_visit(DirectoryId id) {
 }
 
 // A find-first whose medium fault goes to the Abort/Retry dialog.
-int find_first_checked(const char* pattern, uint16_t attributes, DosFind* find) {
+int find_first_checked(const char* pattern, uint16_t attributes, DosFind* find, bool subdirectories = false) {
   for (;;) {
-    int err = dos_find_first(pattern, attributes, find);
+    int err = subdirectories ? dos_find_subdirectories(pattern, attributes, find)
+                             : dos_find_first(pattern, attributes, find);
     if (err == 0 || !check_disk_error(err, 0)) return err;
   }
 }
@@ -350,7 +351,7 @@ bool search_drive(const char* root, const char* name) {
       break;
     }
     if (join_path(&pattern, d->path, "*.*") &&
-        find_first_checked(pattern.c_str(), DOS_ATTR_DIRECTORY, &find) == 0) {
+        find_first_checked(pattern.c_str(), DOS_ATTR_DIRECTORY, &find, true) == 0) {
       do {
         if (!(find.attributes & DOS_ATTR_DIRECTORY) || find.name[0] == '.') continue;
         DirectoryId id;

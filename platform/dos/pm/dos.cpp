@@ -170,6 +170,10 @@ int dos_find_first(const char* pattern, uint16_t attributes, DosFind* find) {
   return err;
 }
 
+int dos_find_subdirectories(const char* pattern, uint16_t attributes, DosFind* find) {
+  return dos_find_first(pattern, attributes | DOS_ATTR_DIRECTORY, find);
+}
+
 int dos_find_next(DosFind* find) {
   set_dta();
   memcpy(xfer(dosx::kDta), find->reserved, 43);

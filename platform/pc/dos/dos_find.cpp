@@ -61,9 +61,7 @@ std::string label_as_name(const std::string& label, char fcb[11]) {
   return ext.empty() ? base : base + "." + ext;
 }
 
-}  // namespace
-
-int dos_find_first(const char* pattern, uint16_t attributes, DosFind* find) {
+int find_first(const char* pattern, uint16_t attributes, DosFind* find, bool directoriesOnly) {
   pc::Machine& m = pc::current();
   pc::DosState& s = *m.dos;
   if (!find) return 1;
@@ -101,9 +99,22 @@ int dos_find_first(const char* pattern, uint16_t attributes, DosFind* find) {
         if (fcb_match(pf, nf)) found.push_back(make_entry(dots, DOS_ATTR_DIRECTORY, dir.st));
       }
     }
-    for (const HostEntry& e : list_directory(s, *root, dir.hostPath, pf)) {
+    std::string key(1, char('A' + p.drive));
+    key += ':';
+    key += join_parts(p.parts, dirCount);
+    if (dirCount) key += '\\';
+    size_t keyBase = key.size();
+    for (const HostEntry& e : list_directory(s, *root, dir.hostPath, pf, directoriesOnly)) {
+      if (directoriesOnly && !S_ISDIR(e.st.st_mode)) continue;
       uint8_t a = dos_attributes(s, e);
       if (a & special & ~attributes) continue;
+      // A walk of the tree goes into the directories it finds next: they
+      // need not be walked to again from the root.
+      if (S_ISDIR(e.st.st_mode) && e.entryPath == e.hostPath) {
+        key.resize(keyBase);
+        key += e.dosName;
+        remember_directory(s, key, e);
+      }
       found.push_back(make_entry(e.dosName, a, e.st));
     }
   }
@@ -120,6 +131,16 @@ int dos_find_first(const char* pattern, uint16_t attributes, DosFind* find) {
   put32(find->reserved + 9, 1);
   fill(find, s.searches[slot].entries[0]);
   return 0;
+}
+
+}  // namespace
+
+int dos_find_first(const char* pattern, uint16_t attributes, DosFind* find) {
+  return find_first(pattern, attributes, find, false);
+}
+
+int dos_find_subdirectories(const char* pattern, uint16_t attributes, DosFind* find) {
+  return find_first(pattern, attributes | DOS_ATTR_DIRECTORY, find, true);
 }
 
 int dos_find_next(DosFind* find) {

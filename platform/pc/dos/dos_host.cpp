@@ -133,7 +133,7 @@ bool read_names(int fd, std::vector<DosState::ListedName>& names) {
     for (ssize_t at = 0; at < n;) {
       const Entry* e = reinterpret_cast<const Entry*>(buf + at);
       std::string dosName;
-      if (host_name_to_dos(e->name, dosName)) names.push_back({dosName, e->name});
+      if (host_name_to_dos(e->name, dosName)) names.push_back({dosName, e->name, e->type});
       at += e->reclen;
     }
   }
@@ -155,7 +155,7 @@ bool visible_entry_at(const std::string& root, const std::string& dir, int dirFd
 }  // namespace
 
 std::vector<HostEntry> list_directory(DosState& s, const std::string& root, const std::string& dir,
-                                      const char pattern[11]) {
+                                      const char pattern[11], bool directoriesOnly) {
   std::vector<HostEntry> out;
   // Two searches of one directory in a row (a name, then every entry) share
   // one reading of it while it stays as it was.
@@ -195,8 +195,12 @@ std::vector<HostEntry> list_directory(DosState& s, const std::string& root, cons
   });
   // The attribute bits are read from inside the directory, each name then
   // one step from the current directory instead of a whole path.
+  size_t toRead = taken.size();
+  if (directoriesOnly)
+    toRead = size_t(std::count_if(taken.begin(), taken.end(),
+                                  [](const DosState::ListedName* n) { return n->type != DT_REG; }));
   int home = -1;
-  if (taken.size() >= 4 && !s.xattrDisabled) {
+  if (toRead >= 4 && !s.xattrDisabled) {
     home = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (home >= 0 && ::fchdir(dirFd) != 0) {
       ::close(home);
@@ -207,8 +211,11 @@ std::vector<HostEntry> list_directory(DosState& s, const std::string& root, cons
     size_t j = i;
     HostEntry e;
     bool found = false;
+    bool skip = false;  // the name is a plain file's, and files are not wanted
     for (; j < taken.size() && taken[j]->dosName == taken[i]->dosName; ++j)
-      if (!found && visible_entry_at(root, dir, dirFd, taken[j]->hostName, e)) {
+      if (!found && !skip && directoriesOnly && taken[j]->type == DT_REG)
+        skip = true;
+      else if (!found && !skip && visible_entry_at(root, dir, dirFd, taken[j]->hostName, e)) {
         e.dosName = taken[j]->dosName;
         if (home >= 0 && e.entryPath == e.hostPath)
           e.attrBits = get_attr_bits(s, taken[j]->hostName, e.st);
@@ -327,12 +334,14 @@ int resolve(DosState& s, const std::string& root, const DosPath& p, size_t count
     if (!last && !S_ISDIR(next.st.st_mode)) return 3;
     cur = next;
   }
-  if (S_ISDIR(cur.st.st_mode)) {
-    if (s.resolved.size() >= 4096) s.resolved.clear();
-    s.resolved[key] = {cur.hostPath, cur.st};
-  }
+  if (S_ISDIR(cur.st.st_mode)) remember_directory(s, key, cur);
   out = cur;
   return 0;
+}
+
+void remember_directory(DosState& s, const std::string& key, const HostEntry& e) {
+  if (s.resolved.size() >= 16384) s.resolved.clear();
+  s.resolved[key] = {e.hostPath, e.st};
 }
 
 uint8_t get_attr_bits(DosState& s, const std::string& path, const struct stat& st) {

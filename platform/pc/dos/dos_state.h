@@ -107,6 +107,7 @@ struct DosState {
   // The DOS names of the directory read last, as its mtime then was.
   struct ListedName {
     std::string dosName, hostName;
+    unsigned char type;  // the kernel's d_type, DT_UNKNOWN when it does not say
   };
   struct Listing {
     std::string dir;
@@ -165,8 +166,10 @@ bool inside_root(const std::string& root, const std::string& path);
 // Visible entries of a host directory, one per DOS name, sorted by name.
 // Visible entries of a host directory whose DOS names the pattern (11
 // characters, as pattern_to_fcb makes) takes, one per DOS name, sorted.
+// With directoriesOnly, a name the kernel says is a plain file is left out
+// unlooked-at (a tree walk needs only the directories).
 std::vector<HostEntry> list_directory(DosState& s, const std::string& root, const std::string& dir,
-                                      const char pattern[11]);
+                                      const char pattern[11], bool directoriesOnly = false);
 // Finds the visible entry with this DOS name; false when there is none.
 bool lookup(DosState& s, const std::string& root, const std::string& dir, const std::string& dosName,
             HostEntry& out);
@@ -179,6 +182,9 @@ void noted_new_directory(DosState& s, const std::string& dir);
 // except possibly the last. Returns 0, 3 (a directory missing) or 2 (the
 // last is missing).
 int resolve(DosState& s, const std::string& root, const DosPath& p, size_t count, HostEntry& out);
+// A directory found by its DOS path ("C:APP\BIN") without the walk, as a
+// listing of its parent found it.
+void remember_directory(DosState& s, const std::string& key, const HostEntry& e);
 // Forgets what was learnt of the host's directories.
 void forget_host_state(DosState& s);
 // Attribute bits 02h, 04h and 20h of a host entry.

@@ -74,6 +74,36 @@ TEST_F(FindTest, MasksAndWildcards) {
   for (const Case& k : cases) EXPECT_EQ(find_all(k.pattern, k.mask), k.found) << k.pattern << " " << k.mask;
 }
 
+// A walk's search for subdirectories: this machine leaves the files out,
+// the masks still hide what they hide, and a DOS name that is a file's
+// stays a file's when a directory folds to it too.
+TEST_F(FindTest, SubdirectoriesForATreeWalk) {
+  ::mkdir((c + "/HIDDIR").c_str(), 0755);
+  ::mkdir((c + "/low.dir").c_str(), 0755);
+  write_host(c + "/SAME.DIR", "");
+  ::mkdir((c + "/same.dir").c_str(), 0755);
+  ASSERT_EQ(dos_set_attributes("C:\\HIDDIR", DOS_ATTR_HIDDEN), 0);
+  auto subdirs = [](const char* pattern, uint16_t mask) {
+    DosFind f;
+    std::string names;
+    int r = dos_find_subdirectories(pattern, mask, &f);
+    if (r != 0) return "error " + std::to_string(r);
+    for (; r == 0; r = dos_find_next(&f)) {
+      if (!(f.attributes & DOS_ATTR_DIRECTORY)) return "file " + std::string(f.name);
+      names += std::string(names.empty() ? "" : " ") + f.name;
+    }
+    return names;
+  };
+  EXPECT_EQ(subdirs("C:\\*.*", 0), "DIR LOW.DIR");
+  EXPECT_EQ(subdirs("C:\\*.*", DOS_ATTR_HIDDEN), "DIR HIDDIR LOW.DIR");
+  EXPECT_EQ(subdirs("C:\\DIR\\*.*", 0), ". ..");
+  EXPECT_EQ(subdirs("C:\\NORMAL.TXT", 0), "error 18");
+  EXPECT_EQ(find_all("C:\\SAME.DIR", DOS_ATTR_DIRECTORY), "SAME.DIR");
+  // What the walk went into is found again by its path.
+  EXPECT_EQ(find_all("C:\\LOW.DIR\\*.*", DOS_ATTR_DIRECTORY), ". ..");
+  EXPECT_EQ(find_all("C:\\HIDDIR\\..\\DIR\\*.*", 0), "INNER.TXT");
+}
+
 TEST_F(FindTest, EntryFieldsAndSearchState) {
   DosFind f;
   ASSERT_EQ(dos_find_first("C:\\NORMAL.TXT", 0, &f), 0);
