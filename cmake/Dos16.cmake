@@ -31,23 +31,14 @@ if(NOT DOS16_AVAILABLE)
   message(STATUS "g++ -m16 does not work (install g++-multilib): DOS .COM programs are skipped")
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/DosCompile.cmake)
+
 # add_dos_com(TARGET OUTPUT_FILE SOURCES...): compiles each source with the
 # 16-bit flags and links them into a .COM image.
 function(add_dos_com target output)
   set(objects)
   foreach(src ${ARGN})
-    get_filename_component(abs ${src} ABSOLUTE)
-    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${abs})
-    set(obj ${CMAKE_CURRENT_BINARY_DIR}/${target}.dir/${rel}.o)
-    get_filename_component(objdir ${obj} DIRECTORY)
-    add_custom_command(
-      OUTPUT ${obj}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${objdir}
-      COMMAND ${DOS16_CXX} ${DOS16_CXX_FLAGS} -I${PROJECT_SOURCE_DIR} -MD -MF ${obj}.d -c ${abs} -o ${obj}
-      DEPENDS ${abs}
-      DEPFILE ${obj}.d
-      COMMENT "Compiling ${rel} for DOS"
-      VERBATIM)
+    dos_compile(${target} ${src} ${DOS16_CXX} "${DOS16_CXX_FLAGS}" "DOS" "" obj)
     list(APPEND objects ${obj})
   endforeach()
   get_filename_component(outdir ${output} DIRECTORY)

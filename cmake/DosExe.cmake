@@ -30,19 +30,9 @@ set(DOSX_DIR ${PROJECT_SOURCE_DIR}/platform/dos/ext)
 set(DOSX_RUNTIME ${DOSX_DIR}/start.S ${DOSX_DIR}/runtime.cpp ${PROJECT_SOURCE_DIR}/platform/dos/libc/syscalls.cpp
   ${PROJECT_SOURCE_DIR}/platform/dos/libc/int64.cpp)
 
+include(${CMAKE_CURRENT_LIST_DIR}/DosCompile.cmake)
 function(_dosx_compile target src flags outvar)
-  get_filename_component(abs ${src} ABSOLUTE)
-  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${abs})
-  set(obj ${CMAKE_CURRENT_BINARY_DIR}/${target}.dir/${rel}.o)
-  get_filename_component(objdir ${obj} DIRECTORY)
-  add_custom_command(
-    OUTPUT ${obj}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${objdir}
-    COMMAND ${CMAKE_CXX_COMPILER} ${flags} -I${PROJECT_SOURCE_DIR} -MD -MF ${obj}.d -c ${abs} -o ${obj}
-    DEPENDS ${abs} newlib_build
-    DEPFILE ${obj}.d
-    COMMENT "Compiling ${rel} for 32-bit DOS"
-    VERBATIM)
+  dos_compile(${target} ${src} ${CMAKE_CXX_COMPILER} "${flags}" "32-bit DOS" newlib_build obj)
   set(${outvar} ${obj} PARENT_SCOPE)
 endfunction()
 
