@@ -263,33 +263,35 @@ TEST_F(Uninstall, ArchiverOutputIsNotInTheLog) {
   EXPECT_EQ(read_file(c.file("APP/NOTES.TXT")), "from the zip\r\n");
 }
 
-// Two things the installer does not log in full yet. A RENAME with a
-// pattern logs the bare old name, so the file cannot be put back and is
-// named; an added SHARE command has no line, so it stays in AUTOEXEC.BAT.
-// Once the log holds them, the same runs must round-trip.
-TEST_F(Uninstall, KnownGapsOfTheLog) {
+// A rename by pattern and an added SHARE command are logged in full, so
+// both come back.
+TEST_F(Uninstall, PatternRenameAndShareComeBack) {
   put("X/FOO.OLD", "foo");
   put("AUTOEXEC.BAT", "@ECHO OFF\r\n");
   std::map<std::string, std::string> before = drive_state(c.path);
   ASSERT_EQ(install(std::string(kHead) + "RENAME \"C:\\X\\*.OLD\" \"C:\\X\\*.NEW\"\nAUTOEXEC SHARE=\"/F:2048\"\n"), 0);
   std::string log = read_file(c.file("APP/INSTALL.LOG"));
-  bool fullRename = log.find("RENAME: C:\\X\\FOO.NEW, C:\\X\\FOO.OLD\r\n") != std::string::npos;
-  bool shareLogged = log.find("SHARE") != std::string::npos;
+  EXPECT_NE(log.find("RENAME: C:\\X\\FOO.NEW, C:\\X\\FOO.OLD\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("SHARE"), std::string::npos) << log;
   RunResult r = uninstall();
-  std::map<std::string, std::string> after = drive_state(c.path);
-  if (fullRename && shareLogged) {
-    EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(describe(after), describe(before));
-    return;
-  }
-  EXPECT_EQ(r.status, fullRename ? 0 : 1) << r.out;
-  if (!fullRename) {
-    EXPECT_EQ(r.out, "left in place: C:\\X\\FOO.NEW (the log does not say where FOO.OLD was)\n");
-    EXPECT_EQ(after["X/FOO.NEW"], "attr 32: foo");
-  }
-  if (!shareLogged) {
-    EXPECT_EQ(after["AUTOEXEC.BAT"], "attr 32: C:\\DOS\\SHARE /F:2048\r\n@ECHO OFF\r\n");
-  }
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(describe(drive_state(c.path)), describe(before));
+}
+
+// A log from before renames by pattern were logged in full names only the
+// bare old name: that file cannot be put back, so it stays and is named.
+TEST_F(Uninstall, BareOldNameOfAnOlderLogIsLeftInPlace) {
+  put("X/FOO.OLD", "foo");
+  ASSERT_EQ(install(std::string(kHead) + "RENAME \"C:\\X\\*.OLD\" \"C:\\X\\*.NEW\"\n"), 0);
+  std::string log = read_file(c.file("APP/INSTALL.LOG"));
+  const std::string full = "RENAME: C:\\X\\FOO.NEW, C:\\X\\FOO.OLD\r\n";
+  size_t at = log.find(full);
+  ASSERT_NE(at, std::string::npos) << log;
+  write_file(c.file("APP/INSTALL.LOG"), log.replace(at, full.size(), "RENAME: C:\\X\\FOO.NEW, FOO.OLD\r\n"));
+  RunResult r = uninstall();
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_EQ(r.out, "left in place: C:\\X\\FOO.NEW (the log does not say where FOO.OLD was)\n");
+  EXPECT_EQ(drive_state(c.path)["X/FOO.NEW"], "attr 32: foo");
 }
 
 // The screens: the log's title, its question with the yes/no hint, and
