@@ -2,7 +2,8 @@
 # Makes the sample product's two diskettes as 1.44 MB floppy images for
 # DOSBox or a real PC: disk1.img (label DEMO1) with the DOS build of the
 # installer, its script and the first part of the notebook package, and
-# disk2.img (label DEMO2) with the rest. Needs mtools.
+# disk2.img (label DEMO2) with the rest, and DISKSWAP.COM, which changes
+# the image in DOSBox 0.74's drive A: at a key. Needs mtools.
 # Usage: make-dos-disks.sh [BUILD_DIR [OUTPUT_DIR]]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -23,14 +24,15 @@ for n in 1 2; do
   mcopy -s -m -i "$img" "$work/disk$n"/* ::
 done
 cp -r "$here/c" "$out/"
+cp "$build/dos/DISKSWAP.COM" "$out/DISKSWAP.COM"
 cat <<MSG
 diskettes in $out: disk1.img (DEMO1), disk2.img (DEMO2); C: is $out/c
 In DOSBox:
   mount c "$out/c"
-  imgmount a "$out/disk1.img" -t floppy
+  mount d "$out"
+  d:\diskswap a: d:\disk1.img d:\disk2.img
   a:
   install
-DOSBox 0.74 cannot swap floppy images: it stops at the prompt for disk 2.
-A DOSBox that takes several floppy images swaps them with Ctrl-F4 after
-  imgmount a "$out/disk1.img" "$out/disk2.img" -t floppy
+At "Please insert Starfield Notes disk 2" press F12: DISKSWAP puts
+disk2.img into A: and the installer goes on.
 MSG
