@@ -3,7 +3,9 @@
 # DOSBox or a real PC: disk1.img (label DEMO1) with the DOS build of the
 # installer, its script and the first part of the notebook package, and
 # disk2.img (label DEMO2) with the rest, and DISKSWAP.COM, which changes
-# the image in DOSBox 0.74's drive A: at a key. Needs mtools.
+# the image in DOSBox 0.74's drive A: at a key. Disk 1 also carries our
+# PKUNZIP.COM, a stand-in that unpacks TUTORIAL.ZIP where no archiver is
+# installed (DOSBox has none). Needs mtools.
 # Usage: make-dos-disks.sh [BUILD_DIR [OUTPUT_DIR]]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -15,6 +17,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cp -r "$here/disk1" "$here/disk2" "$work/"
 cp "$build/dos/INSTALL.EXE" "$work/disk1/INSTALL.EXE"
+cp "$build/dos/PKUNZIP.COM" "$work/disk1/PKUNZIP.COM"
 (cd "$work/disk1" && "$build/bin/instkit" pack -s 3000 NOTES.PAK "$here"/package/*.NOT >/dev/null)
 mv "$work/disk1/NOTES.002" "$work/disk2/"
 for n in 1 2; do
@@ -31,6 +34,7 @@ In DOSBox:
   mount c "$out/c"
   mount d "$out"
   d:\diskswap a: d:\disk1.img d:\disk2.img
+  set path=z:\;a:\\
   a:
   install
 At "Please insert Starfield Notes disk 2" press F12: DISKSWAP puts

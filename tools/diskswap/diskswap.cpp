@@ -15,6 +15,7 @@
 #include <stdint.h>
 
 #include "platform/dos/entry.h"
+#include "platform/dos/command_tail.h"
 #include "platform/dos/int21.h"
 #include "platform/process.h"
 
@@ -181,15 +182,6 @@ bool put_in(int i) {
   return mounted;
 }
 
-char* next_word(char*& p) {
-  while (*p == ' ' || *p == '\t') ++p;
-  if (*p == '\r' || *p == 0) return nullptr;
-  char* start = p;
-  while (*p != ' ' && *p != '\t' && *p != '\r' && *p != 0) ++p;
-  if (*p) *p++ = 0;
-  return start;
-}
-
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 [[noreturn]] void fail(const char* text) {
@@ -205,14 +197,12 @@ const char kUsage[] =
 // Runs on our own stack: the one DOS gave the .COM lies in memory that we
 // give back before the first mount.
 [[noreturn]] void load() {
-  uint16_t seg = own_segment();
-  int n = far_byte(seg, 0x80);
-  for (int i = 0; i < n && i < 127; ++i) tail[i] = char(far_byte(seg, uint16_t(0x81 + i)));
+  dos_command_tail(tail);
   char* p = tail;
-  char* d = next_word(p);
+  char* d = dos_next_word(p);
   if (!d || !is_letter(d[0]) || d[1] != ':' || d[2]) fail(kUsage);
   drive = char(d[0] & ~0x20);
-  while (char* w = next_word(p)) {
+  while (char* w = dos_next_word(p)) {
     if (imageCount == kMaxImages) fail("DISKSWAP: at most 8 images\n");
     images[imageCount++] = w;
   }
