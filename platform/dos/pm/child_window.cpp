@@ -6,7 +6,7 @@
 
 #include <string.h>
 
-#include "install/base/child_console.h"
+#include "platform/child_console.h"
 #include "platform/dos/pm/real.h"
 
 extern "C" const uint8_t child_window_code[], child_window_end[];
