@@ -80,6 +80,8 @@ void console_hook(uint8_t attribute, uint8_t left, uint8_t top, uint8_t right, u
     ivt()[0x10] = entry10;
     ivt()[0x21] = entry21;
     asm volatile("sti" ::: "memory");
+    dosx::restore_vector_at_end(0x10, b->saved10);
+    dosx::restore_vector_at_end(0x21, b->saved21);
     hooked = true;
   }
   // Through the video hook, as a child's request would go.
@@ -96,6 +98,8 @@ void console_unhook() {
   ivt()[0x10] = b->saved10;
   ivt()[0x21] = b->saved21;
   asm volatile("sti" ::: "memory");
+  dosx::forget_vector(0x10);
+  dosx::forget_vector(0x21);
   hooked = false;
   b->window.busy = 0;
   release();
