@@ -86,7 +86,11 @@ pass:
         movl    child_window_block + CWB_SAVED21, %eax
 1:      movl    %eax, chain
         call    restore
-        ljmp    *%cs:chain
+        // The direction flag as the caller had it (the rules cleared it).
+        testw   $0x0400, %cs:child_window_regs + 16
+        jz      2f
+        std
+2:      ljmp    *%cs:chain
 
 // The caller's registers, AX changed when the rules set it; leaves the
 // hook free for the next call.
