@@ -53,7 +53,7 @@ TEST_P(RuntimeUnderDosbox, RunsTheWholeRoundAndLeavesTheMachineAsFound) {
   ASSERT_TRUE(r.dosboxOk) << r.log;
 
   std::vector<std::string> out = lines(r.output);
-  ASSERT_GE(out.size(), 14u) << r.output;
+  ASSERT_GE(out.size(), 16u) << r.output;
   EXPECT_EQ(out[0], std::string("runtime: raw mode, heap in ") + s.heap);
   EXPECT_EQ(out[1], "arguments: one two");
   EXPECT_EQ(out[2], "file: ok");
@@ -64,11 +64,11 @@ TEST_P(RuntimeUnderDosbox, RunsTheWholeRoundAndLeavesTheMachineAsFound) {
   int childKB = std::stoi(m[1]);
   EXPECT_GE(childKB, 400);
   RecordProperty("child_conventional_kb", childKB);
-  EXPECT_EQ(out[10], "child status: 0");
-  EXPECT_EQ(out[11], "key: 1E61");
-  EXPECT_EQ(out[12], "key: 3062");
-  EXPECT_EQ(out[13], "key: 3B00");
-  EXPECT_EQ(out.size(), 14u) << "nothing may run after the exception:\n" << r.output;
+  EXPECT_EQ(out[12], "child status: 0");
+  EXPECT_EQ(out[13], "key: 1E61");
+  EXPECT_EQ(out[14], "key: 3062");
+  EXPECT_EQ(out[15], "key: 3B00");
+  EXPECT_EQ(out.size(), 16u) << "nothing may run after the exception:\n" << r.output;
 
   // Three key reads and the end; the status of the exception.
   ASSERT_EQ(r.screens.size(), 4u);
@@ -84,7 +84,9 @@ TEST_P(RuntimeUnderDosbox, RunsTheWholeRoundAndLeavesTheMachineAsFound) {
   EXPECT_EQ(lines(r.screens[3])[0].substr(0, 20), "=== screen 4 exit 25");
   EXPECT_TRUE(std::regex_search(r.screens[3], std::regex("Processor exception 0D at 0008:[0-9A-F]{8} error 00001234")))
       << r.screens[3];
-  EXPECT_TRUE(std::regex_search(r.screens[3], std::regex("EAX=00001234 EBX=[0-9A-F]{8}"))) << r.screens[3];
+  // At the start of a screen line: not drawn in the child window that
+  // was hooked when the exception came (its left edge is column 6).
+  EXPECT_TRUE(std::regex_search(r.screens[3], std::regex("\nEAX=00001234 EBX=[0-9A-F]{8}"))) << r.screens[3];
 
   std::string before = dostest::read_text(rig.drive() / "BEFORE.TXT");
   EXPECT_FALSE(before.empty());
@@ -142,14 +144,18 @@ TEST(DosboxRigKeys, ScriptTokensBecomeBiosKeyWords) {
 
 // Each disk action takes the drive's disk out and puts the new one in, by
 // the emulated PC's rules: the next disk wraps round, one the set does not
-// have leaves the drive empty.
+// have leaves the drive empty. What the drive then holds (FE00h + 4 x drive
+// + medium) is for the rig's critical errors: an empty drive is the rig's
+// word only, a write-protected disk is mounted and marked.
 TEST(DosboxRigKeys, DiskActionsBecomeMountCommands) {
-  dostest::DiskSets sets = {{'A', {{"/d1", "ONE"}, {"/d2", "TWO"}}}};
+  dostest::DiskSets sets = {{'A', {{"/d1", "ONE"}, {"/d2", "TWO"}}}, {'B', {{"/d3", "RO", true}}}};
   std::vector<std::string> mounts;
-  EXPECT_EQ(dostest::bios_keys("<Swap A>y<Swap A><Eject A><Disk A 2><Disk A 3>", sets, &mounts),
-            (std::vector<unsigned>{0xFF00, 0xFF01, 0x1579, 0xFF00, 0xFF02, 0xFF00, 0xFF00, 0xFF01, 0xFF00}));
-  EXPECT_EQ(mounts, (std::vector<std::string>{"-u A", "A /d2 -t floppy -label TWO", "A /d1 -t floppy -label ONE"}));
-  EXPECT_THROW(dostest::bios_keys("<Swap B>", sets), std::runtime_error);
+  EXPECT_EQ(dostest::bios_keys("<Swap A>y<Swap A><Eject A><Disk A 2><Disk A 3><Disk B 1>", sets, &mounts),
+            (std::vector<unsigned>{0xFF00, 0xFF01, 0xFE00, 0x1579, 0xFF00, 0xFF02, 0xFE00, 0xFE02, 0xFF00, 0xFF01,
+                                   0xFE00, 0xFE02, 0xFF03, 0xFF04, 0xFE05}));
+  EXPECT_EQ(mounts, (std::vector<std::string>{"-u A", "A /d2 -t floppy -label TWO", "A /d1 -t floppy -label ONE",
+                                              "-u B", "B /d3 -t floppy -label RO"}));
+  EXPECT_THROW(dostest::bios_keys("<Swap D>", sets), std::runtime_error);
 }
 
 }  // namespace
