@@ -336,3 +336,39 @@ TEST_F(Walk, TheReadmesDosboxStepsInstallTheSampleToTheEnd) {
 }
 
 }  // namespace
+
+// DISKSWAP.COM's own checks, headless: a wrong command line, an image that
+// does not mount and a second copy end with status 1 and stay nowhere;
+// the copy that loads keeps a few KB and puts the first image in.
+TEST(Diskswap, RefusesWhatItCannotDoAndKeepsLittle) {
+  testsupport::TempDir tmp("diskswap");
+  std::string demo = tmp.file("demo");
+  RunResult made = run({"/bin/bash", SOURCE_DIR "/examples/demo/make-dos-disks.sh", BUILD_DIR, demo});
+  ASSERT_EQ(made.status, 0) << made.err;
+  fs::create_directories(tmp.file("home"));
+  std::ofstream(tmp.file("dosbox.conf"))
+      << "[sdl]\nfullscreen=false\n[mixer]\nnosound=true\n[autoexec]\nmount d \"" << demo << "\"\n"
+      << "d:\\diskswap > d:\\out.txt\nif errorlevel 1 echo status 1 >> d:\\out.txt\n"
+      << "d:\\diskswap a: d:\\nothere.img >> d:\\out.txt\nif errorlevel 1 echo status 1 >> d:\\out.txt\n"
+      << "d:\\diskswap a: d:\\disk2.img d:\\disk1.img >> d:\\out.txt\n"
+      << "d:\\diskswap a: d:\\disk1.img >> d:\\out.txt\nif errorlevel 1 echo status 1 >> d:\\out.txt\n"
+      << "mem >> d:\\out.txt\ndir a: >> d:\\out.txt\nexit\n";
+  RunResult r = run({"/usr/bin/env", "HOME=" + tmp.file("home"), "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                     TIMEOUT_PROGRAM, "120", DOSBOX_PROGRAM, "-conf", tmp.file("dosbox.conf")});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  std::string out = testsupport::read_file(demo + "/OUT.TXT");
+  EXPECT_NE(out.find("usage: DISKSWAP DRIVE: IMAGE IMAGE...\r\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("DISKSWAP: cannot mount d:\\nothere.img\r\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("DISKSWAP: A: holds d:\\disk2.img; F12 at a key prompt puts in the next disk.\r\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("DISKSWAP is already loaded\r\n"), std::string::npos) << out;
+  size_t refusals = 0;
+  for (size_t at = 0; (at = out.find("status 1", at)) != std::string::npos; ++at) ++refusals;
+  EXPECT_EQ(refusals, 3u) << out;
+  EXPECT_NE(out.find("DRV9PIN  PRN"), std::string::npos) << "disk 2 is not in A:\n" << out;
+  // DOSBox's 632 KB less the few that the resident copy keeps.
+  size_t kb = out.find(" Kb free conventional memory");
+  ASSERT_NE(kb, std::string::npos) << out;
+  EXPECT_GE(std::stoi(out.substr(out.rfind('\n', kb) + 1, kb - out.rfind('\n', kb) - 1)), 620) << out;
+}
