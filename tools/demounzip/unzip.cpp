@@ -248,7 +248,7 @@ bool inflate() {
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 bool allowed_in_name(char c) {
-  if (uint8_t(c) < 0x20 || c == 0x7F) return false;
+  if (uint8_t(c) <= 0x20 || c == 0x7F) return false;
   for (const char* bad = "\"*+,:;<=>?[]|"; *bad; ++bad)
     if (c == *bad) return false;
   return true;
@@ -438,10 +438,9 @@ bool is_safe_name(const char* name) {
     }
     int len = int(p - part);
     bool lastOfDirectory = *p == 0 && len == 0 && p != name;
-    if (!lastOfDirectory) {
-      if (len == 0) return false;
-      if (part[0] == '.' && (len == 1 || (len == 2 && part[1] == '.'))) return false;
-    }
+    // No part may start with a dot: some DOS shells take "..." for two
+    // levels up, and DOS names never start so.
+    if (!lastOfDirectory && (len == 0 || part[0] == '.')) return false;
     if (*p == 0) return true;
     part = p + 1;
   }

@@ -48,8 +48,9 @@ struct Options {
 };
 
 // Whether a member name (slashes or backslashes) stays below the target:
-// not empty, no drive, not absolute, no "." or ".." or empty part, only
-// characters DOS allows in names. A trailing slash marks a directory.
+// not empty, no drive, not absolute, no empty part or part that starts
+// with a dot ("..", "..."), only characters DOS allows in names (no
+// blanks). A trailing slash marks a directory.
 bool is_safe_name(const char* name);
 
 // Expands the archive into targetDir (ending in a backslash or not).

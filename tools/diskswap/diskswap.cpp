@@ -11,7 +11,8 @@
 // directory through the BIOS and answers DOS's label search with it.
 // The disk is changed by running DOSBox's Z:\MOUNT.COM and Z:\IMGMOUNT.COM
 // from the hook. That is safe because the program called the BIOS, not
-// DOS; a key read from inside DOS (DOS's own console input) only beeps.
+// DOS; while DOS is busy (its InDOS flag set) F12 only beeps. DOSBox's
+// own shell reads its keys outside DOS, so F12 works at its prompt too.
 #include <stdint.h>
 
 #include "platform/dos/entry.h"

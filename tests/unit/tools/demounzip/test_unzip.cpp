@@ -206,7 +206,8 @@ TEST(DemoUnzip, TheDemosArchiveGoesWhereTheInstallerAsks) {
 TEST(DemoUnzip, RefusesNamesThatLeaveTheTarget) {
   const char* unsafe[] = {"../EVIL.TXT",  "SUB/../../EVIL.TXT", "/EVIL.TXT", "\\EVIL.TXT", "C:EVIL.TXT",
                           "C:\\EVIL.TXT", "SUB\\..\\EVIL.TXT",   "..",        ".",          "SUB//EVIL.TXT",
-                          "SUB/./X.TXT",  "",                    "A\tB.TXT",  "A?.TXT"};
+                          "SUB/./X.TXT",  "",                    "A\tB.TXT",  "A?.TXT",
+                          "...",          "SUB/.../X.TXT",       ".. ",       "A B.TXT"};
   for (const char* name : unsafe) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(demounzip::is_safe_name(name));
@@ -218,7 +219,7 @@ TEST(DemoUnzip, RefusesNamesThatLeaveTheTarget) {
     EXPECT_TRUE(d.dirs.empty());
     EXPECT_NE(d.said.find("PKUNZIP: unsafe member name"), std::string::npos) << d.said;
   }
-  for (const char* name : {"A.TXT", "SUB/A.TXT", "SUB\\A.TXT", "SUB/", "...TXT", "A..B"}) {
+  for (const char* name : {"A.TXT", "SUB/A.TXT", "SUB\\A.TXT", "SUB/", "A..B", "SUB/DEEP/"}) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(demounzip::is_safe_name(name));
   }
