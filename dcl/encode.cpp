@@ -27,8 +27,16 @@ struct Effort {
   unsigned chain;  // candidates looked at per position
   unsigned carry;  // a match longer than this goes on at the next position
 };
-constexpr Effort kTextEffort{24, 12, 12};
+constexpr Effort kTextEffort{48, 12, 12};
 constexpr Effort kBinaryEffort{48, 32, 24};
+// Inside a match of kSkip bytes or more the positions are only entered in
+// the tables, not searched: a better match starting there is nearly always
+// one found just after the match's start (the first kLazy positions are
+// still searched) or still running at its last kTail positions (searched
+// again, reached by the match cut short).
+constexpr unsigned kSkip = 8;
+constexpr unsigned kLazy = 2;
+constexpr unsigned kTail = 2;
 constexpr unsigned kInfinity = 0xffffffffu;
 
 struct BitWriter {
@@ -271,6 +279,7 @@ struct Encoder {
       size_t ready = 0;  // price[1..ready] are initialised
       size_t rel = 0;
       bool cut = false;
+      size_t skipFrom = 0, skipTo = 0;  // positions only entered in the tables
       for (; rel < blockLen; ++rel) {
         size_t i = start + rel;
         size_t room = blockLen - rel;
@@ -284,6 +293,11 @@ struct Encoder {
           ready = upto;
         }
         slots_of(i);
+        if (rel >= skipFrom && rel < skipTo) {
+          insert_searched(i);
+          if (carried.length) --carried.length;
+          continue;
+        }
         find_matches(i, limit);
         carried = matchCount ? matches[matchCount - 1] : Match{0, 0};
         insert_searched(i);
@@ -313,6 +327,17 @@ struct Encoder {
             if (costSteps[step] > shorter) relax(rel + costSteps[step], base + lengthCost[costSteps[step]], costSteps[step], d);
           relax(rel + len, base + lengthCost[len], len, d);
           shorter = len;
+        }
+        if (longest >= kSkip) {
+          // The ends searched again are reached by this match cut short.
+          unsigned d = matches[matchCount - 1].distance;
+          uint32_t base = here + distanceCost[d];
+          unsigned resume = longest - kTail;
+          for (unsigned n = resume; n < longest; ++n) relax(rel + n, base + lengthCost[n], n, d);
+          if (rel + resume > skipTo) {
+            skipFrom = rel + 1 + kLazy;
+            skipTo = rel + resume;
+          }
         }
       }
       if (!cut) {

@@ -39,6 +39,22 @@ Bytes counting(size_t n) {
   return b;
 }
 
+// Random fragments of 2 to 40 bytes drawn again and again: repeats of every
+// length, overlapping and starting close to one another, over more than
+// one shortest-path block of the encoder.
+Bytes fragments(size_t size) {
+  Rng rng(12);
+  std::vector<Bytes> pieces;
+  for (int k = 0; k < 48; ++k) pieces.push_back(make_random(2 + rng.below(39), 100 + k));
+  Bytes out;
+  while (out.size() < size) {
+    const Bytes& p = pieces[rng.below(static_cast<unsigned>(pieces.size()))];
+    out.insert(out.end(), p.begin(), p.begin() + 1 + rng.below(static_cast<unsigned>(p.size())));
+  }
+  out.resize(size);
+  return out;
+}
+
 const std::map<std::string, Bytes>& corpora() {
   static const std::map<std::string, Bytes> all = [] {
     std::map<std::string, Bytes> m;
@@ -60,6 +76,7 @@ const std::map<std::string, Bytes>& corpora() {
       m["period" + std::to_string(w)] = make_period(3 * w + 100, w);
       m["period" + std::to_string(w + 1)] = make_period(3 * w + 100, w + 1);
     }
+    m["fragments"] = fragments(80000);
     m["mixed"] = concat({make_text(20000, 21), make_random(3000, 22), make_binary(20000, 23), make_runs(8000, 24)});
     return m;
   }();
