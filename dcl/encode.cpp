@@ -39,25 +39,44 @@ constexpr unsigned kLazy = 2;
 constexpr unsigned kTail = 2;
 constexpr unsigned kInfinity = 0xffffffffu;
 
+// Bits gather in a word and leave four bytes at a time through a staging
+// buffer, so a whole item is one call of put.
 struct BitWriter {
   std::vector<uint8_t>* out;
   uint64_t acc = 0;
   unsigned count = 0;
+  size_t staged = 0;
+  uint8_t stage[4096];
 
-  void put(uint32_t value, unsigned n) {
+  void put(uint32_t value, unsigned n) {  // n <= 32
     acc |= uint64_t{value} << count;
     count += n;
-    while (count >= 8) {
-      out->push_back(static_cast<uint8_t>(acc));
-      acc >>= 8;
-      count -= 8;
+    if (count >= 32) {
+      if (staged + 4 > sizeof stage) flush();
+      for (int k = 0; k < 4; ++k) stage[staged++] = static_cast<uint8_t>(acc >> (8 * k));
+      acc >>= 32;
+      count -= 32;
     }
   }
-  void finish() {
-    if (count) out->push_back(static_cast<uint8_t>(acc));
-    acc = 0;
-    count = 0;
+  void flush() {
+    out->insert(out->end(), stage, stage + staged);
+    staged = 0;
   }
+  void finish() {
+    for (; count > 0; count = count > 8 ? count - 8 : 0) {
+      if (staged == sizeof stage) flush();
+      stage[staged++] = static_cast<uint8_t>(acc);
+      acc >>= 8;
+    }
+    flush();
+    acc = 0;
+  }
+};
+
+// An item's bits as one field: value and width.
+struct Code {
+  uint32_t bits;
+  uint32_t width;
 };
 
 struct Step {
@@ -97,39 +116,32 @@ struct Encoder {
   unsigned pairDistance;  // nearest length-2 match, 0 = none
 
   unsigned hashBits = kHashBits;  // fewer for a small input: less to clear
+  unsigned hashShift = 32 - kHashBits;
 
-  uint32_t hash3(size_t i) const {
-    uint32_t v = uint32_t{data[i]} << 16 | uint32_t{data[i + 1]} << 8 | data[i + 2];
-    return (v * 2654435761u) >> (32 - hashBits);
-  }
-  uint32_t hash4(size_t i) const {
+  static uint32_t load32(const uint8_t* p) {
     uint32_t v;
-    memcpy(&v, data + i, 4);
-    return (v * 2654435761u) >> (32 - hashBits);
+    memcpy(&v, p, 4);
+    return v;
   }
-  uint32_t key2(size_t i) const { return uint32_t{data[i]} << 8 | data[i + 1]; }
 
   // The nearest place of each pair and of each triple (by hash, checked
   // when used), and a chain of the places of each four bytes: the chain
-  // is walked for longer matches only.
-  void insert(size_t i) {
-    if (i + 1 < size) head2[key2(i)] = static_cast<int32_t>(i);
-    if (i + 2 < size) head3[hash3(i)] = static_cast<int32_t>(i);
-    if (i + 3 < size) {
-      uint32_t h = hash4(i);
-      prev[i & (kRing - 1)] = head4[h];
-      head4[h] = static_cast<int32_t>(i);
-    }
-  }
-
-  // The slots of the position being searched, worked out once for the
-  // search and the insert after it (the table stores may alias the data
-  // for the compiler, which would read and hash it again).
+  // is walked for longer matches only. The slots of a position come from
+  // one load of its four bytes, worked out once for its search and its
+  // insert (the table stores may alias the data for the compiler, which
+  // would read it again).
+  uint32_t quad = 0;  // the four bytes at the position, zeros past the end
   uint32_t slot2 = 0, slot3 = 0, slot4 = 0;
   void slots_of(size_t i) {
-    if (i + 1 < size) slot2 = key2(i);
-    if (i + 2 < size) slot3 = hash3(i);
-    if (i + 3 < size) slot4 = hash4(i);
+    uint32_t v = 0;
+    if (i + 4 <= size)
+      v = load32(data + i);
+    else
+      for (size_t k = 0; i + k < size; ++k) v |= uint32_t{data[i + k]} << (8 * k);
+    quad = v;
+    slot2 = v & 0xffff;
+    slot3 = ((v & 0xffffff) * 2654435761u) >> hashShift;
+    slot4 = (v * 2654435761u) >> hashShift;
   }
   void insert_searched(size_t i) {
     int32_t here = static_cast<int32_t>(i);
@@ -140,11 +152,9 @@ struct Encoder {
       head4[slot4] = here;
     }
   }
-
-  static uint32_t load32(const uint8_t* p) {
-    uint32_t v;
-    memcpy(&v, p, 4);
-    return v;
+  void insert(size_t i) {
+    slots_of(i);
+    insert_searched(i);
   }
 
   static unsigned match_length(const uint8_t* a, const uint8_t* b, unsigned limit) {
@@ -171,8 +181,7 @@ struct Encoder {
     if (limit < 3 || i + 2 >= size) return;
     unsigned best = 2;
     j = head3[slot3];
-    if (j >= 0 && i - static_cast<size_t>(j) <= window && data[j] == data[i] && data[j + 1] == data[i + 1] &&
-        data[j + 2] == data[i + 2]) {
+    if (j >= 0 && i - static_cast<size_t>(j) <= window && ((load32(data + j) ^ quad) & 0xffffff) == 0) {
       best = match_length(data + j, data + i, limit);
       matches[matchCount++] = Match{best, static_cast<unsigned>(i - j)};
       if (best >= limit || best >= effort.good) return;
@@ -206,23 +215,19 @@ struct Encoder {
     }
   }
 
-  void put_literal(uint8_t b) {
-    bw.put(0, 1);
-    if (binary)
-      bw.put(b, 8);
-    else
-      bw.put(kLiteralCodes[b], kLiteralLengths[b]);
-  }
+  // Flag, code and field of each literal, each match length and each
+  // distance (for length 2 and for the others), set once per stream.
+  Code literalCode[256];
+  Code lengthCode[END_LENGTH];
+  Code distanceCode[4097];
+  Code pairCode[257];
+
+  void put_literal(uint8_t b) { bw.put(literalCode[b].bits, literalCode[b].width); }
 
   void put_match(unsigned n, unsigned d) {
-    unsigned s = kLengthSymbol[n];
-    bw.put(1, 1);
-    bw.put(kLengthCodes[s], kLengthLengths[s]);
-    bw.put(n - kLengthBase[s], kLengthExtra[s]);
-    unsigned low = n == 2 ? 2 : distBits;
-    unsigned t = (d - 1) >> low;
-    bw.put(kDistanceCodes[t], kDistanceLengths[t]);
-    bw.put((d - 1) & ((1u << low) - 1), low);
+    const Code& l = lengthCode[n];
+    const Code& t = n == 2 ? pairCode[d] : distanceCode[d];
+    bw.put(l.bits | t.bits << l.width, l.width + t.width);
   }
 
   // Writes the cheapest way found to reach start + end.
@@ -247,14 +252,32 @@ struct Encoder {
     }
   }
 
+  // A distance's code and low field, the field low bits wide.
+  static Code distance_code(size_t d, unsigned low) {
+    size_t t = (d - 1) >> low;
+    return Code{kDistanceCodes[t] | static_cast<uint32_t>((d - 1) & ((1u << low) - 1)) << kDistanceLengths[t],
+                kDistanceLengths[t] + low};
+  }
+
   void setup_costs() {
-    for (int b = 0; b < 256; ++b) literalCost[b] = binary ? 9 : 1 + kLiteralLengths[b];
+    for (int b = 0; b < 256; ++b) {
+      literalCode[b] = binary ? Code{uint32_t(b) << 1, 9} : Code{uint32_t{kLiteralCodes[b]} << 1, 1u + kLiteralLengths[b]};
+      literalCost[b] = literalCode[b].width;
+    }
     for (int n = 2; n < END_LENGTH; ++n) {
       unsigned s = kLengthSymbol[n];
-      lengthCost[n] = 1 + kLengthLengths[s] + kLengthExtra[s];
+      uint32_t field = kLengthCodes[s] | static_cast<uint32_t>(n - kLengthBase[s]) << kLengthLengths[s];
+      lengthCode[n] = Code{1 | field << 1, 1u + kLengthLengths[s] + kLengthExtra[s]};
+      lengthCost[n] = lengthCode[n].width;
     }
-    for (size_t d = 1; d <= window; ++d) distanceCost[d] = kDistanceLengths[(d - 1) >> distBits] + distBits;
-    for (size_t d = 1; d <= 256; ++d) pairCost[d] = kDistanceLengths[(d - 1) >> 2] + 2;
+    for (size_t d = 1; d <= window; ++d) {
+      distanceCode[d] = distance_code(d, distBits);
+      distanceCost[d] = distanceCode[d].width;
+    }
+    for (size_t d = 1; d <= 256; ++d) {
+      pairCode[d] = distance_code(d, 2);
+      pairCost[d] = pairCode[d].width;
+    }
     costStepCount = 0;
     for (unsigned n = 3; n < MAX_MATCH; ++n)
       if (lengthCost[n + 1] != lengthCost[n]) costSteps[costStepCount++] = static_cast<uint16_t>(n);
@@ -263,6 +286,7 @@ struct Encoder {
 
   void encode() {
     while (hashBits > 10 && (size_t{1} << (hashBits - 1)) >= size) --hashBits;
+    hashShift = 32 - hashBits;
     head4.assign(size_t{1} << hashBits, -1);
     head3.assign(size_t{1} << hashBits, -1);
     head2.assign(65536, -1);
@@ -346,9 +370,7 @@ struct Encoder {
       }
     }
     // End marker: length symbol 15 with extra value 255.
-    bw.put(1, 1);
-    bw.put(kLengthCodes[15], kLengthLengths[15]);
-    bw.put(0xff, 8);
+    bw.put(1 | kLengthCodes[15] << 1 | 0xffu << (1 + kLengthLengths[15]), 1 + kLengthLengths[15] + 8);
     bw.finish();
   }
 };
