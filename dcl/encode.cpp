@@ -18,6 +18,7 @@ namespace {
 constexpr int kHashBits = 15;
 constexpr size_t kRing = 8192;        // chain links; > twice the largest window
 constexpr size_t kBlock = 1 << 15;    // positions per shortest-path pass
+constexpr size_t kRebase = 1 << 20;   // the tables' positions are moved down after this many
 constexpr unsigned kNice = 64;      // a match this long is taken whole, without a search inside it
 // How hard the match finder looks, by mode: text repeats short words at
 // many places, so its chains are walked less far; binary data has the time
@@ -116,6 +117,9 @@ struct Encoder {
   unsigned pairDistance;  // nearest length-2 match, 0 = none
 
   unsigned hashBits = kHashBits;  // fewer for a small input: less to clear
+  // The tables hold positions less origin, so that they fit their 32 bits
+  // for any input; origin stays a multiple of the ring's size.
+  size_t origin = 0;
   unsigned hashShift = 32 - kHashBits;
 
   static uint32_t load32(const uint8_t* p) {
@@ -144,7 +148,7 @@ struct Encoder {
     slot4 = (v * 2654435761u) >> hashShift;
   }
   void insert_searched(size_t i) {
-    int32_t here = static_cast<int32_t>(i);
+    int32_t here = static_cast<int32_t>(i - origin);
     if (i + 1 < size) head2[slot2] = here;
     if (i + 2 < size) head3[slot3] = here;
     if (i + 3 < size) {
@@ -176,14 +180,16 @@ struct Encoder {
     matchCount = 0;
     pairDistance = 0;
     if (limit < 2) return;
+    const int32_t r = static_cast<int32_t>(i - origin);
+    const uint8_t* const base = data + origin;
     int32_t j = head2[slot2];
-    if (j >= 0 && i - static_cast<size_t>(j) <= 256) pairDistance = static_cast<unsigned>(i - j);
+    if (j >= 0 && r - j <= 256) pairDistance = static_cast<unsigned>(r - j);
     if (limit < 3 || i + 2 >= size) return;
     unsigned best = 2;
     j = head3[slot3];
-    if (j >= 0 && i - static_cast<size_t>(j) <= window && ((load32(data + j) ^ quad) & 0xffffff) == 0) {
-      best = match_length(data + j, data + i, limit);
-      matches[matchCount++] = Match{best, static_cast<unsigned>(i - j)};
+    if (j >= 0 && static_cast<unsigned>(r - j) <= window && ((load32(base + j) ^ quad) & 0xffffff) == 0) {
+      best = match_length(base + j, data + i, limit);
+      matches[matchCount++] = Match{best, static_cast<unsigned>(r - j)};
       if (best >= limit || best >= effort.good) return;
     }
     if (limit < 4 || i + 3 >= size) return;
@@ -198,21 +204,26 @@ struct Encoder {
     // best: one compare turns most of the others away.
     unsigned at = best >= 3 ? best - 3 : 0;
     uint32_t tail = load32(data + i + at);
+    // The walk keeps to locals: the stores into matches could alias the
+    // members for the compiler.
+    const int32_t* links = prev.data();
+    const uint8_t* const cur = data + i;
+    const int32_t lowest = r > static_cast<int32_t>(window) ? r - static_cast<int32_t>(window) : 0;
+    unsigned count = matchCount;
     unsigned chain = effort.chain;
-    for (j = head4[slot4]; j >= 0 && chain--; j = prev[static_cast<size_t>(j) & (kRing - 1)]) {
-      size_t d = i - static_cast<size_t>(j);
-      if (d > window) break;
-      const uint8_t* cand = data + j;
-      if (load32(cand + at) != tail) continue;
-      unsigned n = match_length(cand, data + i, limit);
+    const unsigned good = effort.good;
+    for (j = head4[slot4]; j >= lowest && chain--; j = links[static_cast<uint32_t>(j) & (kRing - 1)]) {
+      if (load32(base + j + at) != tail) continue;
+      unsigned n = match_length(base + j, cur, limit);
       if (n > best) {
-        matches[matchCount++] = Match{n, static_cast<unsigned>(d)};
+        matches[count++] = Match{n, static_cast<unsigned>(cur - (base + j))};
         best = n;
-        if (n >= limit || n >= effort.good) break;
+        if (n >= limit || n >= good) break;
         at = best - 3;
-        tail = load32(data + i + at);
+        tail = load32(cur + at);
       }
     }
+    matchCount = count;
   }
 
   // Flag, code and field of each literal, each match length and each
@@ -284,6 +295,20 @@ struct Encoder {
     costSteps[costStepCount++] = MAX_MATCH;
   }
 
+  // Moves origin up to near start; places out of every window's reach
+  // become empty.
+  void rebase(size_t start) {
+    size_t shift = (start - origin - kRing) & ~(kRing - 1);
+    auto move = [shift](std::vector<int32_t>& table) {
+      for (int32_t& e : table) e = std::max(e - static_cast<int32_t>(shift), -1);
+    };
+    move(head2);
+    move(head3);
+    move(head4);
+    move(prev);
+    origin += shift;
+  }
+
   void encode() {
     while (hashBits > 10 && (size_t{1} << (hashBits - 1)) >= size) --hashBits;
     hashShift = 32 - hashBits;
@@ -298,6 +323,7 @@ struct Encoder {
 
     size_t start = 0;
     while (start < size) {
+      if (start - origin >= kRebase) rebase(start);
       size_t blockLen = size - start < kBlock ? size - start : kBlock;
       price[0] = 0;
       size_t ready = 0;  // price[1..ready] are initialised

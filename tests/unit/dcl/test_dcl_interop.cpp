@@ -199,6 +199,23 @@ TEST(DclInteropVectors, DynamiteAgreesOnTheBinaryVectors) {
   }
 }
 
+// Past a megabyte the encoder moves its tables' positions down: the
+// matches found after that must still be right, and as good.
+TEST(DclInteropLong, BeyondTheFirstMegabyte) {
+  Bytes data = concat({make_text(500000, 31), make_binary(400000, 32), make_runs(200000, 33), make_text(300000, 31)});
+  for (unsigned mode : {0u, 1u}) {
+    SCOPED_TRACE(testing::Message() << "mode " << mode);
+    Bytes ours, theirs, back;
+    ASSERT_EQ(dcl_implode(data.data(), data.size(), mode, 4096, ours), DCL_OK);
+    EXPECT_EQ(ours_expand(ours, back), DCL_OK);
+    EXPECT_TRUE(back == data);
+    EXPECT_EQ(storm_explode(ours, back), 0u);
+    EXPECT_TRUE(back == data) << "StormLib disagrees";
+    ASSERT_EQ(storm_implode(data, mode, 4096, theirs), 0u);
+    EXPECT_LE(ours.size(), theirs.size()) << "ours " << ours.size() << " theirs " << theirs.size();
+  }
+}
+
 TEST(DclInteropSmallest, PicksTheShortestDictionary) {
   for (const char* name : {"text", "period1024", "runs"}) {
     const Bytes& data = corpora().at(name);
