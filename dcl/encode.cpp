@@ -84,6 +84,7 @@ struct Step {
   uint16_t length;  // 1 = literal
   uint16_t distance;
 };
+static_assert(sizeof(Step) == 4);
 
 struct Encoder {
   const uint8_t* data;
@@ -257,10 +258,16 @@ struct Encoder {
   }
 
   void relax(size_t at, uint32_t cost, unsigned length, unsigned distance) {
-    if (cost < price[at]) {
-      price[at] = cost;
-      from[at] = Step{static_cast<uint16_t>(length), static_cast<uint16_t>(distance)};
-    }
+    // Without a branch: which way is cheaper is hard to foresee, and a
+    // missed guess costs more than the two stores.
+    Step s{static_cast<uint16_t>(length), static_cast<uint16_t>(distance)};
+    uint32_t old = price[at], was, step;
+    memcpy(&step, &s, sizeof step);
+    memcpy(&was, &from[at], sizeof was);
+    bool better = cost < old;
+    price[at] = better ? cost : old;
+    uint32_t now = better ? step : was;
+    memcpy(&from[at], &now, sizeof now);
   }
 
   // A distance's code and low field, the field low bits wide.
