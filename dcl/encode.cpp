@@ -28,7 +28,7 @@ struct Effort {
   unsigned chain;  // candidates looked at per position
   unsigned carry;  // a match longer than this goes on at the next position
 };
-constexpr Effort kTextEffort{48, 12, 12};
+constexpr Effort kTextEffort{48, 16, 24};
 constexpr Effort kBinaryEffort{48, 32, 24};
 // Inside a match of kSkip bytes or more the positions are only entered in
 // the tables, not searched: a better match starting there is nearly always
