@@ -36,14 +36,20 @@ function(_dosx_compile target src flags outvar)
   set(${outvar} ${obj} PARENT_SCOPE)
 endfunction()
 
-# add_dos_exe(TARGET OUTPUT_FILE SOURCES...): the image from the sources and
-# the runtime, its ELF kept beside as OUTPUT_FILE.elf (for objdump checks).
+# add_dos_exe(TARGET OUTPUT_FILE SOURCES...): the image from the sources
+# (objects, .o, made by a rule of the same directory, are taken as they are)
+# and the runtime, its ELF kept beside as OUTPUT_FILE.elf (for objdump
+# checks).
 # DOSX_STUB_DEFINES, when set, adds -D options to the stub (tests).
 function(add_dos_exe target output)
   set(objects)
   foreach(src ${DOSX_RUNTIME} ${ARGN})
-    _dosx_compile(${target} ${src} "${DOSX_CXX_FLAGS}" obj)
-    list(APPEND objects ${obj})
+    if(src MATCHES "\\.o$")
+      list(APPEND objects ${src})
+    else()
+      _dosx_compile(${target} ${src} "${DOSX_CXX_FLAGS}" obj)
+      list(APPEND objects ${obj})
+    endif()
   endforeach()
   _dosx_compile(${target} ${DOSX_DIR}/stub.S "-m32;-Wall;-Wextra;${DOSX_STUB_DEFINES}" stub_obj)
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}.dir)

@@ -6,7 +6,6 @@
 
 #include "install/copy/disk_error.h"
 #include "install/base/ascii.h"
-#include "install/base/child_console.h"
 #include "install/copy/expand.h"
 #include "install/copy/install_loop.h"
 #include "install/base/source.h"
@@ -24,6 +23,7 @@
 #include "install/ui/picture.h"
 #include "install/ui/ui.h"
 #include "platform/bios.h"
+#include "platform/child_console.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/process.h"

@@ -5,8 +5,8 @@
 
 #include <stdio.h>
 
-#include "install/base/child_console.h"
 #include "install/base/state.h"
+#include "platform/child_console.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/process.h"

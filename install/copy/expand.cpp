@@ -10,7 +10,6 @@
 
 #include "install/base/lexer.h"
 #include "dcl/dcl.h"
-#include "install/base/child_console.h"
 #include "install/copy/archive_check.h"
 #include "install/copy/disk_error.h"
 #include "install/copy/disk_prompt.h"
@@ -21,6 +20,7 @@
 #include "install/base/state.h"
 #include "install/base/log.h"
 #include "install/ui/ui.h"
+#include "platform/child_console.h"
 #include "platform/dos.h"
 #include "platform/process.h"
 

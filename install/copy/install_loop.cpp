@@ -8,7 +8,6 @@
 #include <string.h>
 
 #include "install/base/ascii.h"
-#include "install/base/child_console.h"
 #include "install/copy/disk_error.h"
 #include "install/copy/disk_prompt.h"
 #include "install/copy/expand.h"
@@ -19,6 +18,7 @@
 #include "install/base/log.h"
 #include "install/ui/ui.h"
 #include "platform/bios.h"
+#include "platform/child_console.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/process.h"

@@ -1,7 +1,10 @@
 # Fails when the disassembly of IMAGE holds an x87 instruction (every x87
 # mnemonic starts with "f"; "fs" alone is a segment prefix) or WAIT, or
 # an instruction newer than the 486.
-execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn ${IMAGE} OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
+# The image's header (its first 72 bytes, platform/dos/ext/layout.h) is
+# data: its sizes and offsets may read as any instruction.
+execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn --start-address=72 ${IMAGE}
+                OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "objdump failed on ${IMAGE}")
 endif()

@@ -26,11 +26,17 @@ if(_missing)
 endif()
 
 set(DOS_PROGRAMS ${CMAKE_BINARY_DIR}/dos)
-add_dos_exe(dxtest_exe ${DOS_PROGRAMS}/DXTEST.EXE ${CMAKE_CURRENT_SOURCE_DIR}/programs/dxtest.cpp)
+# DXTEST.EXE with the child window of the 32-bit back end.
+set(_pm ${PROJECT_SOURCE_DIR}/platform/dos/pm)
+dos_child_window_block(dxtest_exe _window)
+add_dos_exe(dxtest_exe ${DOS_PROGRAMS}/DXTEST.EXE ${CMAKE_CURRENT_SOURCE_DIR}/programs/dxtest.cpp
+  ${_pm}/child_window.cpp ${_pm}/real.cpp ${_pm}/hw.cpp ${_window})
 # The same program behind a stub that takes the virtual-8086 path: DOSBox
 # has no VCPI server, so this shows its detection and refusal.
 set(DOSX_STUB_DEFINES -DDX_PRETEND_V86)
-add_dos_exe(dxv86_exe ${DOS_PROGRAMS}/DXV86.EXE ${CMAKE_CURRENT_SOURCE_DIR}/programs/dxtest.cpp)
+dos_child_window_block(dxv86_exe _window)
+add_dos_exe(dxv86_exe ${DOS_PROGRAMS}/DXV86.EXE ${CMAKE_CURRENT_SOURCE_DIR}/programs/dxtest.cpp
+  ${_pm}/child_window.cpp ${_pm}/real.cpp ${_pm}/hw.cpp ${_window})
 unset(DOSX_STUB_DEFINES)
 add_dos_com(memstat_com ${DOS_PROGRAMS}/MEMSTAT.COM
   ${PROJECT_SOURCE_DIR}/platform/dos/crt0.S

@@ -53,7 +53,7 @@ TEST_P(RuntimeUnderDosbox, RunsTheWholeRoundAndLeavesTheMachineAsFound) {
   ASSERT_TRUE(r.dosboxOk) << r.log;
 
   std::vector<std::string> out = lines(r.output);
-  ASSERT_GE(out.size(), 14u) << r.output;
+  ASSERT_GE(out.size(), 16u) << r.output;
   EXPECT_EQ(out[0], std::string("runtime: raw mode, heap in ") + s.heap);
   EXPECT_EQ(out[1], "arguments: one two");
   EXPECT_EQ(out[2], "file: ok");
@@ -64,11 +64,11 @@ TEST_P(RuntimeUnderDosbox, RunsTheWholeRoundAndLeavesTheMachineAsFound) {
   int childKB = std::stoi(m[1]);
   EXPECT_GE(childKB, 400);
   RecordProperty("child_conventional_kb", childKB);
-  EXPECT_EQ(out[10], "child status: 0");
-  EXPECT_EQ(out[11], "key: 1E61");
-  EXPECT_EQ(out[12], "key: 3062");
-  EXPECT_EQ(out[13], "key: 3B00");
-  EXPECT_EQ(out.size(), 14u) << "nothing may run after the exception:\n" << r.output;
+  EXPECT_EQ(out[12], "child status: 0");
+  EXPECT_EQ(out[13], "key: 1E61");
+  EXPECT_EQ(out[14], "key: 3062");
+  EXPECT_EQ(out[15], "key: 3B00");
+  EXPECT_EQ(out.size(), 16u) << "nothing may run after the exception:\n" << r.output;
 
   // Three key reads and the end; the status of the exception.
   ASSERT_EQ(r.screens.size(), 4u);
@@ -84,7 +84,9 @@ TEST_P(RuntimeUnderDosbox, RunsTheWholeRoundAndLeavesTheMachineAsFound) {
   EXPECT_EQ(lines(r.screens[3])[0].substr(0, 20), "=== screen 4 exit 25");
   EXPECT_TRUE(std::regex_search(r.screens[3], std::regex("Processor exception 0D at 0008:[0-9A-F]{8} error 00001234")))
       << r.screens[3];
-  EXPECT_TRUE(std::regex_search(r.screens[3], std::regex("EAX=00001234 EBX=[0-9A-F]{8}"))) << r.screens[3];
+  // At the start of a screen line: not drawn in the child window that
+  // was hooked when the exception came (its left edge is column 6).
+  EXPECT_TRUE(std::regex_search(r.screens[3], std::regex("\nEAX=00001234 EBX=[0-9A-F]{8}"))) << r.screens[3];
 
   std::string before = dostest::read_text(rig.drive() / "BEFORE.TXT");
   EXPECT_FALSE(before.empty());

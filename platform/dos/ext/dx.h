@@ -25,7 +25,8 @@ struct DxHeader {
   uint8_t mode, memKind;
   uint16_t critRecord;
   uint32_t stubLinear;
-  uint32_t pad3;
+  uint16_t restoreRecord;
+  uint16_t pad3;
 };
 static_assert(sizeof(DxHeader) == DXH_SIZE);
 static_assert(offsetof(DxHeader, xferSeg) == DXH_XFER_SEG);
@@ -33,6 +34,7 @@ static_assert(offsetof(DxHeader, rmIntOff) == DXH_RMINT);
 static_assert(offsetof(DxHeader, exitOff) == DXH_EXIT);
 static_assert(offsetof(DxHeader, mode) == DXH_MODE);
 static_assert(offsetof(DxHeader, stubLinear) == DXH_STUB_LINEAR);
+static_assert(offsetof(DxHeader, restoreRecord) == DXH_RESTORE);
 
 extern "C" {
 extern DxHeader __dx_header;

@@ -24,6 +24,7 @@
 #define DXH_MEM_KIND 61      // byte: 1 XMS, 2 VCPI pages, 3 BIOS extended, 4 conventional
 #define DXH_CRIT 62          // word: real-mode offset in the stub of the critical-error record
 #define DXH_STUB_LINEAR 64   // linear address of the stub's segment
+#define DXH_RESTORE 68       // word: real-mode offset in the stub of the vectors to put back at the end
 #define DXH_SIZE 72
 
 #define DX_MODE_RAW 1
@@ -45,6 +46,13 @@
 #define DXR_ES 30
 #define DXR_FLAGS 32
 #define DXR_SIZE 36
+
+// Real-mode vectors the image took over, put back by every way out (the
+// exit, a processor exception, Ctrl-Break) before DOS frees the image's
+// blocks: DXV_SLOTS entries of the vector number plus one (word, 0 for a
+// free entry) and the vector's value before (segment:offset).
+#define DXV_SLOTS 4
+#define DXV_ENTRY_SIZE 6
 
 // Critical-error record in the stub (INT 24h): count (word), AX, DI.
 #define DXC_COUNT 0

@@ -4,7 +4,8 @@
 // in extended memory and starts the image behind it. While the image runs,
 // this stub reflects hardware interrupts to their real-mode handlers, runs
 // real-mode interrupts for it, and on every way out puts back what it
-// changed: A20, the INT 15h vector, XMS blocks, VCPI pages, DOS blocks.
+// changed: A20, the INT 15h vector, XMS blocks, VCPI pages, DOS blocks,
+// and the real-mode vectors the image has listed in restore_record.
 // The 8259s keep their vectors: a vector that may be both an exception and
 // an IRQ of the master is told apart by the master's in-service register.
 #include "platform/dos/cpu386.inc"
@@ -652,6 +653,7 @@ fill_header:
         mov     mem_kind, %al
         mov     %al, __image_start + DXH_MEM_KIND
         movw    $crit_record, __image_start + DXH_CRIT
+        movw    $restore_record, __image_start + DXH_RESTORE
         mov     stub_linear, %eax
         mov     %eax, __image_start + DXH_STUB_LINEAR
         mov     __image_start + DXH_ENTRY, %eax
@@ -1055,6 +1057,8 @@ int24_handler:
         iretw
 
 rm_dump_exit:
+        // The image's real-mode hooks go first, so the dump reaches DOS.
+        call    put_back_vectors
         sti
         mov     $0x4000, %ax
         mov     $2, %bx
@@ -1066,6 +1070,7 @@ rm_cleanup_exit:
         sti
         push    %cs
         pop     %ds
+        call    put_back_vectors
         cmpl    $0, old_int15
         je      1f
         push    %ds
@@ -1117,6 +1122,29 @@ rm_cleanup_exit:
         mov     exit_status, %al
         mov     $0x4C, %ah
         int     $0x21
+
+// The vectors of restore_record as they were before the image set them:
+// the hooks they point at live in blocks that DOS frees at the end.
+put_back_vectors:
+        push    %es
+        xor     %ax, %ax
+        mov     %ax, %es
+        mov     $restore_record, %si
+        mov     $DXV_SLOTS, %cx
+1:      mov     (%si), %bx
+        test    %bx, %bx
+        jz      2f
+        dec     %bx
+        shl     $2, %bx
+        mov     2(%si), %eax
+        cli
+        mov     %eax, %es:(%bx)
+        sti
+        movw    $0, (%si)
+2:      add     $DXV_ENTRY_SIZE, %si
+        loop    1b
+        pop     %es
+        ret
 
 free_block:
         test    %ax, %ax
@@ -1210,6 +1238,7 @@ xms_entry:      .long 0
 old_int15:      .long 0
 rm_regs:        .fill DXR_SIZE, 1, 0
 crit_record:    .fill 6, 1, 0
+restore_record: .fill DXV_SLOTS * DXV_ENTRY_SIZE, 1, 0
 stub_seg:       .word 0
 psp_seg:        .word 0
 env_seg:        .word 0

@@ -31,6 +31,33 @@ void deliver_critical_errors() {
   handler(regs);
 }
 
+namespace {
+uint8_t* restore_entry(uint16_t tag) {
+  uint8_t* table = static_cast<uint8_t*>(dx_linear_ptr(__dx_header.stubLinear + __dx_header.restoreRecord));
+  for (int i = 0; i < DXV_SLOTS; ++i) {
+    uint8_t* entry = table + i * DXV_ENTRY_SIZE;
+    uint16_t held;
+    memcpy(&held, entry, 2);
+    if (held == tag) return entry;
+  }
+  return nullptr;
+}
+}  // namespace
+
+bool restore_vector_at_end(uint8_t vector, uint32_t before) {
+  uint16_t tag = uint16_t(vector + 1);
+  uint8_t* entry = restore_entry(tag);
+  if (!entry) entry = restore_entry(0);
+  if (!entry) return false;
+  memcpy(entry + 2, &before, 4);
+  memcpy(entry, &tag, 2);
+  return true;
+}
+
+void forget_vector(uint8_t vector) {
+  if (uint8_t* entry = restore_entry(uint16_t(vector + 1))) memset(entry, 0, 2);
+}
+
 int dos_call(DxRegs& r) {
   dx_int(0x21, &r);
   deliver_critical_errors();

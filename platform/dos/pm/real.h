@@ -34,5 +34,10 @@ void far_call(uint16_t segment, uint16_t offset, DxRegs& r);
 void deliver_critical_errors();
 // Forgets the critical errors recorded so far (a child program's own).
 void drop_critical_errors();
+// Has the extender put real-mode vector `vector` back to `before` should
+// the program end while it is taken over, by a processor exception too;
+// false when its table is full. forget_vector: it is back in place.
+bool restore_vector_at_end(uint8_t vector, uint32_t before);
+void forget_vector(uint8_t vector);
 
 }  // namespace dosx

@@ -1,11 +1,13 @@
 // DXTEST.EXE: walks through what the DOS runtime offers a program, one line
 // of standard output per step, then ends in a deliberate processor
-// exception (general protection, error code 1234h).
+// exception (general protection, error code 1234h) while a child window
+// of the installer's DOS back end is hooked.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include "platform/child_console.h"
 #include "platform/dos/ext/dx.h"
 
 namespace {
@@ -136,6 +138,10 @@ int main(int argc, char** argv) {
   }
   fflush(stdout);
   set_cursor(4, 0);
+  // The exception comes while a child window's real-mode hooks hold
+  // INT 10h and 21h: the extender must put them back before DOS frees
+  // their block (MEMSTAT after the run shows the vectors as before).
+  console_hook(0x1E, 5, 16, 74, 20);
   asm volatile("movw $0x1234, %%ax\n\tmovw %%ax, %%ds" : : : "eax", "memory");
   printf("still running after the exception\n");
   return 0;

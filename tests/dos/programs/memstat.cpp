@@ -74,8 +74,14 @@ int dos_program_main(int, char**) {
   far_write(0xFFFF, 0x510, high);
   far_write(0, 0x500, low);
   write_stdout(wraps ? "a20: off\n" : "a20: on\n");
-  uint16_t v15off = far_word(0, 0x15 * 4), v15seg = far_word(0, 0x15 * 4 + 2);
-  write_stdout("int 15h: ");
-  put_number(uint32_t(v15seg) * 65536 + v15off, "\n");
+  // Vectors a program takes over must come back, whichever way it ends.
+  const uint8_t vectors[] = {0x10, 0x15, 0x21};
+  for (uint8_t vector : vectors) {
+    char name[] = "int 00h: ";
+    name[4] = "0123456789ABCDEF"[vector >> 4];
+    name[5] = "0123456789ABCDEF"[vector & 15];
+    write_stdout(name);
+    put_number(uint32_t(far_word(0, uint16_t(vector * 4 + 2))) * 65536 + far_word(0, uint16_t(vector * 4)), "\n");
+  }
   return 0;
 }

@@ -9,13 +9,13 @@
 #include <fstream>
 
 #include "install/install_main.h"
-#include "install/base/child_console.h"
 #include "install/copy/disk_error.h"
 #include "install/copy/expand.h"
 #include "install/copy/install_loop.h"
 #include "install/base/source.h"
 #include "install/base/state.h"
 #include "install/ui/ui.h"
+#include "platform/child_console.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/pc/keyboard/keyboard_state.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "install/base/child_console.h"
 #include "install/copy/expand.h"
 #include "install/base/state.h"
+#include "platform/child_console.h"
 #include "platform/interrupts.h"
 #include "platform/pc/dos/dos_state.h"
 #include "tests/unit/install/copy/package/package_fixture.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "install/base/child_console.h"
+#include "platform/child_console.h"
 #include "platform/console.h"
 #include "platform/interrupts.h"
 #include "tests/unit/install/copy/package/package_fixture.h"

@@ -2,6 +2,9 @@
 // runs, its character output through INT 21h and INT 10h is caught and drawn
 // inside a window of the installer's screen, with its own cursor, line
 // breaks, tab stops and scrolling. Everything else passes on unchanged.
+// The rules are platform/child_window.h; the hooks are C++ handlers in the
+// emulated PC's vector table (install/base/child_console.cpp) or real-mode
+// code on DOS (platform/dos/pm/child_window.cpp).
 #pragma once
 #include <stdint.h>
 
