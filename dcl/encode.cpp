@@ -338,6 +338,13 @@ struct Encoder {
       bool cut = false;
       size_t skipFrom = 0, skipTo = 0;  // positions only entered in the tables
       for (; rel < blockLen; ++rel) {
+        if (rel == skipFrom && rel < skipTo) {
+          // Inside a long match: the positions only go into the tables,
+          // and the match carried on shortens with each.
+          size_t n = skipTo - rel;
+          for (; rel < skipTo; ++rel) insert(start + rel);
+          carried.length = carried.length > n ? static_cast<unsigned>(carried.length - n) : 0;
+        }
         size_t i = start + rel;
         size_t room = blockLen - rel;
         unsigned limit = room < MAX_MATCH ? static_cast<unsigned>(room) : MAX_MATCH;
@@ -350,11 +357,6 @@ struct Encoder {
           ready = upto;
         }
         slots_of(i);
-        if (rel >= skipFrom && rel < skipTo) {
-          insert_searched(i);
-          if (carried.length) --carried.length;
-          continue;
-        }
         find_matches(i, limit);
         carried = matchCount ? matches[matchCount - 1] : Match{0, 0};
         insert_searched(i);
