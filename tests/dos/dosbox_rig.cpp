@@ -71,6 +71,8 @@ std::string read_text(const fs::path& p) {
   return s.str();
 }
 
+unsigned medium_word(char letter, Medium m) { return 0xFE00 | unsigned(letter - 'A') << 2 | unsigned(m); }
+
 std::vector<unsigned> bios_keys(const std::string& keyScript, const DiskSets& sets,
                                 std::vector<std::string>* mounts) {
   std::vector<pc::KeyItem> items;
@@ -101,13 +103,16 @@ std::vector<unsigned> bios_keys(const std::string& keyScript, const DiskSets& se
     if (k.kind == pc::KeyItem::Swap) in = (in + 1) % n;
     else if (k.kind == pc::KeyItem::Eject) in = -1;
     else in = k.disk >= 1 && k.disk <= n ? k.disk - 1 : -1;
-    mount(std::string("-u ") + k.drive);
-    if (in >= 0) {
-      const Disk& d = set->second[size_t(in)];
-      // MOUNT's command tail has no quoting we rely on.
-      if (d.dir.string().find(' ') != std::string::npos) throw std::runtime_error("a blank in " + d.dir.string());
-      mount(std::string(1, k.drive) + " " + d.dir.string() + " -t floppy -label " + d.label);
+    if (in < 0) {
+      words.push_back(medium_word(k.drive, Medium::Empty));
+      continue;
     }
+    const Disk& d = set->second[size_t(in)];
+    // MOUNT's command tail has no quoting we rely on.
+    if (d.dir.string().find(' ') != std::string::npos) throw std::runtime_error("a blank in " + d.dir.string());
+    mount(std::string("-u ") + k.drive);
+    mount(std::string(1, k.drive) + " " + d.dir.string() + " -t floppy -label " + d.label);
+    words.push_back(medium_word(k.drive, d.writeProtected ? Medium::WriteProtected : Medium::Normal));
   }
   if (mounts) *mounts = tails;
   return words;
@@ -155,13 +160,21 @@ RigResult DosboxRig::run(const std::string& command, const std::string& keyScrip
                          const std::vector<std::string>& after) {
   {
     std::vector<std::string> mounts;
+    std::vector<unsigned> words;
+    std::map<char, Medium> start = media_;
+    for (const auto& [letter, set] : disks_)
+      if (set.at(0).writeProtected) start[letter] = Medium::WriteProtected;
+    for (const auto& [letter, m] : start) words.push_back(medium_word(letter, m));
+    if (!words.empty()) words.push_back(0xFFFE);
+    for (unsigned w : bios_keys(keyScript, disks_, &mounts)) words.push_back(w);
     std::ofstream keys(drive_ / "RIGKEYS.BIN", std::ios::binary);
-    for (unsigned w : bios_keys(keyScript, disks_, &mounts)) keys.put(char(w & 0xFF)).put(char(w >> 8));
+    for (unsigned w : words) keys.put(char(w & 0xFF)).put(char(w >> 8));
     keys.put(char(0xFF)).put(char(0xFF));
     for (const std::string& m : mounts) keys << m << '\0';
   }
   fs::remove(drive_ / "RIGOUT.TXT");
   fs::remove(drive_ / "RIGSCR.BIN");
+  fs::remove(drive_ / "RIGDATES.TXT");
   std::vector<std::string> lines;
   for (const auto& [letter, set] : disks_)
     lines.push_back(std::string("mount ") + letter + " \"" + set.at(0).dir.string() + "\" -t floppy -label " +

@@ -18,13 +18,19 @@ struct RigResult {
   std::string log;               // DOSBox's own output, for failures
 };
 
-// A floppy drive's set of disks: host directories and volume labels. Disk
-// 1 is in the drive at start; <Swap L>, <Eject L> and <Disk L N> change it.
+// A floppy drive's set of disks: host directories, volume labels and the
+// write-protect tab. Disk 1 is in the drive at start; <Swap L>, <Eject L>
+// and <Disk L N> change it.
 struct Disk {
   std::filesystem::path dir;
   std::string label;
+  bool writeProtected = false;
 };
 using DiskSets = std::map<char, std::vector<Disk>>;
+
+// DOSBox raises no critical error: a write-protected disk or an empty drive
+// is the rig's stand-in for DOS's INT 24h on the calls that reach it.
+enum class Medium { Normal = 0, WriteProtected = 1, Empty = 2 };
 
 class DosboxRig {
  public:
@@ -37,6 +43,9 @@ class DosboxRig {
   void add_file(const std::string& hostPath, const std::string& dosName);
   // Drive LETTER holds this set for the next runs.
   void set_disks(char letter, std::vector<Disk> disks) { disks_[letter] = std::move(disks); }
+  // What the rig makes of drive LETTER at the start of the next runs (a
+  // disk set's first disk says it for its drive).
+  void set_medium(char letter, Medium m) { media_[letter] = m; }
   // C:\ as a host directory.
   const std::filesystem::path& drive() const { return drive_; }
   // Runs COMMAND (a program on C: and its arguments) under the rig with the
@@ -53,14 +62,20 @@ class DosboxRig {
  private:
   std::filesystem::path dir_, drive_;
   DiskSets disks_;
+  std::map<char, Medium> media_;
 };
 
 // BIOS key words (scan code high, character low) of a key script; a disk
 // action becomes words FF00h+N, each running DOSBox's MOUNT with the
-// command tail (*mounts)[N]. Throws std::runtime_error for a script dosrun
-// would refuse and for an action on a drive without a set.
+// command tail (*mounts)[N], and the word medium_word() for what the drive
+// then holds (an ejected disk unmounts nothing: the rig answers for the
+// empty drive). Throws std::runtime_error for a script dosrun would refuse
+// and for an action on a drive without a set.
 std::vector<unsigned> bios_keys(const std::string& keyScript, const DiskSets& sets = {},
                                 std::vector<std::string>* mounts = nullptr);
+
+// The rig's word that gives drive LETTER the medium m.
+unsigned medium_word(char letter, Medium m);
 
 std::string read_text(const std::filesystem::path& p);
 

@@ -5,6 +5,9 @@
 // install.log, CONFIG.SYS and AUTOEXEC.BAT, exit status, standard output
 // and screen at every key wait. Where the machines differ the scenario
 // says why and the comparison leaves out only that.
+// DOSBox 0.74 raises no critical error (its drives fail a call with an
+// error code) and keeps no date set through INT 21h 5701h; the rig stands
+// in for DOS in the first and records the dates asked for in the second.
 // One of them is also installed and then uninstalled on each machine.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -52,10 +55,25 @@ struct Scenario {
   // installer starts from there, and the package's parts after the first
   // go onto disk 2 (C:\DISK2) with this label.
   const char* secondDisk = nullptr;
+  // C: is write-protected for the whole run (dosrun's read-only mount; the
+  // rig's stand-in under DOSBox). The installation disk on it still reads.
+  bool protectedC = false;
+  // When set, drive B: holds C:\BDISK with this label: a diskette that
+  // starts write-protected, and whose disk 2 is the same diskette with its
+  // tab moved (<Disk B 2>).
+  const char* protectedB = nullptr;
 };
 
-// All files get one date so that copied dates compare.
-constexpr time_t kFileTime = 1262347200;  // 1 Jan 2010 12:00 (UTC)
+// The files the test writes are dated from 1 Jan 2010 12:00 (UTC) on, each
+// a number of days later that its name gives, the same on both machines:
+// a file that got another one's date shows.
+constexpr time_t kFileTime = 1262347200;
+
+time_t prepared_time(const std::string& name) {
+  unsigned h = 0;
+  for (char c : name) h = h * 31 + unsigned(toupper(static_cast<unsigned char>(c)));
+  return kFileTime + time_t(h % 1000) * 86400;
+}
 
 // Script lines end in CR LF, as a DOS editor writes them.
 std::string dos_text(const char* text) {
@@ -279,6 +297,90 @@ const Scenario kScenarios[] = {
      "NOTES.PAK",
      1200,
      "NOTES2"},
+    // Abort or Retry after a critical error. DOSBox raises none (its
+    // drives just fail the call), so there the rig stands in for DOS: it
+    // calls the installer's INT 24h handler (the extender's real-mode one)
+    // for the calls that reach the drive and fails them as DOS does; on the
+    // emulated PC the drive itself does. Both then show the installer's
+    // dialog; a key other than A or R brings it back.
+    {"write_protected_destination_abort",
+     {{"DISK\\INSTALL.CFG", dos_text("TITLE \"Protected\"\nDEFAULTDIR \"C:\\DEST\"\nFILE \"A.TXT\"\n")},
+      {"DISK\\A.TXT", "a\r\n"},
+      {"DEST\\KEEP.TXT", "kept\r\n"}},
+     "",
+     "<Enter><Enter>a",
+     "the rig raises the write-protect error under DOSBox",
+     false,
+     "DEST/KEEP.TXT",
+     "",
+     false,
+     nullptr,
+     nullptr,
+     0,
+     nullptr,
+     true},
+    {"write_protected_diskette_retry",
+     {{"DISK\\INSTALL.CFG", dos_text("TITLE \"Protected\"\nDEFAULTDIR \"B:\\DEST\"\nFILE \"A.TXT\"\n"
+                                     "FILE \"B.TXT\"\n")},
+      {"DISK\\A.TXT", "a\r\n"},
+      {"DISK\\B.TXT", "b\r\n"},
+      {"BDISK\\DEST\\KEEP.TXT", "kept\r\n"}},
+     "",
+     "<Enter>x<Disk B 2>r<Enter><Enter>",
+     "the rig raises the write-protect error under DOSBox",
+     false,
+     "BDISK/DEST/B.TXT",
+     "",
+     false,
+     nullptr,
+     nullptr,
+     0,
+     nullptr,
+     false,
+     "TARGET"},
+    // The disk for the second prompt is not in the drive: after Enter the
+    // label search meets the empty drive.
+    {"empty_drive_retry",
+     {{"DISK\\INSTALL.CFG", dos_text("TITLE \"Empty\"\nDEFAULTDIR \"C:\\DEST\"\nFILE \"A.TXT\"\n"
+                                     "INSERTDISK \"Disk two\" \"DISK2\"\nFILE \"B.TXT\"\n")},
+      {"DISK\\A.TXT", "a\r\n"},
+      {"DISK2\\B.TXT", "b\r\n"}},
+     "",
+     "<Enter><Eject A><Enter>x<Disk A 2>r",
+     "the rig raises the drive-not-ready error under DOSBox",
+     false,
+     "DEST/B.TXT",
+     "",
+     false,
+     "DISK1",
+     nullptr,
+     0,
+     "DISK2"},
+    {"empty_drive_abort",
+     {{"DISK\\INSTALL.CFG", dos_text("TITLE \"Empty\"\nDEFAULTDIR \"C:\\DEST\"\nFILE \"A.TXT\"\n"
+                                     "INSERTDISK \"Disk two\" \"DISK2\"\nFILE \"B.TXT\"\n")},
+      {"DISK\\A.TXT", "a\r\n"},
+      {"DISK2\\B.TXT", "b\r\n"}},
+     "",
+     "<Enter><Eject A><Enter>a",
+     "the rig raises the drive-not-ready error under DOSBox",
+     false,
+     "DEST/A.TXT",
+     "",
+     false,
+     "DISK1",
+     nullptr,
+     0,
+     "DISK2"},
+    // A key script that is too short: the run ends at the key read that
+    // finds no key, with status 3 and the screen of that wait, at once
+    // (the rig ends the program through its Ctrl-Break handler).
+    {"keys_run_out",
+     {{"DISK\\INSTALL.CFG", dos_text("TITLE \"Short\"\nDEFAULTDIR \"C:\\DEST\"\nFILE \"A.TXT\"\n")},
+      {"DISK\\A.TXT", "a\r\n"}},
+     "",
+     "",
+     ""},
     {"appended_store",
      {{"DISK\\INSTALL.CFG", dos_text("TITLE \"Single File\"\nDEFAULTDIR \"C:\\DEST\"\nFILE \"A.TXT\"\n"
                                      "FILE \"SUB\\B.TXT\" SOURCE=\"SUB\"\n")},
@@ -313,9 +415,12 @@ void copy_exe(const std::string& from, const fs::path& to) {
 }
 
 void set_dates(const fs::path& drive) {
-  struct utimbuf t = {kFileTime, kFileTime};
   for (const auto& e : fs::recursive_directory_iterator(drive))
-    if (e.is_regular_file()) utime(e.path().c_str(), &t);
+    if (e.is_regular_file()) {
+      time_t when = prepared_time(fs::relative(e.path(), drive).string());
+      struct utimbuf t = {when, when};
+      utime(e.path().c_str(), &t);
+    }
 }
 
 struct Outcome {
@@ -324,8 +429,60 @@ struct Outcome {
   std::vector<std::string> screens;
   std::map<std::string, std::string> files;  // host path below C: -> "rw|contents" (or "ro|")
   std::map<std::string, time_t> dates;
+  std::map<std::string, uint32_t> datesSet;  // DOSBox: as asked for through 5701h (dates_set)
   std::string log;
 };
+
+// DOS's date (high word) and time of a host time, local, as the emulated
+// PC gives a file's.
+uint32_t dos_stamp(time_t t) {
+  struct tm tm;
+  localtime_r(&t, &tm);
+  if (tm.tm_year < 80) return uint32_t(1 << 5 | 1) << 16;
+  uint32_t date = uint32_t(tm.tm_year - 80) << 9 | uint32_t(tm.tm_mon + 1) << 5 | uint32_t(tm.tm_mday);
+  uint32_t time = uint32_t(tm.tm_hour) << 11 | uint32_t(tm.tm_min) << 5 | uint32_t(tm.tm_sec / 2);
+  return date << 16 | time;
+}
+
+// The host path below C: of a DOS file on the rig's drives: C: itself, and
+// B: (C:\BDISK) for the diskette of the write-protect scenarios; "" for
+// the others.
+std::string host_of_dos(const std::string& dosName) {
+  if (dosName.size() < 3 || dosName[1] != ':' || dosName[2] != '\\') return "";
+  std::string rest = dosName.substr(3);
+  std::replace(rest.begin(), rest.end(), '\\', '/');
+  char drive = char(toupper(static_cast<unsigned char>(dosName[0])));
+  return drive == 'C' ? rest : drive == 'B' ? "BDISK/" + rest : "";
+}
+
+// The last date the DOS program gave each file, from the rig's record of
+// its 5701h calls, carried through renames and lost on a new create or a
+// delete: host path below C: -> DOS date << 16 | time.
+std::map<std::string, uint32_t> dates_set(const std::string& record) {
+  std::map<std::string, uint32_t> out;
+  std::istringstream lines(record);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string kind, name, second, third;
+    words >> kind >> name >> second >> third;
+    std::string path = host_of_dos(name);
+    if (kind == "D") {
+      if (!path.empty()) out[path] = uint32_t(std::stoul(second, nullptr, 16) << 16 | std::stoul(third, nullptr, 16));
+    } else if (kind == "R") {
+      auto it = out.find(path);
+      std::string to = host_of_dos(second);
+      if (it != out.end()) {
+        uint32_t stamp = it->second;
+        out.erase(it);
+        if (!to.empty()) out[to] = stamp;
+      }
+    } else if (kind == "C" || kind == "X") {
+      out.erase(path);
+    }
+  }
+  return out;
+}
 
 // Every file on C: but the installation disk and the rig's own, with its
 // date in *dates.
@@ -396,6 +553,9 @@ Outcome run_dosbox(const Scenario& s, const std::vector<std::string>& dosSetting
     rig.set_disks('A', {{rig.drive() / "DISK", s.diskLabel}, {rig.drive() / "DISK2", s.secondDisk}});
   else if (s.diskLabel)
     before.push_back("mount d \"" + (rig.drive() / "DISK").string() + "\" -label " + s.diskLabel + " > NUL");
+  if (s.protectedB)
+    rig.set_disks('B', {{rig.drive() / "BDISK", s.protectedB, true}, {rig.drive() / "BDISK", s.protectedB}});
+  if (s.protectedC) rig.set_medium('C', dostest::Medium::WriteProtected);
   // A blank screen to start from, as the emulated PC's.
   before.push_back("cls");
   dostest::RigResult r = rig.run(command, s.keys, dosSettings, before);
@@ -405,6 +565,7 @@ Outcome run_dosbox(const Scenario& s, const std::vector<std::string>& dosSetting
   o.screens = r.screens;
   o.log = r.dosboxOk ? "" : r.log;
   o.files = drive_files(rig.drive(), o.dates);
+  o.datesSet = dates_set(dostest::read_text(rig.drive() / "RIGDATES.TXT"));
   return o;
 }
 
@@ -438,8 +599,12 @@ Outcome run_dosrun(const Scenario& s) {
                                         "' --mount A '" + (drive / "DISK2").string() + ",label=" + s.secondDisk + "'"
                      : s.diskLabel ? " --mount D '" + (drive / "DISK").string() + ",label=" + s.diskLabel + "'"
                                    : "";
+  if (s.protectedB)
+    disk += " --mount B '" + (drive / "BDISK").string() + ",label=" + s.protectedB + ",ro' --mount B '" +
+            (drive / "BDISK").string() + ",label=" + s.protectedB + "'";
   std::string program = s.secondDisk ? "A:\\INSTALL.EXE" : s.diskLabel ? "D:\\INSTALL.EXE" : "C:\\DISK\\INSTALL.EXE";
-  std::string cmd = std::string(DOSRUN) + " --mount C '" + drive.string() + "'" + disk + " --keys '" +
+  std::string cmd = std::string(DOSRUN) + " --mount C '" + drive.string() + (s.protectedC ? ",ro'" : "'") + disk +
+                    " --keys '" +
                     (dir / "keys.txt").string() + "' --screens '" + (dir / "screens.txt").string() + "' '" + program +
                     "'" + (*s.args ? " " : "") + s.args + " > '" + (dir / "out.txt").string() + "' 2>'" +
                     (dir / "err.txt").string() + "'";
@@ -495,6 +660,7 @@ class InstallOnBothMachines : public testing::TestWithParam<Scenario> {};
 
 TEST_P(InstallOnBothMachines, GivesTheSameResults) {
   const Scenario& s = GetParam();
+  time_t started = time(nullptr);
   Outcome dos = run_dosbox(s);
   ASSERT_EQ(dos.log, "") << "DOSBox did not end by itself";
   Outcome emu = run_dosrun(s);
@@ -511,9 +677,27 @@ TEST_P(InstallOnBothMachines, GivesTheSameResults) {
       EXPECT_EQ(graphics_head(head), graphics_head(emu.screens[i].substr(0, emu.screens[i].find('\n'))))
           << "screen " << i + 1;
   }
-  // Dates are not compared: DOSBox 0.74 does not keep a date set through
-  // INT 21h 5701h on a mounted host directory (its files keep the time
-  // they were written).
+  // Dates: DOSBox 0.74 answers INT 21h 5701h without keeping the date on
+  // a mounted host directory, so a file the program dated must carry, on
+  // the emulated PC, the date the rig saw it ask for. Any other file (the
+  // test's own, or one the program wrote without dating it: CONFIG.SYS,
+  // install.log) must have the same date on both machines, or have been
+  // written during the run on both (its date is the clock's: "today").
+  auto age = [&](time_t t) { return t >= started - 2 ? std::string("written in the run") : std::to_string(t); };
+  for (const auto& [name, t] : emu.dates) {
+    if (!dos.dates.count(name)) continue;
+    auto set = dos.datesSet.find(name);
+    char want[16], got[16];
+    std::snprintf(got, sizeof got, "%08X", dos_stamp(t));
+    if (set != dos.datesSet.end()) {
+      std::snprintf(want, sizeof want, "%08X", set->second);
+      EXPECT_EQ(std::string(got), std::string(want)) << name << ": the date INSTALL.EXE gave it under DOSBox";
+    } else {
+      EXPECT_EQ(age(dos.dates[name]), age(t)) << name;
+    }
+  }
+  for (const auto& [name, stamp] : dos.datesSet)
+    EXPECT_EQ(emu.dates.count(name), 1u) << name << " was dated under DOSBox but is not on the emulated PC";
   if (s.installs) {
     EXPECT_EQ(emu.files.count(s.installs), 1u) << s.installs << " missing:\n" << file_summary(emu.files);
   }

@@ -144,14 +144,18 @@ TEST(DosboxRigKeys, ScriptTokensBecomeBiosKeyWords) {
 
 // Each disk action takes the drive's disk out and puts the new one in, by
 // the emulated PC's rules: the next disk wraps round, one the set does not
-// have leaves the drive empty.
+// have leaves the drive empty. What the drive then holds (FE00h + 4 x drive
+// + medium) is for the rig's critical errors: an empty drive is the rig's
+// word only, a write-protected disk is mounted and marked.
 TEST(DosboxRigKeys, DiskActionsBecomeMountCommands) {
-  dostest::DiskSets sets = {{'A', {{"/d1", "ONE"}, {"/d2", "TWO"}}}};
+  dostest::DiskSets sets = {{'A', {{"/d1", "ONE"}, {"/d2", "TWO"}}}, {'B', {{"/d3", "RO", true}}}};
   std::vector<std::string> mounts;
-  EXPECT_EQ(dostest::bios_keys("<Swap A>y<Swap A><Eject A><Disk A 2><Disk A 3>", sets, &mounts),
-            (std::vector<unsigned>{0xFF00, 0xFF01, 0x1579, 0xFF00, 0xFF02, 0xFF00, 0xFF00, 0xFF01, 0xFF00}));
-  EXPECT_EQ(mounts, (std::vector<std::string>{"-u A", "A /d2 -t floppy -label TWO", "A /d1 -t floppy -label ONE"}));
-  EXPECT_THROW(dostest::bios_keys("<Swap B>", sets), std::runtime_error);
+  EXPECT_EQ(dostest::bios_keys("<Swap A>y<Swap A><Eject A><Disk A 2><Disk A 3><Disk B 1>", sets, &mounts),
+            (std::vector<unsigned>{0xFF00, 0xFF01, 0xFE00, 0x1579, 0xFF00, 0xFF02, 0xFE00, 0xFE02, 0xFF00, 0xFF01,
+                                   0xFE00, 0xFE02, 0xFF03, 0xFF04, 0xFE05}));
+  EXPECT_EQ(mounts, (std::vector<std::string>{"-u A", "A /d2 -t floppy -label TWO", "A /d1 -t floppy -label ONE",
+                                              "-u B", "B /d3 -t floppy -label RO"}));
+  EXPECT_THROW(dostest::bios_keys("<Swap D>", sets), std::runtime_error);
 }
 
 }  // namespace

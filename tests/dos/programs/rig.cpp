@@ -4,14 +4,27 @@
 // taken through INT 16h, and once when PROGRAM has ended. A snapshot is a
 // 16-byte head ("SNAP", kind 1 key-wait or 2 exit, exit status, cursor row
 // and column, cursor shape word, video mode) and the 80 x 25 cells.
-// When the keys have run out, each further read gets Esc and the rig ends
-// with status 3; else with PROGRAM's status.
+// When the keys have run out, the read that finds none ends the program
+// (through its Ctrl-Break handler, so that it cleans up) after a key-wait
+// and an exit snapshot, and the rig ends with status 3; else with PROGRAM's
+// status.
 // A disk change is the word FF00h+N in KEYS: at the key read that reaches
 // it, after the snapshot, the rig runs Z:\MOUNT.COM with the N-th command
 // tail. The tails follow the words after an FFFFh word, each ending in 0.
 // DOSBox mounts one directory per drive, and its MOUNT is the only way to
 // put another one in while a program runs; the hook may start it because
 // the program called the BIOS, not DOS.
+// DOSBox never raises a critical error: the rig stands in for DOS there.
+// The word FE00h + 4 x drive + state (0 normal, 1 write-protected, 2 no
+// disk) sets what the rig makes of a drive, at the key read that reaches it
+// like a disk change, or at the start when it comes before an FFFEh word at
+// the head of KEYS. A DOS call that reaches a write-protected drive with a
+// write, or an empty drive at all, first gets INT 24h as DOS would call it.
+// Each date the program gives a file (INT 21h 5701h, which DOSBox answers
+// without keeping it) is appended to C:\RIGDATES.TXT, with the creations,
+// renames and deletions that move such a date between names:
+//   D NAME DATE TIME   (hex)   C NAME   R OLD NEW   X NAME
+// NAME being the file's full DOS name (INT 21h 60h).
 #include <stdint.h>
 
 #include "platform/dos/entry.h"
@@ -19,16 +32,23 @@
 
 extern "C" {
 void rig_int16();
-extern uint32_t rig_old_int16;
+void rig_int21();
+extern uint32_t rig_old_int16, rig_old_int21;
+extern uint16_t rig_frame_ss, rig_frame_sp, rig_dos_ax, rig_dos_flags;
 int rig_exec(const char* path, void* block);
+int rig_int24(int ax, int di);
 int rig_take_key();
 int rig_peek_key();
+int rig_dos_before();
+int rig_dos_after();
 }
 
 namespace {
 
 constexpr int kMaxKeys = 4096;
-constexpr uint16_t kMountWord = 0xFF00, kTailsFollow = 0xFFFF;
+constexpr uint16_t kMountWord = 0xFF00, kKeysFollow = 0xFFFE, kTailsFollow = 0xFFFF;
+constexpr uint16_t kDriveWord = 0xFE00;
+enum Medium : uint8_t { MEDIUM_NORMAL, MEDIUM_WRITE_PROTECTED, MEDIUM_EMPTY };
 uint16_t keys[kMaxKeys + 1024];
 int keyCount = 0;
 const char* mountTails[255];
@@ -36,6 +56,8 @@ int mountCount = 0;
 int nextKey = 0;
 bool ranOut = false;
 char screensPath[80];
+const char kDatesPath[] = "C:\\RIGDATES.TXT";
+uint8_t medium[26];
 uint16_t rigPsp;
 uint8_t record[16 + 4000];
 
@@ -69,7 +91,20 @@ void far_copy(void* dest, uint16_t seg, uint16_t off, uint16_t n) {
 }
 
 // Written with the rig's own PSP current, so its file handles are ours
-// whichever program asked for the key.
+// whichever program is running. With create set, a missing file is made.
+void append_to(const char* path, const void* data, uint16_t size, bool create = false) {
+  uint16_t current = dos(0x6200).bx;
+  dos(0x5000, rigPsp);
+  Regs o = dos(0x3D01, 0, 0, uint16_t(uintptr_t(path)));
+  if (o.carry && create) o = dos(0x3C00, 0, 0, uint16_t(uintptr_t(path)));
+  if (!o.carry) {
+    dos(0x4202, o.ax, 0, 0);
+    dos(0x4000, o.ax, size, uint16_t(uintptr_t(data)));
+    dos(0x3E00, o.ax);
+  }
+  dos(0x5000, current);
+}
+
 void snapshot(uint8_t kind, uint8_t status) {
   uint8_t* h = record;
   h[0] = 'S', h[1] = 'N', h[2] = 'A', h[3] = 'P';
@@ -82,15 +117,7 @@ void snapshot(uint8_t kind, uint8_t status) {
   for (int i = 11; i < 16; ++i) h[i] = 0;
   uint16_t pageStart = uint16_t(bda_byte(0x4E) | bda_byte(0x4F) << 8);
   far_copy(record + 16, h[10] == 7 ? 0xB000 : 0xB800, pageStart, 4000);
-  uint16_t current = dos(0x6200).bx;
-  dos(0x5000, rigPsp);
-  Regs o = dos(0x3D01, 0, 0, uint16_t(uintptr_t(screensPath)));
-  if (!o.carry) {
-    dos(0x4202, o.ax, 0, 0);
-    dos(0x4000, o.ax, sizeof record, uint16_t(uintptr_t(record)));
-    dos(0x3E00, o.ax);
-  }
-  dos(0x5000, current);
+  append_to(screensPath, record, sizeof record);
 }
 
 char* next_word(char*& p) {
@@ -108,6 +135,15 @@ void copy(char* dest, const char* src, int cap) {
   dest[i] = 0;
 }
 
+bool is_mount(uint16_t w) { return w >= kMountWord && w < kKeysFollow; }
+bool is_medium(uint16_t w) { return (w & 0xFF00) == kDriveWord; }
+bool is_action(uint16_t w) { return is_mount(w) || is_medium(w); }
+
+void set_medium(uint16_t w) {
+  unsigned drive = (w & 0xFF) >> 2;
+  if (drive < 26) medium[drive] = uint8_t(w & 3);
+}
+
 bool load_keys(const char* path) {
   Regs o = dos(0x3D00, 0, 0, uint16_t(uintptr_t(path)));
   if (o.carry) return false;
@@ -117,6 +153,13 @@ bool load_keys(const char* path) {
   int words = r.ax / 2;
   reinterpret_cast<char*>(keys)[r.ax] = 0;
   while (keyCount < words && keys[keyCount] != kTailsFollow) ++keyCount;
+  // What the drives hold at the start.
+  int head = 0;
+  while (head < keyCount && is_medium(keys[head])) ++head;
+  if (head < keyCount && keys[head] == kKeysFollow) {
+    for (int i = 0; i < head; ++i) set_medium(keys[i]);
+    nextKey = head + 1;
+  }
   char* p = reinterpret_cast<char*>(keys + keyCount + 1);
   char* end = reinterpret_cast<char*>(keys) + r.ax;
   while (p < end && mountCount < 255) {
@@ -150,7 +193,9 @@ void run_mount(const char* tail) {
   block[5] = 0x6C, block[6] = seg;
 
   uint16_t current = dos(0x6200).bx;
-  uint8_t drive = uint8_t(dos(0x1900).ax);
+  // On the rig's own drive: MOUNT -u leaves Z: current when it takes away
+  // the current drive, where NUL does not open.
+  dos(0x0E00, 0, 0, 2);
   uint16_t dtaOff, dtaSeg;
   asm volatile("pushw %%es\n\tint $0x21\n\tmov %%es, %1\n\tpopw %%es" : "=b"(dtaOff), "=r"(dtaSeg) : "a"(uint16_t(0x2F00)));
   dos(0x5000, rigPsp);
@@ -175,29 +220,287 @@ void run_mount(const char* tail) {
                : "memory");
   dos(0x5000, current);
   asm volatile("pushw %%ds\n\tmov %1, %%ds\n\tint $0x21\n\tpopw %%ds" : : "a"(uint16_t(0x1A00)), "r"(dtaSeg), "d"(dtaOff) : "memory");
-  // MOUNT -u leaves Z: current when it takes away the current drive.
-  dos(0x0E00, 0, 0, drive);
 }
 
-bool is_mount(uint16_t w) { return w >= kMountWord && w != kTailsFollow; }
+// --- The stand-in for DOS's critical errors, and the dates files get ---
+
+// The caller's registers at INT 21h, as rig_int21 pushed them.
+struct Frame {
+  uint16_t ax, bx, cx, dx, si, di, bp, ds, es;
+};
+
+Frame caller() {
+  Frame f;
+  far_copy(&f, rig_frame_ss, rig_frame_sp, sizeof f);
+  return f;
+}
+
+constexpr int kNameSize = 128;
+
+void far_string(char* dest, uint16_t seg, uint16_t off) {
+  far_copy(dest, seg, off, kNameSize - 1);
+  dest[kNameSize - 1] = 0;
+}
+
+uint8_t current_drive() { return uint8_t(dos(0x1900).ax); }
+
+uint8_t upper(char c) { return uint8_t(c >= 'a' && c <= 'z' ? c - 32 : c); }
+
+// A character device answers under any directory and reaches no disk.
+bool is_device(const char* path) {
+  const char* base = path;
+  for (const char* p = path; *p; ++p)
+    if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
+  static const char* const kDevices[] = {"CON", "NUL", "AUX", "PRN", "CLOCK$", "COM1", "COM2",
+                                         "COM3", "COM4", "LPT1", "LPT2", "LPT3"};
+  for (const char* d : kDevices) {
+    int i = 0;
+    while (d[i] && upper(base[i]) == uint8_t(d[i])) ++i;
+    if (!d[i] && (base[i] == 0 || base[i] == '.')) return true;
+  }
+  return false;
+}
+
+int path_drive(const char* path) {
+  if (is_device(path)) return -1;
+  if (path[0] && path[1] == ':') return upper(path[0]) - 'A';
+  return current_drive();
+}
+
+// INT 21h 60h; the name as given when DOS cannot say.
+void full_name(const char* path, char* out) {
+  bool failed;
+  uint16_t ax = 0x6000;
+  asm volatile("pushw %%es\n\tpushw %%ds\n\tpopw %%es\n\tint $0x21\n\tpopw %%es"
+               : "+a"(ax), "=@ccc"(failed)
+               : "S"(path), "D"(out)
+               : "memory");
+  if (failed) copy(out, path, kNameSize);
+}
+
+// The files the running programs have open, by PSP and handle (zeroed
+// memory: the DOS build runs no constructors).
+struct OpenFile {
+  bool used;
+  bool written;
+  uint8_t drive;
+  uint16_t psp, handle;
+  char name[kNameSize];
+};
+OpenFile openFiles[24];
+
+OpenFile* open_file(uint16_t psp, uint16_t handle) {
+  for (OpenFile& f : openFiles)
+    if (f.used && f.handle == handle && f.psp == psp) return &f;
+  return nullptr;
+}
+
+void forget_process(uint16_t psp) {
+  for (OpenFile& f : openFiles)
+    if (f.psp == psp) f.used = false;
+}
+
+uint16_t current_psp() { return dos(0x6200).bx; }
+
+// Names taken before a call, used after it when it succeeded.
+char pendingName[kNameSize], pendingNew[kNameSize];
+
+void log_date_event(char kind, const char* name, const char* rest = "") {
+  static char line[2 * kNameSize + 16];
+  int n = 0;
+  line[n++] = kind;
+  line[n++] = ' ';
+  for (int i = 0; name[i] && n < kNameSize + 2; ++i) line[n++] = name[i];
+  for (int i = 0; rest[i] && n < int(sizeof line) - 3; ++i) line[n++] = rest[i];
+  line[n++] = '\r';
+  line[n++] = '\n';
+  append_to(kDatesPath, line, uint16_t(n), true);
+}
+
+void hex4(char* out, uint16_t v) {
+  static const char digits[] = "0123456789ABCDEF";
+  for (int i = 3; i >= 0; --i, v >>= 4) out[i] = digits[v & 15];
+}
+
+constexpr uint8_t kAreaFat = 1, kAreaDirectory = 2, kAreaData = 3;
+constexpr uint8_t kFailAllowed = 0x08, kRetryAllowed = 0x10;
+constexpr uint8_t kAnswerRetry = 1, kAnswerAbort = 2;
+constexpr uint16_t kFailedOnInt24 = 0x83;
+constexpr int kMaxRetries = 16;  // a handler that always retries cannot hang the run
+
+// What DOS does when a call meets the drive's medium: INT 24h, until the
+// handler stops asking for a retry. Returns 0 to go on with the call, or
+// the error to fail it with. Ignore is not offered (DOS would then pretend
+// the transfer happened), so an Ignore answer fails, as DOS turns a refused
+// answer into Fail; Abort ends the program as INT 21h 4Ch would.
+uint16_t meet_medium(int drive, bool write, uint8_t area) {
+  if (drive < 0 || drive >= 26) return 0;
+  for (int attempt = 0;; ++attempt) {
+    uint8_t code = medium[drive] == MEDIUM_EMPTY ? 2 : medium[drive] == MEDIUM_WRITE_PROTECTED && write ? 0 : 0xFF;
+    if (code == 0xFF) return 0;
+    uint8_t flags = uint8_t(kFailAllowed | kRetryAllowed | area << 1 | (write ? 1 : 0));
+    int answer = rig_int24(flags << 8 | drive, code);
+    if (answer == kAnswerRetry && attempt < kMaxRetries) continue;
+    if (answer == kAnswerAbort) {
+      forget_process(current_psp());
+      dos(0x4C00);
+    }
+    return kFailedOnInt24;
+  }
+}
 
 }  // namespace
 
-extern "C" int rig_take_key() {
-  snapshot(1, 0);
-  while (nextKey < keyCount && is_mount(keys[nextKey])) {
-    int n = keys[nextKey++] - kMountWord;
-    if (n < mountCount) run_mount(mountTails[n]);
+extern "C" int rig_dos_before() {
+  static char path[kNameSize];
+  Frame f = caller();
+  uint8_t function = uint8_t(f.ax >> 8), sub = uint8_t(f.ax);
+  int drive = -1;
+  bool write = false;
+  uint8_t area = kAreaDirectory;
+  OpenFile* file = nullptr;
+  switch (function) {
+    case 0x36:
+      drive = (f.dx & 0xFF) ? (f.dx & 0xFF) - 1 : current_drive();
+      area = kAreaFat;
+      break;
+    case 0x39: case 0x3A: case 0x3C: case 0x41: case 0x56: case 0x5B:
+      write = true;
+      [[fallthrough]];
+    case 0x3B: case 0x3D: case 0x4E:
+      far_string(path, f.ds, f.dx);
+      drive = path_drive(path);
+      break;
+    case 0x43:
+      far_string(path, f.ds, f.dx);
+      drive = path_drive(path);
+      write = sub == 1;
+      break;
+    case 0x6C: {
+      far_string(path, f.ds, f.si);
+      drive = path_drive(path);
+      // Write when the action creates or replaces.
+      write = (f.dx & 0xF0) == 0x10 || (f.dx & 0x0F) == 2;
+      break;
+    }
+    case 0x3E: case 0x3F: case 0x40: case 0x57: case 0x68:
+      file = open_file(current_psp(), f.bx);
+      if (!file) break;
+      area = function == 0x3F || function == 0x40 ? kAreaData : kAreaDirectory;
+      write = function == 0x40 || function == 0x68 || (function == 0x57 && sub == 1);
+      // Closing writes the directory entry only for a changed file.
+      if (function == 0x3E && !file->written) break;
+      if (function == 0x3E) write = true;
+      if (function == 0x57 && sub != 1) break;
+      drive = file->drive;
+      break;
+    case 0x4C:
+      forget_process(current_psp());
+      return 0;
   }
+  uint16_t error = meet_medium(drive, write, area);
+  if (error) return error;
+  switch (function) {
+    case 0x3C: case 0x3D: case 0x41: case 0x5B: case 0x6C:
+      full_name(path, pendingName);
+      break;
+    case 0x56: {
+      full_name(path, pendingName);
+      static char to[kNameSize];
+      far_string(to, f.es, f.di);
+      full_name(to, pendingNew);
+      break;
+    }
+  }
+  return 0;
+}
+
+extern "C" int rig_dos_after() {
+  if (rig_dos_flags & 1) return 0;
+  Frame f = caller();
+  uint8_t function = uint8_t(f.ax >> 8);
+  uint16_t psp = current_psp();
+  switch (function) {
+    case 0x3C: case 0x3D: case 0x5B: case 0x6C: {
+      if (is_device(pendingName)) break;
+      // Created or emptied: a date set before is gone.
+      bool fresh = function == 0x3C || function == 0x5B || (function == 0x6C && (f.dx & 0x0F) == 2);
+      if (fresh) log_date_event('C', pendingName);
+      // A process that ended without 4Ch may have left the handle behind.
+      if (OpenFile* stale = open_file(psp, rig_dos_ax)) stale->used = false;
+      for (OpenFile& o : openFiles)
+        if (!o.used) {
+          o.used = true;
+          o.psp = psp;
+          o.handle = rig_dos_ax;
+          o.drive = uint8_t(path_drive(pendingName));
+          o.written = false;
+          copy(o.name, pendingName, kNameSize);
+          break;
+        }
+      break;
+    }
+    case 0x3E:
+      if (OpenFile* o = open_file(psp, f.bx)) o->used = false;
+      break;
+    case 0x40:
+      if (OpenFile* o = open_file(psp, f.bx)) o->written = true;
+      break;
+    case 0x57:
+      if (uint8_t(f.ax) == 1)
+        if (OpenFile* o = open_file(psp, f.bx)) {
+          char rest[11] = " DDDD TTTT";
+          hex4(rest + 1, f.dx);
+          hex4(rest + 6, f.cx);
+          log_date_event('D', o->name, rest);
+        }
+      break;
+    case 0x56: {
+      static char rest[kNameSize + 1];
+      rest[0] = ' ';
+      copy(rest + 1, pendingNew, kNameSize);
+      log_date_event('R', pendingName, rest);
+      break;
+    }
+    case 0x41:
+      log_date_event('X', pendingName);
+      break;
+  }
+  return 0;
+}
+
+extern "C" int rig_take_key() {
+  if (ranOut) {
+    // A child that was ended goes back to a parent that reads on.
+    asm volatile("int $0x23");
+    return 0x011B;
+  }
+  snapshot(1, 0);
+  // The program's drive comes back once the disks are in again.
+  uint8_t drive = current_drive();
+  while (nextKey < keyCount && is_action(keys[nextKey])) {
+    uint16_t w = keys[nextKey++];
+    if (is_medium(w)) {
+      set_medium(w);
+    } else if (w - kMountWord < mountCount) {
+      run_mount(mountTails[w - kMountWord]);
+    }
+  }
+  dos(0x0E00, 0, 0, drive);
   if (nextKey < keyCount) return keys[nextKey++];
+  // Nothing more will come: the run is over, as on the emulated PC. The
+  // program's Ctrl-Break handler ends it (the extender puts the machine
+  // back on that way); Esc is only for one that declines to end.
   ranOut = true;
+  snapshot(2, 3);
+  asm volatile("int $0x23");
   return 0x011B;
 }
 
 // A disk change waits for the next key read, as on the emulated PC.
 extern "C" int rig_peek_key() {
   for (int i = nextKey; i < keyCount; ++i)
-    if (!is_mount(keys[i])) return keys[i];
+    if (!is_action(keys[i])) return keys[i];
   return -1;
 }
 
@@ -255,12 +558,18 @@ int dos_program_main(int, char**) {
   asm volatile("pushw %%es\n\tint $0x21\n\tmov %%es, %1\n\tpopw %%es" : "=b"(oldOff), "=r"(oldSeg) : "a"(uint16_t(0x3516)));
   rig_old_int16 = uint32_t(oldSeg) << 16 | oldOff;
   dos(0x2516, 0, 0, uint16_t(uintptr_t(&rig_int16)));
+  uint16_t old21Off, old21Seg;
+  asm volatile("pushw %%es\n\tint $0x21\n\tmov %%es, %1\n\tpopw %%es" : "=b"(old21Off), "=r"(old21Seg) : "a"(uint16_t(0x3521)));
+  rig_old_int21 = uint32_t(old21Seg) << 16 | old21Off;
+  dos(0x2521, 0, 0, uint16_t(uintptr_t(&rig_int21)));
   int status = rig_exec(program, block);
+  asm volatile("pushw %%ds\n\tmov %1, %%ds\n\tint $0x21\n\tpopw %%ds" : : "a"(uint16_t(0x2521)), "r"(old21Seg), "d"(old21Off) : "memory");
   asm volatile("pushw %%ds\n\tmov %1, %%ds\n\tint $0x21\n\tpopw %%ds" : : "a"(uint16_t(0x2516)), "r"(oldSeg), "d"(oldOff) : "memory");
   if (status < 0) {
     write_stdout("RIG: cannot start the program\n");
     return 2;
   }
+  if (ranOut) return 3;
   snapshot(2, uint8_t(status));
-  return ranOut ? 3 : status;
+  return status;
 }
