@@ -77,7 +77,7 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = 3;
+  int rounds = 5;
   size_t maxMb = 50;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!strcmp(argv[i], "--rounds")) rounds = atoi(argv[i + 1]);
@@ -111,6 +111,9 @@ int main(int argc, char** argv) {
       Bytes input = k.make(mb << 20);
       Bytes ours, theirs, back;
       std::vector<double> to, tt;
+      // One untimed run of each first: the first touches fresh memory.
+      dcl_implode(input.data(), input.size(), k.mode, 4096, ours);
+      storm_implode(input, k.mode, 4096, theirs);
       for (int r = 0; r < rounds; ++r) {
         to.push_back(seconds_of([&] { dcl_implode(input.data(), input.size(), k.mode, 4096, ours); }));
         tt.push_back(seconds_of([&] { storm_implode(input, k.mode, 4096, theirs); }));

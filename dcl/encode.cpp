@@ -18,6 +18,7 @@ namespace {
 constexpr int kHashBits = 15;
 constexpr size_t kRing = 8192;        // chain links; > twice the largest window
 constexpr size_t kBlock = 1 << 15;    // positions per shortest-path pass
+constexpr size_t kRebase = 1 << 20;   // the tables' positions are moved down after this many
 constexpr unsigned kNice = 64;      // a match this long is taken whole, without a search inside it
 // How hard the match finder looks, by mode: text repeats short words at
 // many places, so its chains are walked less far; binary data has the time
@@ -27,35 +28,63 @@ struct Effort {
   unsigned chain;  // candidates looked at per position
   unsigned carry;  // a match longer than this goes on at the next position
 };
-constexpr Effort kTextEffort{24, 12, 12};
+constexpr Effort kTextEffort{48, 16, 24};
 constexpr Effort kBinaryEffort{48, 32, 24};
+// Inside a match of kSkip bytes or more the positions are only entered in
+// the tables, not searched: a better match starting there is nearly always
+// one found just after the match's start (the first kLazy positions are
+// still searched) or still running at its last kTail positions (searched
+// again, reached by the match cut short).
+constexpr unsigned kSkip = 8;
+constexpr unsigned kLazy = 2;
+constexpr unsigned kTail = 2;
 constexpr unsigned kInfinity = 0xffffffffu;
 
+// Bits gather in a word and leave four bytes at a time through a staging
+// buffer, so a whole item is one call of put.
 struct BitWriter {
   std::vector<uint8_t>* out;
   uint64_t acc = 0;
   unsigned count = 0;
+  size_t staged = 0;
+  uint8_t stage[4096];
 
-  void put(uint32_t value, unsigned n) {
+  void put(uint32_t value, unsigned n) {  // n <= 32
     acc |= uint64_t{value} << count;
     count += n;
-    while (count >= 8) {
-      out->push_back(static_cast<uint8_t>(acc));
-      acc >>= 8;
-      count -= 8;
+    if (count >= 32) {
+      if (staged + 4 > sizeof stage) flush();
+      for (int k = 0; k < 4; ++k) stage[staged++] = static_cast<uint8_t>(acc >> (8 * k));
+      acc >>= 32;
+      count -= 32;
     }
   }
-  void finish() {
-    if (count) out->push_back(static_cast<uint8_t>(acc));
-    acc = 0;
-    count = 0;
+  void flush() {
+    out->insert(out->end(), stage, stage + staged);
+    staged = 0;
   }
+  void finish() {
+    for (; count > 0; count = count > 8 ? count - 8 : 0) {
+      if (staged == sizeof stage) flush();
+      stage[staged++] = static_cast<uint8_t>(acc);
+      acc >>= 8;
+    }
+    flush();
+    acc = 0;
+  }
+};
+
+// An item's bits as one field: value and width.
+struct Code {
+  uint32_t bits;
+  uint32_t width;
 };
 
 struct Step {
   uint16_t length;  // 1 = literal
   uint16_t distance;
 };
+static_assert(sizeof(Step) == 4);
 
 struct Encoder {
   const uint8_t* data;
@@ -89,42 +118,38 @@ struct Encoder {
   unsigned pairDistance;  // nearest length-2 match, 0 = none
 
   unsigned hashBits = kHashBits;  // fewer for a small input: less to clear
+  // The tables hold positions less origin, so that they fit their 32 bits
+  // for any input; origin stays a multiple of the ring's size.
+  size_t origin = 0;
+  unsigned hashShift = 32 - kHashBits;
 
-  uint32_t hash3(size_t i) const {
-    uint32_t v = uint32_t{data[i]} << 16 | uint32_t{data[i + 1]} << 8 | data[i + 2];
-    return (v * 2654435761u) >> (32 - hashBits);
-  }
-  uint32_t hash4(size_t i) const {
+  static uint32_t load32(const uint8_t* p) {
     uint32_t v;
-    memcpy(&v, data + i, 4);
-    return (v * 2654435761u) >> (32 - hashBits);
+    memcpy(&v, p, 4);
+    return v;
   }
-  uint32_t key2(size_t i) const { return uint32_t{data[i]} << 8 | data[i + 1]; }
 
   // The nearest place of each pair and of each triple (by hash, checked
   // when used), and a chain of the places of each four bytes: the chain
-  // is walked for longer matches only.
-  void insert(size_t i) {
-    if (i + 1 < size) head2[key2(i)] = static_cast<int32_t>(i);
-    if (i + 2 < size) head3[hash3(i)] = static_cast<int32_t>(i);
-    if (i + 3 < size) {
-      uint32_t h = hash4(i);
-      prev[i & (kRing - 1)] = head4[h];
-      head4[h] = static_cast<int32_t>(i);
-    }
-  }
-
-  // The slots of the position being searched, worked out once for the
-  // search and the insert after it (the table stores may alias the data
-  // for the compiler, which would read and hash it again).
+  // is walked for longer matches only. The slots of a position come from
+  // one load of its four bytes, worked out once for its search and its
+  // insert (the table stores may alias the data for the compiler, which
+  // would read it again).
+  uint32_t quad = 0;  // the four bytes at the position, zeros past the end
   uint32_t slot2 = 0, slot3 = 0, slot4 = 0;
   void slots_of(size_t i) {
-    if (i + 1 < size) slot2 = key2(i);
-    if (i + 2 < size) slot3 = hash3(i);
-    if (i + 3 < size) slot4 = hash4(i);
+    uint32_t v = 0;
+    if (i + 4 <= size)
+      v = load32(data + i);
+    else
+      for (size_t k = 0; i + k < size; ++k) v |= uint32_t{data[i + k]} << (8 * k);
+    quad = v;
+    slot2 = v & 0xffff;
+    slot3 = ((v & 0xffffff) * 2654435761u) >> hashShift;
+    slot4 = (v * 2654435761u) >> hashShift;
   }
   void insert_searched(size_t i) {
-    int32_t here = static_cast<int32_t>(i);
+    int32_t here = static_cast<int32_t>(i - origin);
     if (i + 1 < size) head2[slot2] = here;
     if (i + 2 < size) head3[slot3] = here;
     if (i + 3 < size) {
@@ -132,11 +157,9 @@ struct Encoder {
       head4[slot4] = here;
     }
   }
-
-  static uint32_t load32(const uint8_t* p) {
-    uint32_t v;
-    memcpy(&v, p, 4);
-    return v;
+  void insert(size_t i) {
+    slots_of(i);
+    insert_searched(i);
   }
 
   static unsigned match_length(const uint8_t* a, const uint8_t* b, unsigned limit) {
@@ -158,15 +181,16 @@ struct Encoder {
     matchCount = 0;
     pairDistance = 0;
     if (limit < 2) return;
+    const int32_t r = static_cast<int32_t>(i - origin);
+    const uint8_t* const base = data + origin;
     int32_t j = head2[slot2];
-    if (j >= 0 && i - static_cast<size_t>(j) <= 256) pairDistance = static_cast<unsigned>(i - j);
+    if (j >= 0 && r - j <= 256) pairDistance = static_cast<unsigned>(r - j);
     if (limit < 3 || i + 2 >= size) return;
     unsigned best = 2;
     j = head3[slot3];
-    if (j >= 0 && i - static_cast<size_t>(j) <= window && data[j] == data[i] && data[j + 1] == data[i + 1] &&
-        data[j + 2] == data[i + 2]) {
-      best = match_length(data + j, data + i, limit);
-      matches[matchCount++] = Match{best, static_cast<unsigned>(i - j)};
+    if (j >= 0 && static_cast<unsigned>(r - j) <= window && ((load32(base + j) ^ quad) & 0xffffff) == 0) {
+      best = match_length(base + j, data + i, limit);
+      matches[matchCount++] = Match{best, static_cast<unsigned>(r - j)};
       if (best >= limit || best >= effort.good) return;
     }
     if (limit < 4 || i + 3 >= size) return;
@@ -181,40 +205,41 @@ struct Encoder {
     // best: one compare turns most of the others away.
     unsigned at = best >= 3 ? best - 3 : 0;
     uint32_t tail = load32(data + i + at);
+    // The walk keeps to locals: the stores into matches could alias the
+    // members for the compiler.
+    const int32_t* links = prev.data();
+    const uint8_t* const cur = data + i;
+    const int32_t lowest = r > static_cast<int32_t>(window) ? r - static_cast<int32_t>(window) : 0;
+    unsigned count = matchCount;
     unsigned chain = effort.chain;
-    for (j = head4[slot4]; j >= 0 && chain--; j = prev[static_cast<size_t>(j) & (kRing - 1)]) {
-      size_t d = i - static_cast<size_t>(j);
-      if (d > window) break;
-      const uint8_t* cand = data + j;
-      if (load32(cand + at) != tail) continue;
-      unsigned n = match_length(cand, data + i, limit);
+    const unsigned good = effort.good;
+    for (j = head4[slot4]; j >= lowest && chain--; j = links[static_cast<uint32_t>(j) & (kRing - 1)]) {
+      if (load32(base + j + at) != tail) continue;
+      unsigned n = match_length(base + j, cur, limit);
       if (n > best) {
-        matches[matchCount++] = Match{n, static_cast<unsigned>(d)};
+        matches[count++] = Match{n, static_cast<unsigned>(cur - (base + j))};
         best = n;
-        if (n >= limit || n >= effort.good) break;
+        if (n >= limit || n >= good) break;
         at = best - 3;
-        tail = load32(data + i + at);
+        tail = load32(cur + at);
       }
     }
+    matchCount = count;
   }
 
-  void put_literal(uint8_t b) {
-    bw.put(0, 1);
-    if (binary)
-      bw.put(b, 8);
-    else
-      bw.put(kLiteralCodes[b], kLiteralLengths[b]);
-  }
+  // Flag, code and field of each literal, each match length and each
+  // distance (for length 2 and for the others), set once per stream.
+  Code literalCode[256];
+  Code lengthCode[END_LENGTH];
+  Code distanceCode[4097];
+  Code pairCode[257];
+
+  void put_literal(uint8_t b) { bw.put(literalCode[b].bits, literalCode[b].width); }
 
   void put_match(unsigned n, unsigned d) {
-    unsigned s = kLengthSymbol[n];
-    bw.put(1, 1);
-    bw.put(kLengthCodes[s], kLengthLengths[s]);
-    bw.put(n - kLengthBase[s], kLengthExtra[s]);
-    unsigned low = n == 2 ? 2 : distBits;
-    unsigned t = (d - 1) >> low;
-    bw.put(kDistanceCodes[t], kDistanceLengths[t]);
-    bw.put((d - 1) & ((1u << low) - 1), low);
+    const Code& l = lengthCode[n];
+    const Code& t = n == 2 ? pairCode[d] : distanceCode[d];
+    bw.put(l.bits | t.bits << l.width, l.width + t.width);
   }
 
   // Writes the cheapest way found to reach start + end.
@@ -233,28 +258,67 @@ struct Encoder {
   }
 
   void relax(size_t at, uint32_t cost, unsigned length, unsigned distance) {
-    if (cost < price[at]) {
-      price[at] = cost;
-      from[at] = Step{static_cast<uint16_t>(length), static_cast<uint16_t>(distance)};
-    }
+    // Without a branch: which way is cheaper is hard to foresee, and a
+    // missed guess costs more than the two stores.
+    Step s{static_cast<uint16_t>(length), static_cast<uint16_t>(distance)};
+    uint32_t old = price[at], was, step;
+    memcpy(&step, &s, sizeof step);
+    memcpy(&was, &from[at], sizeof was);
+    bool better = cost < old;
+    price[at] = better ? cost : old;
+    uint32_t now = better ? step : was;
+    memcpy(&from[at], &now, sizeof now);
+  }
+
+  // A distance's code and low field, the field low bits wide.
+  static Code distance_code(size_t d, unsigned low) {
+    size_t t = (d - 1) >> low;
+    return Code{kDistanceCodes[t] | static_cast<uint32_t>((d - 1) & ((1u << low) - 1)) << kDistanceLengths[t],
+                kDistanceLengths[t] + low};
   }
 
   void setup_costs() {
-    for (int b = 0; b < 256; ++b) literalCost[b] = binary ? 9 : 1 + kLiteralLengths[b];
+    for (int b = 0; b < 256; ++b) {
+      literalCode[b] = binary ? Code{uint32_t(b) << 1, 9} : Code{uint32_t{kLiteralCodes[b]} << 1, 1u + kLiteralLengths[b]};
+      literalCost[b] = literalCode[b].width;
+    }
     for (int n = 2; n < END_LENGTH; ++n) {
       unsigned s = kLengthSymbol[n];
-      lengthCost[n] = 1 + kLengthLengths[s] + kLengthExtra[s];
+      uint32_t field = kLengthCodes[s] | static_cast<uint32_t>(n - kLengthBase[s]) << kLengthLengths[s];
+      lengthCode[n] = Code{1 | field << 1, 1u + kLengthLengths[s] + kLengthExtra[s]};
+      lengthCost[n] = lengthCode[n].width;
     }
-    for (size_t d = 1; d <= window; ++d) distanceCost[d] = kDistanceLengths[(d - 1) >> distBits] + distBits;
-    for (size_t d = 1; d <= 256; ++d) pairCost[d] = kDistanceLengths[(d - 1) >> 2] + 2;
+    for (size_t d = 1; d <= window; ++d) {
+      distanceCode[d] = distance_code(d, distBits);
+      distanceCost[d] = distanceCode[d].width;
+    }
+    for (size_t d = 1; d <= 256; ++d) {
+      pairCode[d] = distance_code(d, 2);
+      pairCost[d] = pairCode[d].width;
+    }
     costStepCount = 0;
     for (unsigned n = 3; n < MAX_MATCH; ++n)
       if (lengthCost[n + 1] != lengthCost[n]) costSteps[costStepCount++] = static_cast<uint16_t>(n);
     costSteps[costStepCount++] = MAX_MATCH;
   }
 
+  // Moves origin up to near start; places out of every window's reach
+  // become empty.
+  void rebase(size_t start) {
+    size_t shift = (start - origin - kRing) & ~(kRing - 1);
+    auto move = [shift](std::vector<int32_t>& table) {
+      for (int32_t& e : table) e = std::max(e - static_cast<int32_t>(shift), -1);
+    };
+    move(head2);
+    move(head3);
+    move(head4);
+    move(prev);
+    origin += shift;
+  }
+
   void encode() {
     while (hashBits > 10 && (size_t{1} << (hashBits - 1)) >= size) --hashBits;
+    hashShift = 32 - hashBits;
     head4.assign(size_t{1} << hashBits, -1);
     head3.assign(size_t{1} << hashBits, -1);
     head2.assign(65536, -1);
@@ -266,12 +330,21 @@ struct Encoder {
 
     size_t start = 0;
     while (start < size) {
+      if (start - origin >= kRebase) rebase(start);
       size_t blockLen = size - start < kBlock ? size - start : kBlock;
       price[0] = 0;
       size_t ready = 0;  // price[1..ready] are initialised
       size_t rel = 0;
       bool cut = false;
+      size_t skipFrom = 0, skipTo = 0;  // positions only entered in the tables
       for (; rel < blockLen; ++rel) {
+        if (rel == skipFrom && rel < skipTo) {
+          // Inside a long match: the positions only go into the tables,
+          // and the match carried on shortens with each.
+          size_t n = skipTo - rel;
+          for (; rel < skipTo; ++rel) insert(start + rel);
+          carried.length = carried.length > n ? static_cast<unsigned>(carried.length - n) : 0;
+        }
         size_t i = start + rel;
         size_t room = blockLen - rel;
         unsigned limit = room < MAX_MATCH ? static_cast<unsigned>(room) : MAX_MATCH;
@@ -314,6 +387,17 @@ struct Encoder {
           relax(rel + len, base + lengthCost[len], len, d);
           shorter = len;
         }
+        if (longest >= kSkip) {
+          // The ends searched again are reached by this match cut short.
+          unsigned d = matches[matchCount - 1].distance;
+          uint32_t base = here + distanceCost[d];
+          unsigned resume = longest - kTail;
+          for (unsigned n = resume; n < longest; ++n) relax(rel + n, base + lengthCost[n], n, d);
+          if (rel + resume > skipTo) {
+            skipFrom = rel + 1 + kLazy;
+            skipTo = rel + resume;
+          }
+        }
       }
       if (!cut) {
         put_path(start, blockLen);
@@ -321,9 +405,7 @@ struct Encoder {
       }
     }
     // End marker: length symbol 15 with extra value 255.
-    bw.put(1, 1);
-    bw.put(kLengthCodes[15], kLengthLengths[15]);
-    bw.put(0xff, 8);
+    bw.put(1 | kLengthCodes[15] << 1 | 0xffu << (1 + kLengthLengths[15]), 1 + kLengthLengths[15] + 8);
     bw.finish();
   }
 };

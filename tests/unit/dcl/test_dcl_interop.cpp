@@ -39,6 +39,22 @@ Bytes counting(size_t n) {
   return b;
 }
 
+// Random fragments of 2 to 40 bytes drawn again and again: repeats of every
+// length, overlapping and starting close to one another, over more than
+// one shortest-path block of the encoder.
+Bytes fragments(size_t size) {
+  Rng rng(12);
+  std::vector<Bytes> pieces;
+  for (int k = 0; k < 48; ++k) pieces.push_back(make_random(2 + rng.below(39), 100 + k));
+  Bytes out;
+  while (out.size() < size) {
+    const Bytes& p = pieces[rng.below(static_cast<unsigned>(pieces.size()))];
+    out.insert(out.end(), p.begin(), p.begin() + 1 + rng.below(static_cast<unsigned>(p.size())));
+  }
+  out.resize(size);
+  return out;
+}
+
 const std::map<std::string, Bytes>& corpora() {
   static const std::map<std::string, Bytes> all = [] {
     std::map<std::string, Bytes> m;
@@ -60,6 +76,7 @@ const std::map<std::string, Bytes>& corpora() {
       m["period" + std::to_string(w)] = make_period(3 * w + 100, w);
       m["period" + std::to_string(w + 1)] = make_period(3 * w + 100, w + 1);
     }
+    m["fragments"] = fragments(80000);
     m["mixed"] = concat({make_text(20000, 21), make_random(3000, 22), make_binary(20000, 23), make_runs(8000, 24)});
     return m;
   }();
@@ -179,6 +196,23 @@ TEST(DclInteropVectors, DynamiteAgreesOnTheBinaryVectors) {
     ASSERT_EQ(ours_expand(stream, ours), DCL_OK);
     EXPECT_EQ(theirs.size(), c.size);
     EXPECT_TRUE(ours == theirs) << c.stream;
+  }
+}
+
+// Past a megabyte the encoder moves its tables' positions down: the
+// matches found after that must still be right, and as good.
+TEST(DclInteropLong, BeyondTheFirstMegabyte) {
+  Bytes data = concat({make_text(500000, 31), make_binary(400000, 32), make_runs(200000, 33), make_text(300000, 31)});
+  for (unsigned mode : {0u, 1u}) {
+    SCOPED_TRACE(testing::Message() << "mode " << mode);
+    Bytes ours, theirs, back;
+    ASSERT_EQ(dcl_implode(data.data(), data.size(), mode, 4096, ours), DCL_OK);
+    EXPECT_EQ(ours_expand(ours, back), DCL_OK);
+    EXPECT_TRUE(back == data);
+    EXPECT_EQ(storm_explode(ours, back), 0u);
+    EXPECT_TRUE(back == data) << "StormLib disagrees";
+    ASSERT_EQ(storm_implode(data, mode, 4096, theirs), 0u);
+    EXPECT_LE(ours.size(), theirs.size()) << "ours " << ours.size() << " theirs " << theirs.size();
   }
 }
 
