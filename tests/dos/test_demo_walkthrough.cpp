@@ -101,7 +101,7 @@ bool exited(pid_t pid) {
   return waitpid(pid, &status, WNOHANG) == pid;
 }
 
-struct Walk : testing::Test {
+struct DemoWalkthrough : testing::Test {
   testsupport::TempDir tmp{"demo-walk"};
   std::string display;
   pid_t xvfb = -1, dosbox = -1;
@@ -126,8 +126,10 @@ struct Walk : testing::Test {
       dup2(null, 1);
       dup2(null, 2);
       std::string fd = std::to_string(fds[1]);
-      execlp(XVFB_PROGRAM, XVFB_PROGRAM, "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
+      // Under timeout as DOSBox is: a test killed on its own timeout leaves
+      // neither behind for long.
+      execlp(TIMEOUT_PROGRAM, TIMEOUT_PROGRAM, "1000", XVFB_PROGRAM, "-displayfd", fd.c_str(), "-screen", "0",
+             "1024x768x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -247,7 +249,7 @@ std::map<std::string, std::string> files_under(const std::string& root) {
   return files;
 }
 
-TEST_F(Walk, TheReadmesDosboxStepsInstallTheSampleToTheEnd) {
+TEST_F(DemoWalkthrough, TheReadmesDosboxStepsInstallTheSampleToTheEnd) {
   std::string demo = tmp.file("demo");
   std::string makeCommand;
   std::vector<std::string> lines = readme_dosbox_lines(demo, &makeCommand);
