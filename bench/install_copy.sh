@@ -1,7 +1,7 @@
 #!/bin/bash
 # Plain copies: install through dosrun puts a product of 2,000 files on C:,
 # against cp -rp of the same tree. The install loop ends in a pause of a
-# quarter second, meant to be there: the product is large enough (2 GB by
+# quarter second, meant to be there: the product is large enough (4 GB by
 # default) that the pause is under a tenth of the install's time.
 #   install_copy.sh BUILD_DIR [ROUNDS] [MB]
 set -euo pipefail
@@ -9,7 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/bench_lib.sh"
 build=$(cd "$1" && pwd)
 rounds=${2:-3}
-mb=${3:-2000}
+mb=${3:-4000}
 work=$(mktemp -d "${TMPDIR:-/tmp}/bench-copy.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
