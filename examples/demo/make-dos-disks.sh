@@ -17,6 +17,8 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cp -r "$here/disk1" "$here/disk2" "$work/"
 cp "$build/dos/INSTALL.EXE" "$work/disk1/INSTALL.EXE"
+# The script says UNINSTALL yes: the uninstaller goes beside the installer.
+cp "$build/dos/UNINSTAL.EXE" "$work/disk1/UNINSTAL.EXE"
 cp "$build/dos/PKUNZIP.COM" "$work/disk1/PKUNZIP.COM"
 (cd "$work/disk1" && "$build/bin/instkit" pack -s 3000 NOTES.PAK "$here"/package/*.NOT >/dev/null)
 mv "$work/disk1/NOTES.002" "$work/disk2/"
