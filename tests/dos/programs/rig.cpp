@@ -27,7 +27,9 @@
 // NAME being the file's full DOS name (INT 21h 60h).
 #include <stdint.h>
 
+#include "platform/dos/command_tail.h"
 #include "platform/dos/entry.h"
+#include "platform/dos/int21.h"
 #include "platform/process.h"
 
 extern "C" {
@@ -61,22 +63,6 @@ uint8_t medium[26];
 uint16_t rigPsp;
 uint8_t record[16 + 4000];
 
-struct Regs {
-  uint16_t ax, bx, cx, dx;
-  bool carry;
-};
-
-Regs dos(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
-  Regs r;
-  bool c;
-  asm volatile("int $0x21"
-               : "=a"(r.ax), "=b"(r.bx), "=c"(r.cx), "=d"(r.dx), "=@ccc"(c)
-               : "a"(ax), "b"(bx), "c"(cx), "d"(dx)
-               : "memory");
-  r.carry = c;
-  return r;
-}
-
 uint8_t bda_byte(uint16_t off) {
   uint8_t v;
   asm volatile("pushw %%ds\n\tmov %1, %%ds\n\tmovb (%%bx), %0\n\tpopw %%ds" : "=q"(v) : "r"(uint16_t(0x40)), "b"(off));
@@ -93,16 +79,16 @@ void far_copy(void* dest, uint16_t seg, uint16_t off, uint16_t n) {
 // Written with the rig's own PSP current, so its file handles are ours
 // whichever program is running. With create set, a missing file is made.
 void append_to(const char* path, const void* data, uint16_t size, bool create = false) {
-  uint16_t current = dos(0x6200).bx;
-  dos(0x5000, rigPsp);
-  Regs o = dos(0x3D01, 0, 0, uint16_t(uintptr_t(path)));
-  if (o.carry && create) o = dos(0x3C00, 0, 0, uint16_t(uintptr_t(path)));
+  uint16_t current = dos_int21(0x6200).bx;
+  dos_int21(0x5000, rigPsp);
+  DosRegs o = dos_int21(0x3D01, 0, 0, uint16_t(uintptr_t(path)));
+  if (o.carry && create) o = dos_int21(0x3C00, 0, 0, uint16_t(uintptr_t(path)));
   if (!o.carry) {
-    dos(0x4202, o.ax, 0, 0);
-    dos(0x4000, o.ax, size, uint16_t(uintptr_t(data)));
-    dos(0x3E00, o.ax);
+    dos_int21(0x4202, o.ax, 0, 0);
+    dos_int21(0x4000, o.ax, size, uint16_t(uintptr_t(data)));
+    dos_int21(0x3E00, o.ax);
   }
-  dos(0x5000, current);
+  dos_int21(0x5000, current);
 }
 
 void snapshot(uint8_t kind, uint8_t status) {
@@ -118,15 +104,6 @@ void snapshot(uint8_t kind, uint8_t status) {
   uint16_t pageStart = uint16_t(bda_byte(0x4E) | bda_byte(0x4F) << 8);
   far_copy(record + 16, h[10] == 7 ? 0xB000 : 0xB800, pageStart, 4000);
   append_to(screensPath, record, sizeof record);
-}
-
-char* next_word(char*& p) {
-  while (*p == ' ' || *p == '\t') ++p;
-  if (*p == '\r' || *p == 0) return nullptr;
-  char* start = p;
-  while (*p != ' ' && *p != '\t' && *p != '\r' && *p != 0) ++p;
-  if (*p) *p++ = 0;
-  return start;
 }
 
 void copy(char* dest, const char* src, int cap) {
@@ -145,10 +122,10 @@ void set_medium(uint16_t w) {
 }
 
 bool load_keys(const char* path) {
-  Regs o = dos(0x3D00, 0, 0, uint16_t(uintptr_t(path)));
+  DosRegs o = dos_int21(0x3D00, 0, 0, uint16_t(uintptr_t(path)));
   if (o.carry) return false;
-  Regs r = dos(0x3F00, o.ax, sizeof keys - 1, uint16_t(uintptr_t(keys)));
-  dos(0x3E00, o.ax);
+  DosRegs r = dos_int21(0x3F00, o.ax, sizeof keys - 1, uint16_t(uintptr_t(keys)));
+  dos_int21(0x3E00, o.ax);
   if (r.carry) return false;
   int words = r.ax / 2;
   reinterpret_cast<char*>(keys)[r.ax] = 0;
@@ -192,33 +169,33 @@ void run_mount(const char* tail) {
   block[3] = 0x5C, block[4] = seg;
   block[5] = 0x6C, block[6] = seg;
 
-  uint16_t current = dos(0x6200).bx;
+  uint16_t current = dos_int21(0x6200).bx;
   // On the rig's own drive: MOUNT -u leaves Z: current when it takes away
   // the current drive, where NUL does not open.
-  dos(0x0E00, 0, 0, 2);
+  dos_int21(0x0E00, 0, 0, 2);
   uint16_t dtaOff, dtaSeg;
   asm volatile("pushw %%es\n\tint $0x21\n\tmov %%es, %1\n\tpopw %%es" : "=b"(dtaOff), "=r"(dtaSeg) : "a"(uint16_t(0x2F00)));
-  dos(0x5000, rigPsp);
+  dos_int21(0x5000, rigPsp);
   // DOS keeps the EXEC caller's SS:SP in the PSP: the program's own end
   // must still come back to where the rig started it.
   uint8_t savedStack[4];
   far_copy(savedStack, rigPsp, 0x2E, 4);
-  Regs out = dos(0x4500, 1);
-  Regs n = dos(0x3D01, 0, 0, uint16_t(uintptr_t(nul)));
+  DosRegs out = dos_int21(0x4500, 1);
+  DosRegs n = dos_int21(0x3D01, 0, 0, uint16_t(uintptr_t(nul)));
   if (!n.carry) {
-    dos(0x4600, n.ax, 1);
-    dos(0x3E00, n.ax);
+    dos_int21(0x4600, n.ax, 1);
+    dos_int21(0x3E00, n.ax);
   }
   rig_exec(path, block);
   if (!out.carry) {
-    dos(0x4600, out.ax, 1);
-    dos(0x3E00, out.ax);
+    dos_int21(0x4600, out.ax, 1);
+    dos_int21(0x3E00, out.ax);
   }
   asm volatile("pushw %%es\n\tmov %0, %%es\n\tmovl %1, %%es:0x2E\n\tpopw %%es"
                :
                : "r"(rigPsp), "r"(uint32_t(savedStack[0] | savedStack[1] << 8) | uint32_t(savedStack[2] | savedStack[3] << 8) << 16)
                : "memory");
-  dos(0x5000, current);
+  dos_int21(0x5000, current);
   asm volatile("pushw %%ds\n\tmov %1, %%ds\n\tint $0x21\n\tpopw %%ds" : : "a"(uint16_t(0x1A00)), "r"(dtaSeg), "d"(dtaOff) : "memory");
 }
 
@@ -242,7 +219,7 @@ void far_string(char* dest, uint16_t seg, uint16_t off) {
   dest[kNameSize - 1] = 0;
 }
 
-uint8_t current_drive() { return uint8_t(dos(0x1900).ax); }
+uint8_t current_drive() { return uint8_t(dos_int21(0x1900).ax); }
 
 uint8_t upper(char c) { return uint8_t(c >= 'a' && c <= 'z' ? c - 32 : c); }
 
@@ -300,7 +277,7 @@ void forget_process(uint16_t psp) {
     if (f.psp == psp) f.used = false;
 }
 
-uint16_t current_psp() { return dos(0x6200).bx; }
+uint16_t current_psp() { return dos_int21(0x6200).bx; }
 
 // Names taken before a call, used after it when it succeeded.
 char pendingName[kNameSize], pendingNew[kNameSize];
@@ -343,7 +320,7 @@ uint16_t meet_medium(int drive, bool write, uint8_t area) {
     if (answer == kAnswerRetry && attempt < kMaxRetries) continue;
     if (answer == kAnswerAbort) {
       forget_process(current_psp());
-      dos(0x4C00);
+      dos_int21(0x4C00);
     }
     return kFailedOnInt24;
   }
@@ -486,7 +463,7 @@ extern "C" int rig_take_key() {
       run_mount(mountTails[w - kMountWord]);
     }
   }
-  dos(0x0E00, 0, 0, drive);
+  dos_int21(0x0E00, 0, 0, drive);
   if (nextKey < keyCount) return keys[nextKey++];
   // Nothing more will come: the run is over, as on the emulated PC. The
   // program's Ctrl-Break handler ends it (the extender puts the machine
@@ -509,17 +486,13 @@ int dos_program_main(int, char**) {
   static char keysPath[80], program[80];
   static uint8_t childTail[128];
   static uint16_t block[7];
-  // The command tail of our PSP, offset 80h of our segment.
+  dos_command_tail(tail);
   uint16_t seg;
   asm volatile("mov %%cs, %0" : "=r"(seg));
-  static uint8_t raw[128];
-  far_copy(raw, seg, 0x80, sizeof raw);
-  int n = raw[0];
-  for (int i = 0; i < n && i < 127; ++i) tail[i] = char(raw[1 + i]);
   char* p = tail;
-  char* k = next_word(p);
-  char* s = next_word(p);
-  char* prog = next_word(p);
+  char* k = dos_next_word(p);
+  char* s = dos_next_word(p);
+  char* prog = dos_next_word(p);
   if (!k || !s || !prog) {
     write_stdout("usage: RIG KEYS SCREENS PROGRAM [ARGUMENTS]\n");
     return 2;
@@ -531,12 +504,12 @@ int dos_program_main(int, char**) {
     write_stdout("RIG: cannot read the keys file\n");
     return 2;
   }
-  Regs c = dos(0x3C00, 0, 0, uint16_t(uintptr_t(screensPath)));
+  DosRegs c = dos_int21(0x3C00, 0, 0, uint16_t(uintptr_t(screensPath)));
   if (c.carry) {
     write_stdout("RIG: cannot create the screens file\n");
     return 2;
   }
-  dos(0x3E00, c.ax);
+  dos_int21(0x3E00, c.ax);
   // The rest of the line is the program's command tail.
   int len = 0;
   while (*p == ' ' || *p == '\t') ++p;
@@ -547,7 +520,7 @@ int dos_program_main(int, char**) {
   }
   childTail[0] = uint8_t(len ? len + 1 : 0);
   childTail[len ? len + 2 : 1] = '\r';
-  rigPsp = dos(0x6200).bx;
+  rigPsp = dos_int21(0x6200).bx;
   block[0] = 0;
   block[1] = uint16_t(uintptr_t(childTail)), block[2] = seg;
   block[3] = 0x5C, block[4] = seg;
@@ -557,11 +530,11 @@ int dos_program_main(int, char**) {
   uint16_t oldOff, oldSeg;
   asm volatile("pushw %%es\n\tint $0x21\n\tmov %%es, %1\n\tpopw %%es" : "=b"(oldOff), "=r"(oldSeg) : "a"(uint16_t(0x3516)));
   rig_old_int16 = uint32_t(oldSeg) << 16 | oldOff;
-  dos(0x2516, 0, 0, uint16_t(uintptr_t(&rig_int16)));
+  dos_int21(0x2516, 0, 0, uint16_t(uintptr_t(&rig_int16)));
   uint16_t old21Off, old21Seg;
   asm volatile("pushw %%es\n\tint $0x21\n\tmov %%es, %1\n\tpopw %%es" : "=b"(old21Off), "=r"(old21Seg) : "a"(uint16_t(0x3521)));
   rig_old_int21 = uint32_t(old21Seg) << 16 | old21Off;
-  dos(0x2521, 0, 0, uint16_t(uintptr_t(&rig_int21)));
+  dos_int21(0x2521, 0, 0, uint16_t(uintptr_t(&rig_int21)));
   int status = rig_exec(program, block);
   asm volatile("pushw %%ds\n\tmov %1, %%ds\n\tint $0x21\n\tpopw %%ds" : : "a"(uint16_t(0x2521)), "r"(old21Seg), "d"(old21Off) : "memory");
   asm volatile("pushw %%ds\n\tmov %1, %%ds\n\tint $0x21\n\tpopw %%ds" : : "a"(uint16_t(0x2516)), "r"(oldSeg), "d"(oldOff) : "memory");
