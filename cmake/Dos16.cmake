@@ -33,11 +33,16 @@ endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/DosCompile.cmake)
 
-# add_dos_com(TARGET OUTPUT_FILE SOURCES...): compiles each source with the
+# add_dos_com(TARGET OUTPUT_FILE SOURCES...): compiles the small programs'
+# runtime (start-up, process and port calls) and each source with the
 # 16-bit flags and links them into a .COM image.
+set(DOS16_RUNTIME
+  ${CMAKE_CURRENT_LIST_DIR}/../platform/dos/crt0.S
+  ${CMAKE_CURRENT_LIST_DIR}/../platform/dos/process.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../platform/dos/hw.cpp)
 function(add_dos_com target output)
   set(objects)
-  foreach(src ${ARGN})
+  foreach(src ${DOS16_RUNTIME} ${ARGN})
     dos_compile(${target} ${src} ${DOS16_CXX} "${DOS16_CXX_FLAGS}" "DOS" "" obj)
     list(APPEND objects ${obj})
   endforeach()

@@ -39,19 +39,10 @@ add_dos_exe(dxv86_exe ${DOS_PROGRAMS}/DXV86.EXE ${CMAKE_CURRENT_SOURCE_DIR}/prog
   ${_pm}/child_window.cpp ${_pm}/real.cpp ${_pm}/hw.cpp ${_window})
 unset(DOSX_STUB_DEFINES)
 add_dos_com(memstat_com ${DOS_PROGRAMS}/MEMSTAT.COM
-  ${PROJECT_SOURCE_DIR}/platform/dos/crt0.S
-  ${PROJECT_SOURCE_DIR}/platform/dos/process.cpp
-  ${PROJECT_SOURCE_DIR}/platform/dos/hw.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/programs/memstat.cpp)
 add_dos_com(eatmem_com ${DOS_PROGRAMS}/EATMEM.COM
-  ${PROJECT_SOURCE_DIR}/platform/dos/crt0.S
-  ${PROJECT_SOURCE_DIR}/platform/dos/process.cpp
-  ${PROJECT_SOURCE_DIR}/platform/dos/hw.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/programs/eatmem.cpp)
 add_dos_com(rig_com ${DOS_PROGRAMS}/RIG.COM
-  ${PROJECT_SOURCE_DIR}/platform/dos/crt0.S
-  ${PROJECT_SOURCE_DIR}/platform/dos/process.cpp
-  ${PROJECT_SOURCE_DIR}/platform/dos/hw.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/programs/rig_asm.S
   ${CMAKE_CURRENT_SOURCE_DIR}/programs/rig.cpp)
 
@@ -82,9 +73,6 @@ set_tests_properties(dos_image_has_no_x87 PROPERTIES LABELS dos)
 # The installer's scenarios on both machines, with a child program of ours
 # in the archiver window on each.
 add_dos_com(testsfx_com ${DOS_PROGRAMS}/TESTSFX.COM
-  ${PROJECT_SOURCE_DIR}/platform/dos/crt0.S
-  ${PROJECT_SOURCE_DIR}/platform/dos/process.cpp
-  ${PROJECT_SOURCE_DIR}/platform/dos/hw.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/programs/testsfx_dos.cpp)
 add_executable(testsfx_host programs/testsfx_host.cpp)
 target_include_directories(testsfx_host PRIVATE ${PROJECT_SOURCE_DIR})
