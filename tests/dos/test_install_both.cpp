@@ -596,15 +596,6 @@ std::string file_summary(const std::map<std::string, std::string>& files) {
 // A snapshot's head and text rows without the attributes.
 std::string glyphs(const std::string& screen) { return screen.substr(0, screen.find("--- attributes")); }
 
-// A graphics mode's snapshot: the mode and the cursor, not its shape (DOSBox's
-// BIOS keeps the shape across a graphics mode set, the emulated PC's sets
-// 0607h) nor the text memory (which means nothing in a graphics mode; the
-// rig copies it, dosrun leaves it blank).
-std::string graphics_head(const std::string& head) {
-  size_t at = head.find(" shape=");
-  return at == std::string::npos ? head : head.substr(0, at) + head.substr(at + 12);
-}
-
 class InstallOnBothMachines : public testing::TestWithParam<Scenario> {};
 
 TEST_P(InstallOnBothMachines, GivesTheSameResults) {
@@ -617,15 +608,8 @@ TEST_P(InstallOnBothMachines, GivesTheSameResults) {
                                     << (dos.screens.empty() ? "" : glyphs(dos.screens.back()));
   EXPECT_EQ(unix_lines(dos.output), s.handleOneEcho + emu.output);
   ASSERT_EQ(dos.screens.size(), emu.screens.size());
-  for (size_t i = 0; i < dos.screens.size(); ++i) {
-    std::string head = dos.screens[i].substr(0, dos.screens[i].find('\n'));
-    bool text = head.find(" mode=03") != std::string::npos || head.find(" mode=07") != std::string::npos;
-    if (text)
-      EXPECT_EQ(rig::first_difference(dos.screens[i], emu.screens[i]), "") << "screen " << i + 1;
-    else
-      EXPECT_EQ(graphics_head(head), graphics_head(emu.screens[i].substr(0, emu.screens[i].find('\n'))))
-          << "screen " << i + 1;
-  }
+  for (size_t i = 0; i < dos.screens.size(); ++i)
+    EXPECT_EQ(rig::screen_difference(dos.screens[i], emu.screens[i]), "") << "screen " << i + 1;
   // Dates: DOSBox 0.74 answers INT 21h 5701h without keeping the date on
   // a mounted host directory, so a file the program dated must carry, on
   // the emulated PC, the date the rig saw it ask for. Any other file (the

@@ -18,6 +18,7 @@
 #include "tools/kit/package_commands.h"
 #include "tools/kit/package_tool.h"
 #include "tools/kit/store_image.h"
+#include "tools/kit/try_command.h"
 
 namespace kit {
 
@@ -84,6 +85,7 @@ const char kOverview[] =
     "  list     lists a package's members, also across parts on other disks\n"
     "  extract  unpacks a package on Linux\n"
     "  store    appends files to the installer's executable (add) or lists them (list)\n"
+    "  try      runs the installer from the diskette images under DOSBox with a key script\n"
     "\n"
     "instkit COMMAND --help tells more about each.\n"
     "\n"
@@ -301,6 +303,7 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "pack") == 0) return kit::pack_command(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "list") == 0) return kit::list_command(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "extract") == 0) return kit::extract_command(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "try") == 0) return kit::try_command(argc - 2, argv + 2);
   if (argc < 3) return usage("missing command");
   if (std::strcmp(argv[1], "store") != 0) return usage((std::string("unknown command ") + argv[1]).c_str());
   if (std::strcmp(argv[2], "add") == 0) return store_add(argc - 3, argv + 3);

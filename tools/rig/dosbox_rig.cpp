@@ -94,8 +94,23 @@ std::string first_difference(const std::string& a, const std::string& b) {
   }
 }
 
-std::map<std::string, uint32_t> dates_set(const std::string& record,
-                                          const std::function<std::string(const std::string&)>& hostOf) {
+std::string screen_difference(const std::string& dosbox, const std::string& dosrun) {
+  std::string head = dosbox.substr(0, dosbox.find('\n'));
+  if (head.find(" mode=03") != std::string::npos || head.find(" mode=07") != std::string::npos)
+    return first_difference(dosbox, dosrun);
+  auto without_shape = [](std::string h) {
+    size_t at = h.find(" shape=");
+    return at == std::string::npos ? h : h.substr(0, at) + h.substr(at + 12);
+  };
+  return first_difference(without_shape(head), without_shape(dosrun.substr(0, dosrun.find('\n'))));
+}
+
+namespace {
+
+// What the record's lines of one kind ("D" dates, "A" attributes) last gave
+// each file, carried through renames and lost on a create or a delete.
+std::map<std::string, uint32_t> carried(const std::string& record, const std::string& kindWanted,
+                                        const std::function<std::string(const std::string&)>& hostOf) {
   std::map<std::string, uint32_t> out;
   std::istringstream lines(record);
   std::string line;
@@ -104,21 +119,35 @@ std::map<std::string, uint32_t> dates_set(const std::string& record,
     std::string kind, name, second, third;
     words >> kind >> name >> second >> third;
     std::string path = hostOf(name);
-    if (kind == "D") {
-      if (!path.empty()) out[path] = uint32_t(std::stoul(second, nullptr, 16) << 16 | std::stoul(third, nullptr, 16));
+    if (kind == kindWanted) {
+      uint32_t v = uint32_t(std::stoul(second, nullptr, 16));
+      if (kind == "D") v = v << 16 | uint32_t(std::stoul(third, nullptr, 16));
+      if (!path.empty()) out[path] = v;
     } else if (kind == "R") {
       auto it = out.find(path);
       std::string to = hostOf(second);
       if (it != out.end()) {
-        uint32_t stamp = it->second;
+        uint32_t v = it->second;
         out.erase(it);
-        if (!to.empty()) out[to] = stamp;
+        if (!to.empty()) out[to] = v;
       }
     } else if (kind == "C" || kind == "X") {
       out.erase(path);
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::map<std::string, uint32_t> dates_set(const std::string& record,
+                                          const std::function<std::string(const std::string&)>& hostOf) {
+  return carried(record, "D", hostOf);
+}
+
+std::map<std::string, uint32_t> attributes_set(const std::string& record,
+                                               const std::function<std::string(const std::string&)>& hostOf) {
+  return carried(record, "A", hostOf);
 }
 
 bool is_image(const fs::path& p) {

@@ -97,12 +97,22 @@ std::string read_text(const std::filesystem::path& p);
 std::vector<std::string> split_screens(const std::string& text);
 // The first line where two snapshots differ, both ways, or "".
 std::string first_difference(const std::string& dosbox, const std::string& dosrun);
+// The same for snapshots of one moment on the two machines: in a graphics
+// mode only the head counts, without the cursor shape (DOSBox's BIOS keeps
+// the shape across a graphics mode set, the emulated PC's sets 0607h), as
+// the text memory means nothing there (the rig copies it, dosrun leaves it
+// blank).
+std::string screen_difference(const std::string& dosbox, const std::string& dosrun);
 // The last date the DOS program gave each file, from the rig's record of
 // its 5701h calls (C:\RIGDATES.TXT), carried through renames and lost on
 // a new create or a delete: hostOf(DOS name) -> DOS date << 16 | time, for
 // the names hostOf maps ("" leaves a name out).
 std::map<std::string, uint32_t> dates_set(const std::string& record,
                                           const std::function<std::string(const std::string&)>& hostOf);
+// The same for the attributes the program set (4301h), which DOSBox keeps
+// on no directory mount.
+std::map<std::string, uint32_t> attributes_set(const std::string& record,
+                                               const std::function<std::string(const std::string&)>& hostOf);
 
 // The volume label of an image (empty when it has none); throws
 // std::runtime_error for an image that is not a usable FAT volume.

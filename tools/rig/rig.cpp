@@ -24,9 +24,10 @@
 // before an FFFEh word at the head of KEYS. A DOS call that reaches a write-protected drive with a
 // write, or an empty drive at all, first gets INT 24h as DOS would call it.
 // Each date the program gives a file (INT 21h 5701h, which DOSBox answers
-// without keeping it) is appended to C:\RIGDATES.TXT, with the creations,
-// renames and deletions that move such a date between names:
-//   D NAME DATE TIME   (hex)   C NAME   R OLD NEW   X NAME
+// without keeping it) is appended to C:\RIGDATES.TXT, and so are the
+// attributes it sets (4301h, which DOSBox keeps on no directory mount),
+// with the creations, renames and deletions that move them between names:
+//   D NAME DATE TIME   A NAME ATTRIBUTES   (hex)   C NAME   R OLD NEW   X NAME
 // NAME being the file's full DOS name (INT 21h 60h).
 #include <stdint.h>
 
@@ -420,6 +421,9 @@ extern "C" int rig_dos_before() {
     case 0x3C: case 0x3D: case 0x41: case 0x5B: case 0x6C:
       full_name(path, pendingName);
       break;
+    case 0x43:
+      if (sub == 1) full_name(path, pendingName);
+      break;
     case 0x56: {
       full_name(path, pendingName);
       static char to[kNameSize];
@@ -475,6 +479,13 @@ extern "C" int rig_dos_after() {
       break;
     case 0x40:
       if (OpenFile* o = open_file(psp, f.bx)) o->written = true;
+      break;
+    case 0x43:
+      if (uint8_t(f.ax) == 1) {
+        char rest[6] = " AAAA";
+        hex4(rest + 1, f.cx);
+        log_date_event('A', pendingName, rest);
+      }
       break;
     case 0x57:
       if (uint8_t(f.ax) == 1)
