@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc/dos/dos_state.h"
 #include "platform/pc/dos/fat_image.h"
 #include "platform/pc/keyboard/key_script.h"
 #include "tools/rig/dosbox_rig.h"
@@ -162,19 +163,6 @@ void copy_tree(const fs::path& from, const fs::path& to) {
   }
 }
 
-time_t dos_to_host(uint32_t stamp) {
-  uint16_t date = uint16_t(stamp >> 16), time = uint16_t(stamp);
-  struct tm tm {};
-  tm.tm_year = 80 + (date >> 9);
-  tm.tm_mon = ((date >> 5) & 15) - 1;
-  tm.tm_mday = date & 31;
-  tm.tm_hour = time >> 11;
-  tm.tm_min = (time >> 5) & 63;
-  tm.tm_sec = (time & 31) * 2;
-  tm.tm_isdst = -1;
-  return mktime(&tm);
-}
-
 std::string show_date(time_t t) {
   char buf[32];
   struct tm tm;
@@ -229,7 +217,7 @@ RunOutcome run_dosbox(const Options& o, const std::string& keys, const fs::path&
   for (const auto& [name, stamp] : rig::dates_set(record, hostOf)) {
     auto it = byUpper.find(upper(name));
     if (it == byUpper.end()) continue;
-    time_t t = dos_to_host(stamp);
+    time_t t = time_t(pc::dos::unpack_time(uint16_t(stamp >> 16), uint16_t(stamp)));
     struct timespec ts[2] = {{t, 0}, {t, 0}};
     ::utimensat(AT_FDCWD, it->second.c_str(), ts, 0);
   }
