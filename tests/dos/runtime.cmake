@@ -86,6 +86,19 @@ target_compile_definitions(test_dos_install PRIVATE
 add_dependencies(test_dos_install install_dos install_exe uninstall_dos uninstall_exe dosrun instkit rig_com memstat_com testsfx_com testsfx_host)
 gtest_discover_tests(test_dos_install PROPERTIES LABELS dos TIMEOUT 300)
 
+# instkit try on the sample's diskette images, with its dosrun comparison.
+if(PKUNZIP_COM AND RIG_COM)
+  add_executable(test_instkit_try test_instkit_try.cpp)
+  target_link_libraries(test_instkit_try PRIVATE GTest::gtest_main)
+  target_compile_definitions(test_instkit_try PRIVATE
+    SOURCE_DIR="${PROJECT_SOURCE_DIR}" INSTALL_EXE="${INSTALL_EXE}" UNINSTALL_EXE="${UNINSTALL_EXE}"
+    PKUNZIP_COM="${PKUNZIP_COM}" RIG_COM="${RIG_COM}" INSTKIT="$<TARGET_FILE:instkit>" DOSRUN="$<TARGET_FILE:dosrun>"
+    INSTALL_HOST="$<TARGET_FILE:install_exe>" UNINSTALL_HOST="$<TARGET_FILE:uninstall_exe>"
+    STRIP_PROGRAM="${CMAKE_STRIP}" DOSBOX_PROGRAM="${DOSBOX_PROGRAM}")
+  add_dependencies(test_instkit_try install_dos uninstall_dos demounzip_com rig_com instkit dosrun install_exe uninstall_exe)
+  gtest_discover_tests(test_instkit_try PROPERTIES LABELS dos TIMEOUT 300)
+endif()
+
 add_test(NAME dos_install_has_no_x87
   COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${OBJDUMP_PROGRAM} -DIMAGE=${INSTALL_EXE}.elf
           -P ${CMAKE_CURRENT_SOURCE_DIR}/no_x87.cmake)

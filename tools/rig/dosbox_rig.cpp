@@ -100,7 +100,7 @@ std::string screen_difference(const std::string& dosbox, const std::string& dosr
     return first_difference(dosbox, dosrun);
   auto without_shape = [](std::string h) {
     size_t at = h.find(" shape=");
-    return at == std::string::npos ? h : h.substr(0, at) + h.substr(at + 12);
+    return at == std::string::npos ? h : h.substr(0, at) + h.substr(at + 11);
   };
   return first_difference(without_shape(head), without_shape(dosrun.substr(0, dosrun.find('\n'))));
 }
