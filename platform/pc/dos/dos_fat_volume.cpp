@@ -121,18 +121,22 @@ class FatVolume : public Volume {
   }
 
   bool ready() override {
-    if (img_) return true;
     std::string error;
-    img_ = fat::Image::open(d_.mountPath, d_.readOnly, error);
-    return img_ != nullptr;
+    if (!img_) {
+      img_ = fat::Image::open(d_.mountPath, d_.readOnly, error);
+      return img_ != nullptr;
+    }
+    // Read again after a change behind our back; the object stays, as open
+    // files refer to it.
+    if (stale_) stale_ = !img_->reload(error);
+    return !stale_;
   }
 
   void forget() override {
-    std::string error;
-    if (img_ && !img_->reload(error)) img_.reset();
+    if (img_) stale_ = true;
   }
 
-  std::string label() override { return img_ ? img_->label() : ""; }
+  std::string label() override { return ready() ? img_->label() : ""; }
 
   int free_space(int64_t& freeB, int64_t& totalB, uint32_t& clusterBytes) override {
     clusterBytes = img_->cluster_bytes();
@@ -356,6 +360,7 @@ class FatVolume : public Volume {
 
   Disk& d_;
   std::unique_ptr<fat::Image> img_;
+  bool stale_ = false;
   std::string copyRoot_;
   std::vector<std::string> copies_, copyDirs_;
 };
