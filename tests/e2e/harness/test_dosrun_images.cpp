@@ -77,9 +77,17 @@ class DosrunImages : public ::testing::Test {
     fs::rename(dirs.file("disk1/NOTES.002"), dirs.file("disk2/NOTES.002"));
     stamp(dirs.file("disk1"));
     stamp(dirs.file("disk2"));
+    // A sanitizer build is too large for a diskette even stripped: its
+    // disk 1 is then a larger image.
+    uintmax_t program = fs::file_size(dirs.file("disk1/INSTALL.EXE"));
     for (int n : {1, 2}) {
       std::string img = image(n);
-      ASSERT_EQ(tool("mformat", {"-C", "-f", "1440", "-v", "DEMO" + std::to_string(n), "-i", img, "::"}).status, 0);
+      std::vector<std::string> size = {"-f", "1440"};
+      if (n == 1 && program > 1200000) size = {"-T", std::to_string(program / 512 * 2 + 8192), "-h", "4", "-s", "32"};
+      std::vector<std::string> format = {"-C", "-v", "DEMO" + std::to_string(n), "-i", img};
+      format.insert(format.end(), size.begin(), size.end());
+      format.push_back("::");
+      ASSERT_EQ(tool("mformat", format).status, 0);
       std::vector<std::string> copy = {"-s", "-m", "-i", img};
       for (const auto& e : fs::directory_iterator(dirs.file("disk" + std::to_string(n)))) copy.push_back(e.path());
       copy.push_back("::");
