@@ -124,11 +124,15 @@ class FatVolume : public Volume {
     std::string error;
     if (!img_) {
       img_ = fat::Image::open(d_.mountPath, d_.readOnly, error);
+      if (img_) d_.label = img_->label();  // for the machine menu
       return img_ != nullptr;
     }
     // Read again after a change behind our back; the object stays, as open
     // files refer to it.
-    if (stale_) stale_ = !img_->reload(error);
+    if (stale_) {
+      stale_ = !img_->reload(error);
+      if (!stale_) d_.label = img_->label();
+    }
     return !stale_;
   }
 

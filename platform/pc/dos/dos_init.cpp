@@ -140,6 +140,10 @@ void init_dos(Machine& m) {
   }
   for (int i = 0; i < 26; ++i)
     s.drives[i].inserted = s.drives[i].disks.empty() || startEmpty[i] ? -1 : 0;
+  // An image's label is its own: read now, for the machine menu too.
+  for (Drive& d : s.drives)
+    for (Disk& disk : d.disks)
+      if (disk.image) dos::volume_of(s, disk)->ready();
 
   // A: when it exists, else the drive of the first mount.
   s.currentDrive = 0;

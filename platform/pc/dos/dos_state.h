@@ -25,7 +25,7 @@ class VolumeFile;
 struct Disk {
   std::string mountPath;   // host directory as given; empty = "no disk"
   std::string root;        // its canonical path, found on first use
-  std::string label;       // upper case, at most 11 characters; empty = none
+  std::string label;       // upper case, at most 11 characters; empty = none (an image's: read from it)
   bool readOnly = false;
   int64_t freeBytes = -1;  // what is left of a free= figure; -1 = ask the host
   int64_t totalBytes = -1; // the free= figure as mounted
