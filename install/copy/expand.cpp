@@ -480,7 +480,8 @@ void run_archiver(int row, const char* fileName, const char* targetDirectory) {
     show_status_message("Command line too long: %s ", fileName);
     return;
   }
-  // The archiver's exit status says nothing: what it left behind does.
+  // The archiver's exit status says nothing: what it left behind does,
+  // where the archive can be listed.
   Text<PATH_SIZE> archive;
   archive.assign(source_path(row, fileName));
   ChildWindow window;
@@ -497,7 +498,7 @@ void run_archiver(int row, const char* fileName, const char* targetDirectory) {
   restore_background(5, 17, 72, 7);
   restore_console();
   console_set_cursor_mode(0);
-  if (archive_members_present(archive.c_str(), targetDirectory) != ARCHIVE_COMPLETE) {
+  if (archive_members_present(archive.c_str(), targetDirectory) == ARCHIVE_INCOMPLETE) {
     char message[PATH_SIZE + 40];
     snprintf(message, sizeof message, " Cannot expand file %s ", archive.c_str());
     fatal_exit(message);

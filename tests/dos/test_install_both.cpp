@@ -207,12 +207,12 @@ const Scenario kScenarios[] = {
                                      "FILE \"TESTSFX.COM\" SELF-EXTRACT\nFILE \"A.TXT\"\n")},
       {"DISK\\A.TXT", "after the archive\r\n"}},
      "",
-     // TESTSFX carries no archive: after its run the installer finds
-     // nothing it expanded and stops with "Cannot expand file", alike.
+     // TESTSFX carries no archive: there is nothing to list, so the
+     // installer goes on after its run and installs A.TXT, alike.
      "<Enter><Enter><Enter><Enter>",
      "",
      false,
-     nullptr,
+     "DEST/A.TXT",
      "",
      true},
     // DOSBox's processor is a 486 to the flags test (run in protected mode
