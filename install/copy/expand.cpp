@@ -422,13 +422,13 @@ int expand_package(const char* destination, const char* source, int overwrite, u
     else
       show_status_message("%s", prompt_text(PROMPT_COPY_FILE));
     if (p.memberEntry.packedSize != 0) {
-      if (dcl_expand(package_read, package_write, p.workArea) > 0)
+      // The end code comes in the last byte of the member's data: a stream
+      // that ends before it was damaged on the way as surely as one that
+      // runs on past it.
+      DclCounts counts;
+      if (dcl_expand(package_read, package_write, p.workArea, nullptr, &counts) > 0 ||
+          counts.consumed != p.memberEntry.packedSize)
         package_damaged(kInvalidCompressedFile, p.partPath.c_str());
-      // A stream that ends before its stated size: the next entry still
-      // starts where the size says.
-      if (p.packedConsumed < p.memberEntry.packedSize &&
-          skip_packed(int64_t(p.memberEntry.packedSize) - p.packedConsumed) == -1)
-        return -1;
     }
     dos_set_file_time(p.outputHandle, uint16_t(p.memberEntry.memberDate), uint16_t(p.memberEntry.memberTime));
     if (!put_member_in_place(memberPath.c_str())) cannot_create(memberPath.c_str());
