@@ -288,6 +288,22 @@ TEST_F(Expand, MemberCutOffLeavesTheOldFile) {
   }
 }
 
+// On a nearly full disk a member that does not fit beside the old file is
+// written over it, in its space.
+TEST_F(Expand, NearlyFullDiskExpandsOverTheOldFile) {
+  start(2000);
+  Bytes data = dcltest::make_binary(20000);
+  place(pack({input("SUB\\DATA.BIN", data)}));
+  put(app("SUB/DATA.BIN"), std::string(20000, 'o'));
+  g_state.progressTotal = 1000000;
+  ASSERT_EQ(expand(OVERWRITE_YES), 0);
+  EXPECT_TRUE(slurp(app("SUB/DATA.BIN")) == as_string(data));
+  EXPECT_EQ(temporary_files(), std::vector<std::string>{});
+  EXPECT_EQ(file_lines(), "FILE: C:\\APP\\SUB\\DATA.BIN;");
+  // The bytes of the copy that did not fit are not counted.
+  EXPECT_EQ(g_state.progressDone, 20000);
+}
+
 // A drive error while a member is read offers Abort/Retry as a plain copy
 // does; Retry with the disk back goes on where the read stopped.
 TEST_F(Expand, DriveErrorWhileReadingOffersRetry) {
