@@ -367,6 +367,7 @@ int install_run_sequence() {
   dos_run_command("cls");
   int result = dos_chdir(s.defaultDir.c_str()) == 0 ? 0 : -1;
   if (s.uninstallEnabled && s.logWritten) result = dos_set_attributes(s.logPath.c_str(), DOS_ATTR_HIDDEN);
+  if (s.editUnwritten) result = 1;
   return result;
 }
 

@@ -172,6 +172,45 @@ TEST_F(TextEdits, EditThatCannotBeWrittenIsReported) {
   }
 }
 
+// DOS renames a read-only file: a read-only CONFIG.SYS or AUTOEXEC.BAT is
+// edited all the same and becomes the backup, read-only still; turned
+// down, it comes back as it was. The run counts no failed edit.
+TEST_F(TextEdits, ReadOnlySystemFilesAreEdited) {
+  const struct {
+    const char* file;
+    const char* backup;
+    const char* text;
+    const char* script;
+    const char* edited;
+    void (*edit)();
+  } files[] = {
+      {"C:\\CONFIG.SYS", "C:\\CONFIG.BAK", "FILES=10\n", "CONFIG ASK FILEMIN=30\n", "FILES=30\n", edit_config_sys},
+      {"C:\\AUTOEXEC.BAT", "C:\\AUTOEXEC.BAK", "PATH C:\\DOS\n", "AUTOEXEC ASK ADDPATH=\"C:\\APP\"\n",
+       "PATH C:\\APP;C:\\DOS\n", edit_autoexec_bat},
+  };
+  for (const auto& f : files) {
+    for (bool yes : {true, false}) {
+      SCOPED_TRACE(std::string(f.file) + (yes ? " kept" : " turned down"));
+      boot();
+      put(f.file, f.text);
+      ASSERT_EQ(dos_set_attributes(f.file, DOS_ATTR_READONLY), 0);
+      script(f.script);
+      keys(yes ? "y" : "n");
+      ASSERT_EQ(run(f.edit), -1);
+      EXPECT_EQ(get(f.file), crlf(yes ? f.edited : f.text));
+      uint16_t attributes = 0;
+      ASSERT_EQ(dos_get_attributes(f.file, &attributes), 0);
+      EXPECT_EQ(attributes & DOS_ATTR_READONLY, yes ? 0 : DOS_ATTR_READONLY);
+      if (yes) {
+        EXPECT_EQ(get(f.backup), crlf(f.text));
+        ASSERT_EQ(dos_get_attributes(f.backup, &attributes), 0);
+        EXPECT_EQ(attributes & DOS_ATTR_READONLY, DOS_ATTR_READONLY);
+      }
+      EXPECT_EQ(g_state.editUnwritten, 0);
+    }
+  }
+}
+
 // DOS puts a file in place in two renames; a run cut off between them left
 // the old file set aside and the new one whole beside it. The next run takes
 // the new one for the file and edits it, losing neither.
