@@ -263,7 +263,6 @@ void directory_keyword(char* value, PathText& dir, uint8_t& flags, LineText& pro
   upper_text(dir.data());
   size_t n = dir.size();
   if (n && dir[n - 1] == ':') dir.append('\\');
-  trim_directory(dir.data());
   flags = 0;
   char word[WORD_SIZE];
   while (has_text(p)) {

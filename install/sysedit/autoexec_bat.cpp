@@ -157,7 +157,7 @@ void examine_share(LineReader& r, size_t at, LogText& log) {
 // Row i of the ADDPATH directories as it goes into the line.
 void path_row(int i, Text<TEXT_LINE_SIZE>& dir) {
   dir = g_state.addPathLines[i].c_str();
-  substitute_variables(dir.data());
+  substitute_path(dir.data());
   upper_text(dir.data());
 }
 

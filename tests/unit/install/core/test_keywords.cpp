@@ -34,8 +34,10 @@ TEST_F(Keywords, TextAndNameValues) {
       {"INTROSCREEN logo.pcx 3\n", [&] { return s.introScreenFile.c_str(); }, "logo.pcx"},
       {"SCREENFILLCHAR \"\xB1\xB2\"\n", [&] { return s.screenFillText.c_str(); }, "\xB1\xB2"},
       {"DEFAULTDIR c:\n", [&] { return s.defaultDir.c_str(); }, "C:\\"},
-      {"DEFAULTDIR \"C:\\APP\\\"\n", [&] { return s.defaultDir.c_str(); }, "C:\\APP"},
-      {"DIR3 C:\\\\\n", [&] { return s.dir3.c_str(); }, "C:\\"},
+      // Kept as written, trailing backslashes and all.
+      {"DEFAULTDIR \"C:\\APP\\\"\n", [&] { return s.defaultDir.c_str(); }, "C:\\APP\\"},
+      {"DIR2 \"c:\\data\\\"\n", [&] { return s.dir2.c_str(); }, "C:\\DATA\\"},
+      {"DIR3 C:\\\\\n", [&] { return s.dir3.c_str(); }, "C:\\\\"},
       {"DEFAULTDIR \"c:\\my app\" NOASKDIR PROMPT=\"Where to?\"\n", [&] { return s.defaultDir.c_str(); },
        "C:\\MY APP"},
       {"DEFAULTDIR c:\\app PROMPT = \"Where to?\"\n", [&] { return s.defaultDirPrompt.c_str(); }, "Where to?"},
