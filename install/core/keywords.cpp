@@ -550,8 +550,6 @@ void rename_keyword(char* value) {
 void delete_keyword(char* value) {
   Text<80> name;
   read_name(name, value);
-  // An empty name would mean the whole destination directory.
-  if (name.empty()) script_error();
   append_text_node(g_state.deleteList, name.c_str());
 }
 

@@ -286,6 +286,8 @@ TEST_F(Keywords, ListsKeepScriptOrder) {
                  "RENAME a.* b.*\n"
                  "DELETE temp.$$$\n"
                  "DELETE \"*.bak\"\n"
+                 "DELETE \"\"\n"
+                 "DELETE\n"
                  "ADDTEXT \"SET X=1\" c:\\autoexec.bat \"SET PATH*\" REPLACE\n"
                  "ADDTEXT \"line\" \"C:\\CONFIG.SYS\" \"0\"\n")
                 .status,
@@ -305,6 +307,10 @@ TEST_F(Keywords, ListsKeepScriptOrder) {
   ASSERT_TRUE(s.deleteList && s.deleteList->next);
   EXPECT_STREQ(s.deleteList->text, "temp.$$$");
   EXPECT_STREQ(s.deleteList->next->text, "*.bak");
+  // No name is no script error; it deletes nothing.
+  ASSERT_TRUE(s.deleteList->next->next && s.deleteList->next->next->next);
+  EXPECT_STREQ(s.deleteList->next->next->text, "");
+  EXPECT_STREQ(s.deleteList->next->next->next->text, "");
 
   ASSERT_TRUE(s.addTextList && s.addTextList->next);
   const AddTextItem* a = s.addTextList;
@@ -381,7 +387,6 @@ TEST_F(Keywords, ScriptErrors) {
       {"ADDTEXT \"open\n", 1, "ADDTEXT \"open\n"},
       {"ADDTEXT \"x\" \"open\n", 1, "ADDTEXT \"x\" \"open\n"},
       {"ADDTEXT \"x\" f.txt \"open\n", 1, "ADDTEXT \"x\" f.txt \"open\n"},
-      {"DELETE\n", 1, "DELETE\n"},
       {"SCREENFILLCHAR \"\"\n", 1, "SCREENFILLCHAR \"\"\n"},
       {"SCREENFILLCHAR x\n", 1, "SCREENFILLCHAR x\n"},
       {"YESNOKEY j\n", 1, "YESNOKEY j\n"},
