@@ -134,7 +134,7 @@ struct Structure {
   Section openAtEnd = Section::None;
   int openLine = 0;            // where the section left open began
   int ifLine = 0;              // an IF (or a lone ELSE) without its ENDIF
-  int strayLine = 0;           // an end keyword with no section open
+  std::vector<int> strayEnds;  // end keywords with no section open
   int loneElse = 0;            // an ELSE with no IF open
   std::vector<std::pair<int, int>> nestedIfs;  // an IF inside the IF of another line
   std::vector<int> groupStarts;
@@ -189,7 +189,7 @@ Structure scan(const std::vector<std::string>& lines) {
     if (same(kw, "IF")) st.ifLine = n;
     if (same(kw, "ENDIF")) st.ifLine = 0;
     for (Section s : kinds)
-      if (same(kw, section_end(s)) && !st.strayLine) st.strayLine = n;
+      if (same(kw, section_end(s))) st.strayEnds.push_back(n);
   }
   st.openAtEnd = open;
   return st;
@@ -242,7 +242,6 @@ const Expectation kExpectations[] = {
     {"ADDTEXT", "ADDTEXT takes the line to add in quotes, the file, the position in quotes and "
                 "optionally REPLACE, each quoted text closed"},
     {"RENAME", "RENAME takes the old name and the new name"},
-    {"DELETE", "DELETE needs a file name"},
     {"YESNOKEY", "YESNOKEY takes two words: the yes key and the no key"},
     {"INTROSCREEN", "INTROSCREEN takes a picture file name and optionally the seconds it stays"},
     {"ELSE", "ELSE belongs inside an IF block"},
@@ -257,7 +256,7 @@ const Expectation kExpectations[] = {
 
 const char* const kOtherKeywords[] = {
     "REM",         "FILE",        "BEGINFIRSTSCREEN", "BEGINLASTSCREEN", "EXITMESSAGE", "COPYRIGHT",
-    "BORDER",      "IF",
+    "BORDER",      "IF",          "DELETE",
     "ASK1",        "ASK2",        "ASK3",             "ASK4",           "ASK5",
 };
 
@@ -362,11 +361,9 @@ std::string explain_file(const std::string& value, int line, const std::vector<s
 }
 
 // What the reader found wrong at the end of its first pass; lone is the
-// line of a stray end keyword or ELSE when that is the one to name.
-std::string end_reason(const std::vector<std::string>& lines, const Structure& st, int lone) {
-  if (lone && same(keyword_of(lines[size_t(lone - 1)]), "ELSE"))
-    return "this ELSE has no IF before it: the installer skips from here to an ENDIF that never comes";
-  if (lone) return keyword_of(lines[size_t(lone - 1)]) + " closes a section that was never opened";
+// line of a lone ELSE when that is the one to name.
+std::string end_reason(const Structure& st, int lone) {
+  if (lone) return "this ELSE has no IF before it: the installer skips from here to an ENDIF that never comes";
   if (st.openAtEnd != Section::None)
     return std::string("the ") + section_opener(st.openAtEnd) + " section of line " + std::to_string(st.openLine) +
            " has no " + section_end(st.openAtEnd) + " line";
@@ -401,7 +398,7 @@ std::string explain_item(const std::vector<std::string>& lines, const Structure&
 
 std::string explain(const std::vector<std::string>& lines, int line, const std::string& text) {
   Structure all = scan(lines);
-  if (line > int(lines.size()) || text.empty()) return end_reason(lines, all, 0);
+  if (line > int(lines.size()) || text.empty()) return end_reason(all, 0);
   if (in_group_text(all, line) && !text.empty() && text[0] >= '0' && text[0] <= '9')
     return explain_item(lines, all, line, text);
   std::string value;
@@ -427,6 +424,9 @@ std::string explain(const std::vector<std::string>& lines, int line, const std::
     return "the condition is not understood (ISFILE, LOCATE, MEMORY, VIDEO, SEARCH, GROUP, DOSVER, "
            "$SYSTEM$, $SYS2$, $SYS3$ or $ASK1$..$ASK5$, with their values)";
   }
+  // The reader refuses a stray end keyword on its own line.
+  for (int n : all.strayEnds)
+    if (n == line) return upper(kw) + " closes a section that was never opened";
   if (kw.size() == 4 && same(kw.substr(0, 3), "ASK"))
     return kw + " takes the default answer in double quotes, then PROMPT=\"question\"";
   for (const Expectation& e : kExpectations)
@@ -660,14 +660,14 @@ void collect_errors(const std::string& root, const std::vector<std::string>& lin
       errors.push_back({p.line, p.text, "the script cannot be read without answers from a user"});
       break;
     }
-    // An IF or a section still open at the end, or an end keyword with
-    // no section: the reader says so after its first pass, before any
-    // other error. Mending it lets the rest be read.
+    // An IF or a section still open at the end: the reader says so after
+    // its first pass, before any other error. Mending it lets the rest be
+    // read.
     Structure st = scan(current);
     bool atEnd = p.line >= int(current.size()) && p.text.empty();
-    if (atEnd && (st.loneElse || st.strayLine || st.ifLine || st.openAtEnd != Section::None)) {
-      int lone = st.loneElse ? st.loneElse : st.strayLine;
-      std::string why = end_reason(current, st, lone);
+    if (atEnd && (st.loneElse || st.ifLine || st.openAtEnd != Section::None)) {
+      int lone = st.loneElse;
+      std::string why = end_reason(st, lone);
       if (!errors.empty() && errors.back().reason == why) break;  // mending did not help
       if (lone) {
         errors.push_back({lone, lines[size_t(lone - 1)], why});

@@ -95,6 +95,11 @@ const Case kCases[] = {
       {"error", 4, "ENDPOP closes a section that was never opened"},
       {"error", 6, "the BEGINLASTSCREEN section of line 5 has no ENDLASTSCREEN line"},
       {"error", 7, "the IF of line 2 has no ENDIF"}}},
+    // The installer drops a lone ENDGROUP as an empty group.
+    {"end keywords with no section open",
+     "ENDGROUP\nTITLE \"x\"\nEXIT\nBEGINLASTSCREEN\nDone.\n",
+     {{"error", 3, "EXIT closes a section that was never opened"},
+      {"error", 5, "the BEGINLASTSCREEN section of line 4 has no ENDLASTSCREEN line"}}},
     {"both branches of IF blocks",
      "IF ISFILE(C:\\NOWHERE.TXT)\nTITEL \"a\"\nELSE\nOVERWRITEFILE NEVER\nENDIF\n"
      "BEGINGROUP\n   Parts:\n1  [X] Program\nENDGROUP\nIF GROUP=1\nFILE \"A.EXE\" FOO\nENDIF\n",
