@@ -136,17 +136,13 @@ int append_log_entry(const char* text) {
 
 void start_log() {
   InstallState& s = g_state;
-  // The directory as the run goes on to use it: a script's "C:\APP\" loses
-  // its trailing backslash right after this, and the uninstaller takes no
-  // empty last name. A drive root keeps its own.
+  // The log names the directory as the value stands ("C:\APP\" keeps its
+  // backslash: the uninstaller reads both forms). A path that does not fit
+  // would name some other file: the log then stays unwritten.
   PathText dir;
   dir.assign(s.defaultDir.c_str());
   tidy_path(dir.data());
   size_t n = dir.size();
-  if (n > 3 && dir[n - 1] == '\\') dir.truncate(n - 1);
-  // A path that does not fit would name some other file: the log then
-  // stays unwritten.
-  n = dir.size();
   bool fits = s.logPath.assign(dir.c_str());
   if (n == 0 || dir[n - 1] != '\\') fits = s.logPath.append('\\') && fits;
   fits = s.logPath.append(kLogName) && fits;
@@ -154,6 +150,6 @@ void start_log() {
 
   Text<PATH_SIZE + 16> line;
   line.assign("DEFAULTDIR: ");
-  line.append(dir.c_str());
+  line.append(s.defaultDir.c_str());
   append_log_entry(line.c_str());
 }

@@ -165,7 +165,10 @@ void first_pass() {
       while (depth[section] == 0) ++section;
       const char* t = s.scriptCurrentLine.c_str();
       t += strspn(t, " \t");
-      if (starts_with_word(t, kEndKeywords[section])) depth[section] = 0;
+      // A second opener of the same section counts, so the pass ends with
+      // the section unclosed and a script error.
+      if (same_word(kw, kBeginKeywords[section])) ++depth[section];
+      else if (starts_with_word(t, kEndKeywords[section])) --depth[section];
       else apply_first_pass_keyword(kw, value);
       if (depth[DEPTH_FIRST] && s.firstScreen.lineCount < INT16_MAX) ++s.firstScreen.lineCount;
       if (depth[DEPTH_LAST] && s.lastScreen.lineCount < INT16_MAX) ++s.lastScreen.lineCount;

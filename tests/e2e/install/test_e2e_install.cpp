@@ -346,7 +346,7 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  {{"APP/OLD.EXE", "o"}, {"DATA/README.TXT", "r"}, {"DATA/NOTES.TXT", "n"},
                   {"APP/SET.INI", "path=C:\\DATA\\\r\nold=yes\r\n"}},
-                 "DEFAULTDIR: C:\\APP\r\nDIRECTORY: C:\\DATA\r\n\r\n" +
+                 "DEFAULTDIR: C:\\APP\\\r\nDIRECTORY: C:\\DATA\r\n\r\n" +
                      kLogHead.substr(kLogHead.find("UNINSTALLBEGIN")) +
                      "FILE: C:\\DATA\\README.TXT\r\nFILE: C:\\DATA\\NOTES.TXT\r\nFILE: C:\\APP\\SET.INI\r\n"
                      "ADDTEXT: \"\", C:\\APP\\SET.INI, \"path=C:\\DATA\\\"\r\n"

@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -102,6 +103,9 @@ TEST_F(Reader, EndKeywordsWithNoSectionOpen) {
       {"BEGINLASTSCREEN\nBye\nENDLASTSCREEN\nENDPOP\n", 4, "ENDPOP\n"},
       // A group with no text is dropped, as an empty pair is.
       {"ENDGROUP\nTITLE \"x\"\n", 0, ""},
+      // A second opener inside its own section is counted: unclosed.
+      {"EXITMESSAGE\nEXITMESSAGE\nBye\nEXIT\n", 4, ""},
+      {"BEGINGROUP\n1 Files [X]\nBEGINGROUP\nENDGROUP\n", 4, ""},
   };
   for (const auto& c : cases) {
     fresh();
@@ -116,7 +120,8 @@ TEST_F(Reader, EndKeywordsWithNoSectionOpen) {
 }
 
 // Lines that begin with another section's keywords are text: only the open
-// section's own end keyword closes it, in both passes. A prompt name or
+// section's own end keyword closes it, in both passes, and its own opener
+// counts in the first. A prompt name or
 // YESNOKEY there also applies in the first pass.
 TEST_F(Reader, KeywordLedTextLinesInsideSections) {
   const struct {
@@ -144,6 +149,9 @@ TEST_F(Reader, KeywordLedTextLinesInsideSections) {
   for (const auto& sec : sections) {
     for (const char* text : texts) {
       if (starts_with_word(text, sec.close)) continue;
+      // A second opener of the open section counts: see the table above.
+      const std::string opener(sec.open, strcspn(sec.open, " "));
+      if (starts_with_word(text, opener.c_str()) && !isalnum((unsigned char)text[opener.size()])) continue;
       fresh();
       const bool group = strcmp(sec.close, "ENDGROUP") == 0;
       std::string script = std::string(sec.open) + "\n" + (group ? "1 Files [X]\n" : "") + text + "\n" + sec.close +
