@@ -31,27 +31,36 @@
 #include "install/install_main.h"
 #include "platform/dos.h"
 #include "platform/pc/machine.h"
+#include "tools/kit/disk_checks.h"
+#include "tools/kit/diskette.h"
+#include "tools/kit/fat_image.h"
 #include "tools/kit/script_model.h"
 #include "tools/kit/store_image.h"
 
 namespace kit {
 
 const char* const kCheckUsage =
-    "       instkit check [--strict] [--program NAME.EXE] [--disks DIR[,label=NAME]...] SCRIPT\n";
+    "       instkit check [--strict] [--program NAME.EXE] [--size SIZE] [--disks DIR[,label=NAME]|IMAGE...] SCRIPT\n";
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const char kCheckHelp[] =
-    "usage: instkit check [--strict] [--program NAME.EXE] [--disks DIR[,label=NAME]...] SCRIPT\n"
+    "usage: instkit check [--strict] [--program NAME.EXE] [--size SIZE]\n"
+    "                     [--disks DIR[,label=NAME]|IMAGE...] SCRIPT\n"
     "Reads SCRIPT as the installer does (both passes, no screen) and reports\n"
     "every script error with its line number, the line and the reason, then\n"
     "warnings for lines the installer accepts but that are surely not meant.\n"
     "\n"
-    "  --disks DIR...       the product's diskettes, in order (a label as with\n"
-    "                       dosrun --mount: DIR,label=NAME); FILE sources and\n"
-    "                       INSERTDISK labels are looked for on them\n"
+    "  --disks DIR...       the product's diskettes, in order: directories (a\n"
+    "                       label as with dosrun --mount: DIR,label=NAME) or\n"
+    "                       diskette images (instkit disks -o); FILE sources,\n"
+    "                       INSERTDISK labels, package parts, the room on each\n"
+    "                       diskette and the uninstaller are looked for on them\n"
+    "  --size SIZE          what each directory diskette must fit on (360k,\n"
+    "                       720k, 1.2m, 1.44m, 2.88m); an image holds what its\n"
+    "                       format does\n"
     "  --program NAME.EXE   the installer's file name on the diskette (default\n"
     "                       INSTALL.EXE); its script must be NAME.CFG\n"
     "  --strict             warnings count as errors for the exit status\n"
@@ -68,6 +77,7 @@ const char kCheckHelp[] =
 
 struct DiskDir {
   std::string path, label;
+  std::string image;  // the image it was read from, or ""
 };
 
 struct Finding {
@@ -232,6 +242,12 @@ std::string explain_file(const std::string& value, int line, const std::vector<s
     return "\"" + w + "\" is no FILE option (COMPRESSED, SELF-EXTRACT, NODISPLAY, OVERWRITE=, GROUP=, "
            "ATTRIBUTE=, SOURCE=, popid=; an option's \"=\" stands right after its name)";
   }
+  int row = 0;
+  for (const DiskRow& r : disk_rows(lines))
+    if (r.line <= line) ++row;
+  if (row > file_table_rows())
+    return "this is FILE or INSERTDISK row " + std::to_string(row) + ", and the installer's table holds " +
+           std::to_string(file_table_rows()) + " (put files together in a package or an archive)";
   return "the installer refuses this FILE line";
 }
 
@@ -532,6 +548,7 @@ int check_command(int argc, char** argv) {
   std::string script, program = "INSTALL.EXE";
   std::vector<DiskDir> disks;
   bool haveDisks = false;
+  std::string sizeText;
   for (int i = 0; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") {
@@ -553,11 +570,17 @@ int check_command(int argc, char** argv) {
         d.path = w.substr(0, comma);
         if (comma != std::string::npos) d.label = upper(w.substr(comma + 7));
         struct stat st;
-        if (stat(d.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) break;
+        if (stat(d.path.c_str(), &st) != 0) break;
+        // An image is a file of a diskette's size.
+        if (S_ISREG(st.st_mode) && format_of_image(uint64_t(st.st_size))) d.image = d.path;
+        else if (!S_ISDIR(st.st_mode)) break;
         disks.push_back(d);
         ++i;
       }
-      if (disks.empty()) return std::fprintf(stderr, "instkit check: --disks needs directories\n"), 2;
+      if (disks.empty()) return std::fprintf(stderr, "instkit check: --disks needs directories or images\n"), 2;
+    } else if (a == "--size") {
+      if (i + 1 >= argc) return std::fprintf(stderr, "instkit check: --size needs a diskette size\n"), 2;
+      sizeText = argv[++i];
     } else if (a.size() > 1 && a[0] == '-') {
       std::fprintf(stderr, "instkit check: unknown option %s (see instkit check --help)\n", a.c_str());
       return 2;
@@ -648,7 +671,56 @@ int check_command(int argc, char** argv) {
   std::error_code ec;
   fs::remove_all(root, ec);
 
+  // Images are read into directories of their own; every diskette is
+  // measured against its size.
+  std::vector<CheckDisk> checkDisks;
+  std::string imageRoot;
+  DisketteSize dirSize;
+  if (std::string e = parse_diskette_size(sizeText.empty() ? "1.44m" : sizeText, &dirSize); !e.empty()) {
+    std::fprintf(stderr, "instkit check: --size: %s\n", e.c_str());
+    return 2;
+  }
+  for (size_t k = 0; k < disks.size(); ++k) {
+    DiskDir& d = disks[k];
+    CheckDisk c;
+    c.given = d.path;
+    c.size = dirSize;
+    if (!d.image.empty()) {
+      if (imageRoot.empty()) {
+        imageRoot = root + "-images";
+        fs::create_directories(imageRoot, ec);
+      }
+      d.path = imageRoot + "/" + std::to_string(k + 1);
+      fs::create_directories(d.path, ec);
+      std::string label;
+      const DisketteFormat* format = nullptr;
+      if (std::string e = read_image(d.image, d.path, &label, &format); !e.empty()) {
+        fs::remove_all(imageRoot, ec);
+        std::fprintf(stderr, "instkit check: %s\n", e.c_str());
+        return 1;
+      }
+      if (d.label.empty()) d.label = upper(label);
+      c.size.format = *format;
+      c.size.room = format->room();
+      c.size.text = format->name;
+    }
+    c.path = d.path;
+    c.label = d.label;
+    // A directory is measured only against a size given: for dosrun it
+    // may hold the Linux build, which no diskette would.
+    if (d.image.empty() && sizeText.empty()) c.size.room = 0;
+    checkDisks.push_back(c);
+  }
+  std::vector<DiskFinding> found;
+  check_script_figures(lines, found);
+  if (haveDisks) check_disk_set(lines, checkDisks, program, found);
+  for (const DiskFinding& f : found) {
+    bool known = false;
+    for (const Finding& e : errors) known = known || (f.line && e.line == f.line && f.error);
+    if (!known) (f.error ? errors : warnings).push_back({f.line, f.text, f.reason});
+  }
   find_traps(lines, disks, haveDisks, warnings);
+  if (!imageRoot.empty()) fs::remove_all(imageRoot, ec);
   for (int n : cutLines)
     if (size_t(n) < lines.size() && !lines[size_t(n)].empty())
       warnings.push_back({n, lines[size_t(n - 1)].substr(0, 60) + "...",

@@ -87,38 +87,6 @@ std::string base_of(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-struct Source {
-  std::string dosPath, host;
-  uint64_t size = 0;
-  uint8_t attributes = 0x20;
-};
-
-// The files that match a row's source path in the first FILESDIR that has
-// any, by their names as they lie there (upper-cased: a diskette's names).
-void match(const std::string& dir, const std::vector<std::string>& parts, size_t at, const std::string& prefix,
-           std::vector<Source>& out) {
-  DIR* d = opendir(dir.c_str());
-  if (!d) return;
-  std::vector<std::string> names;
-  while (struct dirent* e = readdir(d)) names.emplace_back(e->d_name);
-  closedir(d);
-  std::sort(names.begin(), names.end());
-  bool last = at + 1 == parts.size();
-  for (const std::string& n : names) {
-    if (n == "." || n == "..") continue;
-    std::string host = dir + "/" + n;
-    struct stat st;
-    if (stat(host.c_str(), &st) != 0) continue;
-    std::string dos = prefix.empty() ? upper(n) : prefix + "\\" + upper(n);
-    if (last) {
-      if (S_ISREG(st.st_mode) && fnmatch(parts[at].c_str(), n.c_str(), FNM_CASEFOLD) == 0)
-        out.push_back({dos, host, uint64_t(st.st_size), uint8_t((st.st_mode & 0222) ? 0x20 : 0x21)});
-    } else if (S_ISDIR(st.st_mode) && strcasecmp(n.c_str(), parts[at].c_str()) == 0) {
-      match(host, parts, at + 1, dos, out);
-    }
-  }
-}
-
 struct Package {
   std::string name;  // NOTES.PAK
   std::vector<PackInput> inputs;
@@ -157,7 +125,7 @@ struct Layout {
 struct Inputs {
   DisketteSize size;
   std::string program = "INSTALL.EXE";
-  std::vector<Source> diskOne;  // installer, script, uninstaller, --add
+  std::vector<SourceFile> diskOne;  // installer, script, uninstaller, --add
   std::vector<std::string> filesDirs;
   std::map<std::string, Package> packages;  // by upper-case name
 };
@@ -199,7 +167,7 @@ std::string row_name(const DiskRow& r) {
   return parts.empty() ? r.name : upper(parts.back());
 }
 
-void add_file(Disk& disk, const Source& s, const std::string& note) {
+void add_file(Disk& disk, const SourceFile& s, const std::string& note) {
   for (const DiskFile& f : disk.files)
     if (same(f.dosPath, s.dosPath.c_str())) return;  // named by two rows
   DiskFile f;
@@ -213,10 +181,10 @@ void add_file(Disk& disk, const Source& s, const std::string& note) {
 
 // One walk over the rows; stops at the first problem.
 Layout lay_out(const Inputs& in, const std::vector<DiskRow>& rows,
-               const std::map<size_t, std::vector<Source>>& sources) {
+               const std::map<size_t, std::vector<SourceFile>>& sources) {
   Layout l;
   l.disks.push_back(Disk{});
-  for (const Source& s : in.diskOne) add_file(l.disks[0], s, "");
+  for (const SourceFile& s : in.diskOne) add_file(l.disks[0], s, "");
   // First the rows' own files, disk by disk; a package only marks its disk.
   std::vector<size_t> diskOfRow(rows.size(), 0);
   size_t d = 0;
@@ -236,7 +204,7 @@ Layout lay_out(const Inputs& in, const std::vector<DiskRow>& rows,
     auto it = sources.find(i);
     if (it == sources.end()) continue;
     Disk trial = l.disks[d];
-    for (const Source& s : it->second) add_file(trial, s, "line " + std::to_string(r.line));
+    for (const SourceFile& s : it->second) add_file(trial, s, "line " + std::to_string(r.line));
     if (!fits(trial.files, in.size)) {
       bool alone = true;  // nothing of the rows before it on this disk
       for (size_t k = 0; k < i; ++k)
@@ -317,7 +285,7 @@ Layout lay_out(const Inputs& in, const std::vector<DiskRow>& rows,
           return l;
         }
       }
-      Source s{dir + parts[k].name, "", uint64_t(parts[k].bytes.size()), 0x20};
+      SourceFile s{dir + parts[k].name, "", uint64_t(parts[k].bytes.size()), 0x20};
       l.parts.push_back(parts[k]);
       l.partPlaces.push_back({disk, l.parts.size() - 1});
       add_file(l.disks[disk], s,
@@ -537,7 +505,7 @@ int disks_command(int argc, char** argv) {
     rows = disk_rows(lines);
     if (std::string err = program_files(rewritten || !writeRows.empty() ? join(lines) : text); !err.empty())
       return fail(err);
-    std::map<size_t, std::vector<Source>> sources;
+    std::map<size_t, std::vector<SourceFile>> sources;
     notes.clear();
     std::vector<std::string> errors;
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -550,9 +518,9 @@ int disks_command(int argc, char** argv) {
       }
       std::string name = row_name(r);
       if (in.packages.count(name) || is_continuation(in.packages, name)) continue;
-      std::vector<Source> found;
+      std::vector<SourceFile> found;
       for (const std::string& dir : in.filesDirs) {
-        match(dir, r.sourceParts, 0, "", found);
+        find_sources(dir, r.sourceParts, 0, "", found);
         if (!found.empty()) break;
       }
       if (found.empty()) {

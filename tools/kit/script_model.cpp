@@ -3,6 +3,9 @@
 #include <dirent.h>
 #include <fnmatch.h>
 #include <strings.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 
 #include <cstring>
 
@@ -224,6 +227,30 @@ std::vector<DiskRow> disk_rows(const std::vector<std::string>& lines) {
     rows.push_back(r);
   }
   return rows;
+}
+
+void find_sources(const std::string& dir, const std::vector<std::string>& parts, size_t at, const std::string& prefix,
+           std::vector<SourceFile>& out) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  std::vector<std::string> names;
+  while (struct dirent* e = readdir(d)) names.emplace_back(e->d_name);
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  bool last = at + 1 == parts.size();
+  for (const std::string& n : names) {
+    if (n == "." || n == "..") continue;
+    std::string host = dir + "/" + n;
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0) continue;
+    std::string dos = prefix.empty() ? upper(n) : prefix + "\\" + upper(n);
+    if (last) {
+      if (S_ISREG(st.st_mode) && fnmatch(parts[at].c_str(), n.c_str(), FNM_CASEFOLD) == 0)
+        out.push_back({dos, host, uint64_t(st.st_size), uint8_t((st.st_mode & 0222) ? 0x20 : 0x21)});
+    } else if (S_ISDIR(st.st_mode) && strcasecmp(n.c_str(), parts[at].c_str()) == 0) {
+      find_sources(host, parts, at + 1, dos, out);
+    }
+  }
 }
 
 }  // namespace kit

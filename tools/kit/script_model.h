@@ -1,6 +1,7 @@
 // The script as the kit's commands see it beside the installer's own
 // reader: its lines, its sections and the rows that name files and disks.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,5 +68,16 @@ struct DiskRow {
   std::vector<std::string> sourceParts;
 };
 std::vector<DiskRow> disk_rows(const std::vector<std::string>& lines);
+
+// A file of the product on the host, by its DOS path on a diskette.
+struct SourceFile {
+  std::string dosPath, host;
+  uint64_t size = 0;
+  uint8_t attributes = 0x20;
+};
+// The files below dir that match a source path's components from `at`
+// (case-insensitive, the last a pattern), named prefix\... in upper case.
+void find_sources(const std::string& dir, const std::vector<std::string>& parts, size_t at, const std::string& prefix,
+                  std::vector<SourceFile>& out);
 
 }  // namespace kit

@@ -312,6 +312,7 @@ TEST(Reference, WorkedExampleChecksCleanAndInstalls) {
   fs::copy(SOURCE_DIR "/examples/demo/disk2", d.file("disk2"), fs::copy_options::recursive);
   fs::copy(SOURCE_DIR "/examples/demo/c", d.file("c"), fs::copy_options::recursive);
   fs::copy_file(INSTALL_PATH, d.file("disk1/INSTALL.EXE"));
+  fs::copy_file(UNINSTALL_PATH, d.file("disk1/UNINSTAL.EXE"));
   d.write("disk1/INSTALL.CFG", script);
   std::vector<std::string> pack = {INSTKIT_PATH, "pack", "-s", "3000", d.file("disk1/NOTES.PAK")};
   for (const char* n : {"NOTEBK1.NOT", "NOTEBK2.NOT", "NOTEBK3.NOT"})
