@@ -296,7 +296,8 @@ void check_disk_set(const std::vector<std::string>& lines, const std::vector<Che
     for (const Member& m : package.members) {
       Bytes data;
       if (!expand_member(m, data).empty()) continue;
-      if (m.packed.size() > data.size() && data.size() > 0)
+      // A few bytes more on a small member cost nothing on a diskette.
+      if (m.packed.size() > data.size() + 32)
         out.push_back({false, r.line, lines[size_t(r.line - 1)],
                        std::string("the member ") + m.entry.memberName + " takes " + grouped(m.packed.size()) +
                            " bytes packed, " + grouped(data.size()) + " as it is: give it a plain FILE row instead"});

@@ -24,7 +24,43 @@ struct Case {
   const char* name;
   const char* script;
   std::vector<Expected> findings;
+  // Diskettes disk1, disk2, disk3 (labels DISK1...) for --disks: files by
+  // path, their bytes written out or "@x:N" (N bytes), "@random:N", "@wide"
+  // (a line of 80 characters after a short one).
+  std::vector<std::pair<std::string, std::string>> files = {};
+  std::vector<std::string> pack = {};   // instkit pack's words, run in the case's directory
+  std::vector<std::pair<std::string, std::string>> moves = {};  // after packing
+  std::vector<std::string> args = {};   // more words for check
 };
+
+std::string bytes_of(const std::string& spec) {
+  if (spec.rfind("@x:", 0) == 0) return std::string(std::stoul(spec.substr(3)), 'x');
+  if (spec.rfind("@random:", 0) == 0) {
+    std::string out;
+    uint32_t v = 12345;
+    for (size_t n = std::stoul(spec.substr(8)); out.size() < n;) {
+      v = v * 1103515245u + 12345u;
+      out += char(v >> 24);
+    }
+    return out;
+  }
+  if (spec == "@wide") return "Read me.\r\n" + std::string(80, '-') + "\r\n";
+  return spec;
+}
+
+std::string many_rows(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += "FILE \"F" + std::to_string(i) + ".TXT\"\n";
+  return s;
+}
+
+const std::string k400Rows = many_rows(400);
+
+// Files for a package that goes on to a second part (a 300-byte first).
+const std::vector<std::pair<std::string, std::string>> kMembers = {{"m/A.TXT", "alpha\r\n"}, {"m/B.TXT", "beta\r\n"}};
+// (Packing makes members this small a few bytes larger: too few to say.)
+const std::vector<std::string> kTwoParts = {"-s", "300,100000", "disk1/NOTES.PAK", "m/A.TXT", "m/B.TXT"};
+
 
 // The reported findings as "kind line: reason" lines.
 std::vector<std::string> findings_of(const std::string& out, const std::string& script) {
@@ -110,6 +146,35 @@ const Case kCases[] = {
       {"warning", 7, "$DEFAULTDIR$ is shown as written"},
       {"warning", 10, "$ASK1$ is shown as written"},
       {"warning", 13, "IF blocks do not nest: the IF of line 12 is still open"}}},
+    {"more rows than the table holds", k400Rows.c_str(),
+     {{"error", 400, "this is FILE or INSERTDISK row 400, and the installer's table holds 399"}}},
+    {"MINDISKSPACE inherited",
+     "BEGINGROUP\n   Parts:\n1  [X] Program\n2  [ ] Data\nENDGROUP\nMINDISKSPACE 1M\n",
+     {{"warning", 6, "items 1, 2): with all items ticked the installer requires 3,000,000 bytes free"}}},
+    {"diskette over its size", "FILE \"BIG.DAT\"\n",
+     {{"error", 0, "take 400,384 bytes in whole clusters, and a 360k diskette holds 362,496"}},
+     {{"disk1/BIG.DAT", "@x:400000"}}, {}, {}, {"--size", "360k"}},
+    {"root directory full", "FILE \"*.TXT\"\n",
+     {{"error", 0, "112 files and directories in the root, with the volume label 113 entries; a 360k diskette's "
+                   "root holds 112"}},
+     {}, {}, {}, {"--size", "360k"}},
+    {"package part on the wrong diskette",
+     "FILE \"NOTES.PAK\"\nINSERTDISK \"Disk 2\" \"DISK2\"\nFILE \"X.TXT\"\nINSERTDISK \"Disk 3\" \"DISK3\"\n"
+     "FILE \"NOTES.002\"\n",
+     {{"error", 1, "NOTES.002, part 2 of NOTES.PAK, is on disk 3 (DISK3); the installer looks for it on disk 2 (DISK2)"}},
+     {{"disk2/X.TXT", "x"}, {"disk3/Y.TXT", "y"}}, kTwoParts, {{"disk1/NOTES.002", "disk3/NOTES.002"}}},
+    {"rows a continuing package passes over",
+     "FILE \"NOTES.PAK\"\nFILE \"A.TXT\"\nINSERTDISK \"Disk 2\" \"DISK2\"\nFILE \"NOTES.002\"\nFILE \"B.TXT\"\n",
+     {{"error", 2, "never installed: the package NOTES.PAK of line 1 goes on to the next diskette"}},
+     {{"disk1/A.TXT", "a"}, {"disk2/B.TXT", "b"}}, kTwoParts, {{"disk1/NOTES.002", "disk2/NOTES.002"}}},
+    {"UNINSTALL without the uninstaller", "UNINSTALL yes\nFILE \"A.TXT\"\n",
+     {{"error", 1, "holds no UNINSTAL.EXE"}}, {{"disk1/A.TXT", "a"}}},
+    {"README wider than the pager", "SHOWREADME \"README.TXT\"\nFILE \"README.TXT\"\n",
+     {{"warning", 1, "README.TXT has 1 line wider than the 74 columns the README pager shows (the first is line 2"}},
+     {{"disk1/README.TXT", "@wide"}}},
+    {"member that packing enlarges", "FILE \"R.PAK\"\n",
+     {{"warning", 1, "the member R.BIN takes 2,"}},
+     {{"m/R.BIN", "@random:2000"}, {"disk1/X.TXT", "x"}}, {"disk1/R.PAK", "m/R.BIN"}},
 };
 
 class Check : public testing::Test {
@@ -123,8 +188,29 @@ class Check : public testing::Test {
 
 TEST_F(Check, FindsEveryErrorAndTrapOfTheTable) {
   for (const Case& c : kCases) {
+    std::filesystem::remove_all(dir.path);
+    std::filesystem::create_directories(dir.path);
     dir.write("INSTALL.CFG", c.script);
-    testsupport::RunResult r = check({dir.file("INSTALL.CFG")});
+    for (const auto& [path, spec] : c.files) dir.write(path, bytes_of(spec));
+    if (std::string(c.name) == "root directory full")
+      for (int i = 0; i < 112; ++i) dir.write("disk1/F" + std::to_string(i) + ".TXT", "f");
+    if (!c.pack.empty()) {
+      for (const auto& [path, spec] : kMembers) dir.write(path, spec);
+      dir.mkdir("disk1");
+      std::vector<std::string> pack = {INSTKIT_PATH, "pack"};
+      for (const std::string& w : c.pack) pack.push_back(w.find('/') != std::string::npos ? dir.file(w) : w);
+      ASSERT_EQ(run(pack).status, 0) << c.name;
+    }
+    for (const auto& [from, to] : c.moves) std::filesystem::rename(dir.file(from), dir.file(to));
+    std::vector<std::string> args = c.args;
+    if (std::filesystem::exists(dir.file("disk1"))) {
+      args.push_back("--disks");
+      for (int n = 1; n <= 3; ++n)
+        if (std::filesystem::exists(dir.file("disk" + std::to_string(n))))
+          args.push_back(dir.file("disk" + std::to_string(n)) + ",label=DISK" + std::to_string(n));
+    }
+    args.push_back(dir.file("INSTALL.CFG"));
+    testsupport::RunResult r = check(args);
     std::vector<std::string> want;
     bool errors = false;
     for (const Expected& e : c.findings) errors = errors || std::string(e.kind) == "error";
@@ -138,7 +224,8 @@ TEST_F(Check, FindsEveryErrorAndTrapOfTheTable) {
     }
     EXPECT_EQ(r.status, errors ? 1 : 0) << c.name << ":\n" << r.out;
     // Warnings count with --strict.
-    EXPECT_EQ(check({"--strict", dir.file("INSTALL.CFG")}).status, c.findings.empty() ? 0 : 1) << c.name;
+    args.insert(args.begin(), "--strict");
+    EXPECT_EQ(check(args).status, c.findings.empty() ? 0 : 1) << c.name;
   }
 }
 
