@@ -307,7 +307,8 @@ TEST(Help, EveryToolAndCommand) {
       {INSTKIT_PATH, "--help"},          {INSTKIT_PATH, "-h"},          {INSTKIT_PATH, "pack", "--help"},
       {INSTKIT_PATH, "list", "-h"},      {INSTKIT_PATH, "extract", "--help"},
       {INSTKIT_PATH, "store", "add", "--help"}, {INSTKIT_PATH, "store", "list", "-h"},
-      {INSTKIT_PATH, "check", "--help"}, {DOSRUN_PATH, "--help"},       {DOSRUN_PATH, "-h"},
+      {INSTKIT_PATH, "check", "--help"}, {INSTKIT_PATH, "disks", "--help"}, {DOSRUN_PATH, "--help"},
+      {DOSRUN_PATH, "-h"},
   };
   for (const auto& a : asks) {
     testsupport::RunResult r = run(a);
@@ -420,6 +421,60 @@ TEST(Reference, WorkedExampleChecksCleanAndInstalls) {
   EXPECT_EQ(r.status, 0) << r.err;
   for (const char* f : {"STARNOTE.EXE", "SAMPLES/SHOP.NOT", "NOTEBK3.NOT", "DRV24PIN.PRN", "INSTALL.LOG"})
     EXPECT_TRUE(fs::exists(d.file("c/STARNOTE/") + f)) << f;
+}
+
+}  // namespace
+
+namespace {
+
+// instkit disks on a product that needs two 1.44 MB diskettes: it says where
+// the second must begin, writes the row when asked, and its images carry
+// the labels, the files with their dates and pass a strict check.
+TEST(Disks, LaysOutWritesTheRowAndTheImages) {
+  namespace fs = std::filesystem;
+  TempDir d("disks");
+  d.write("INSTALL.EXE", std::string(150000, 'i'));
+  d.write("UNINSTAL.EXE", std::string(50000, 'u'));
+  for (const char* f : {"app/A.EXE", "app/B.DAT", "app/C.DAT"}) d.write(f, std::string(600000, f[4]));
+  ASSERT_EQ(run({"/usr/bin/touch", "-d", "1994-05-06 07:08:10", d.file("app/A.EXE")}).status, 0);
+  d.write("app/INSTALL.CFG", "UNINSTALL yes\r\nFILE \"A.EXE\"\r\nFILE \"B.DAT\"\r\nFILE \"C.DAT\"\r\n");
+  std::vector<std::string> base = {INSTKIT_PATH, "disks", "-s", "1.44m", "--install", d.file("INSTALL.EXE")};
+  auto disks = [&](std::vector<std::string> more) {
+    std::vector<std::string> a = base;
+    a.insert(a.end(), more.begin(), more.end());
+    a.insert(a.end(), {d.file("app/INSTALL.CFG"), d.file("app")});
+    return run(a);
+  };
+  testsupport::RunResult r = disks({});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("UNINSTALL yes, so UNINSTAL.EXE belongs on disk 1: give it with --uninstall"),
+            std::string::npos) << r.err;
+  r = disks({"--uninstall", d.file("UNINSTAL.EXE")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("disk 1 cannot hold line 4 (FILE \"C.DAT\")"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("an INSERTDISK row must come before line 4"), std::string::npos) << r.err;
+
+  d.mkdir("new");
+  r = disks({"--uninstall", d.file("UNINSTAL.EXE"), "--write-rows", d.file("new/INSTALL.CFG"), "-o", d.file("out")});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(d.read("new/INSTALL.CFG"),
+            "UNINSTALL yes\r\nFILE \"A.EXE\"\r\nFILE \"B.DAT\"\r\nINSERTDISK \"disk 2\" \"DISK2\"\r\nFILE \"C.DAT\"\r\n");
+  EXPECT_NE(r.out.find("disk 1  DISK1: 1,400,832 of 1,457,664 bytes, 6 of 224 root entries"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("disk 2  DISK2 from line 4: 600,064 of 1,457,664 bytes"), std::string::npos) << r.out;
+  testsupport::RunResult listing = run({"/usr/bin/mdir", "-i", d.file("out/disk1.img"), "::"});
+  EXPECT_NE(listing.out.find("Volume in drive : is DISK1"), std::string::npos) << listing.out << listing.err;
+  EXPECT_NE(listing.out.find("A        EXE    600000 1994-05-06"), std::string::npos) << listing.out;
+  EXPECT_NE(listing.out.find("UNINSTAL EXE"), std::string::npos) << listing.out;
+  EXPECT_NE(listing.out.find("INSTALL  CFG"), std::string::npos) << listing.out;
+  r = run({INSTKIT_PATH, "check", "--strict", "--disks", d.file("out/disk1.img"), d.file("out/disk2.img"),
+           d.file("new/INSTALL.CFG")});
+  EXPECT_EQ(r.out, "0 errors, 0 warnings\n") << r.err;
+  // A file larger than a diskette cannot be laid out at all.
+  d.write("app/C.DAT", std::string(1500000, 'c'));
+  r = disks({"--uninstall", d.file("UNINSTAL.EXE"), "--write-rows", d.file("new/INSTALL.CFG")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("larger than a diskette"), std::string::npos) << r.err;
 }
 
 }  // namespace
