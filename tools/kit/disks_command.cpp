@@ -511,6 +511,11 @@ int disks_command(int argc, char** argv) {
     for (size_t i = 0; i < rows.size(); ++i) {
       const DiskRow& r = rows[i];
       if (r.insertDisk) continue;
+      if (r.source.size() >= 2 && r.source[1] == ':') {
+        notes.push_back("line " + std::to_string(r.line) + ": FILE \"" + r.name + "\" reads from drive " +
+                        r.source.substr(0, 2) + ", not from the diskettes; it is not laid out");
+        continue;
+      }
       if (r.sourceParts.empty()) {
         notes.push_back("line " + std::to_string(r.line) + ": FILE \"" + r.name +
                         "\" names its file through a variable; it is not laid out");
@@ -629,6 +634,29 @@ int disks_command(int argc, char** argv) {
     for (size_t k = 0; k < disk.files.size(); ++k)
       std::printf("  %-24s %11s  %s\n", disk.files[k].dosPath.c_str(), grouped(disk.files[k].size).c_str(),
                   disk.notes[k].c_str());
+  }
+  // Members that packing makes larger are better on the diskette as they are.
+  for (const auto& [name, p] : in.packages) {
+    std::vector<Part> parts;
+    for (const Part& part : l.parts)
+      for (size_t k = 0; k < 20; ++k)
+        if (same(part.name, part_file_name(name, k).c_str())) parts.push_back(part);
+    if (parts.empty()) continue;
+    auto load = [](const std::string& partName, Bytes& out, void* context) {
+      for (const Part& part : *static_cast<std::vector<Part>*>(context))
+        if (same(part.name, partName.c_str())) {
+          out = part.bytes;
+          return true;
+        }
+      return false;
+    };
+    ReadResult r = read_package(parts[0].bytes, load, &parts);
+    for (const Member& m : r.members) {
+      Bytes data;
+      if (expand_member(m, data).empty() && m.packed.size() > data.size() + 32)
+        notes.push_back(name + ": the member " + m.entry.memberName + " takes " + grouped(m.packed.size()) +
+                        " bytes packed, " + grouped(data.size()) + " as it is: give it a plain FILE row instead");
+    }
   }
   for (const std::string& s : notes) std::printf("note: %s\n", s.c_str());
   if (l.problem != Problem::None) {
