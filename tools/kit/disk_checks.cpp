@@ -194,6 +194,19 @@ void check_disk_set(const std::vector<std::string>& lines, const std::vector<Che
                      "UNINSTALL yes, but " + disks[0].given + " holds no UNINSTAL.EXE: the user has nothing to "
                      "undo the installation with (put build/dos/UNINSTAL.EXE on disk 1)"});
   }
+  // The picture is read from the first diskette, before any other is asked
+  // for; without it the installer shows none and says nothing.
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string value;
+    if (!same(keyword_of(lines[i], &value), "INTROSCREEN")) continue;
+    std::string name = take_text(value);
+    if (name.empty() || name.find('$') != std::string::npos || name[0] == '\\' || (name.size() > 1 && name[1] == ':'))
+      continue;
+    if (host_of(disks[0], dos_parts(name)).empty())
+      out.push_back({false, int(i) + 1, lines[i],
+                     "the picture " + upper(name) + " is not on " + disks[0].given +
+                         ": the installer shows no picture and says nothing"});
+  }
   // The README as the pager shows it: 74 columns.
   for (size_t i = 0; i < lines.size(); ++i) {
     std::string value;

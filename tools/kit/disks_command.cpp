@@ -488,6 +488,22 @@ int disks_command(int argc, char** argv) {
       if (n.empty()) return a + ": no 8.3 name";
       if (err.empty()) err = add(a, n);
     }
+    // The picture is shown before any disk is asked for: from disk 1.
+    for (size_t i = 0; i < lines.size() && err.empty(); ++i) {
+      std::string v;
+      if (!same(keyword_of(lines[i], &v), "INTROSCREEN")) continue;
+      std::string name = take_text(v);
+      if (name.empty() || name.find('$') != std::string::npos || name[0] == '\\' ||
+          (name.size() > 1 && name[1] == ':'))
+        continue;
+      std::vector<SourceFile> found;
+      for (const std::string& dir : in.filesDirs)
+        if (found.empty()) find_sources(dir, dos_parts(name), 0, "", found);
+      if (found.size() != 1)
+        return "line " + std::to_string(i + 1) + ": the picture " + name + " of INTROSCREEN is in none of the "
+               "product's directories";
+      in.diskOne.push_back(found[0]);
+    }
     return err;
   };
 

@@ -169,6 +169,8 @@ const Case kCases[] = {
      {{"disk1/A.TXT", "a"}, {"disk2/B.TXT", "b"}}, kTwoParts, {{"disk1/NOTES.002", "disk2/NOTES.002"}}},
     {"UNINSTALL without the uninstaller", "UNINSTALL yes\nFILE \"A.TXT\"\n",
      {{"error", 1, "holds no UNINSTAL.EXE"}}, {{"disk1/A.TXT", "a"}}},
+    {"picture off the first diskette", "INTROSCREEN \"LOGO.PCX\"\nINSERTDISK \"Disk 2\" \"DISK2\"\nFILE \"A.TXT\"\n",
+     {{"warning", 1, "the picture LOGO.PCX is not on"}}, {{"disk1/X.TXT", "x"}, {"disk2/A.TXT", "a"}, {"disk2/LOGO.PCX", "p"}}},
     {"README wider than the pager", "SHOWREADME \"README.TXT\"\nFILE \"README.TXT\"\n",
      {{"warning", 1, "README.TXT has 1 line wider than the 74 columns the README pager shows (the first is line 2"}},
      {{"disk1/README.TXT", "@wide"}}},
