@@ -631,7 +631,8 @@ int disks_command(int argc, char** argv) {
       if (index >= at.size())
         errors.push_back("line " + std::to_string(r.line) + ": " + row_name(r) + " is no part of " + package +
                          ", which has " + std::to_string(at.size()) + (at.size() == 1 ? " part" : " parts") +
-                         " on this size of diskette");
+                         " on this size of diskette, so the installer would look for it for ever (drop the row, or "
+                         "cut the package earlier with --first-part)");
       else if (at[index] != disk)
         errors.push_back("line " + std::to_string(r.line) + ": " + row_name(r) + " stands on disk " +
                          std::to_string(disk + 1) + ", but the part goes on disk " + std::to_string(at[index] + 1));
