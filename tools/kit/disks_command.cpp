@@ -557,7 +557,39 @@ int disks_command(int argc, char** argv) {
       return 1;
     }
     l = lay_out(in, rows, sources);
-    if (l.problem == Problem::None || writeRows.empty()) break;
+    if (writeRows.empty()) break;
+    if (l.problem == Problem::None) {
+      // Each later part gets a FILE row after the INSERTDISK of its disk,
+      // written like the package's own row; rows for parts elsewhere go.
+      std::vector<std::string> wanted = lines;
+      std::vector<size_t> drop;
+      for (const DiskRow& r : rows)
+        if (!r.insertDisk && is_continuation(in.packages, row_name(r))) drop.push_back(size_t(r.line - 1));
+      std::vector<std::pair<size_t, std::string>> add;  // (before line index, text)
+      for (const DiskRow& r : rows) {
+        auto pk = in.packages.find(row_name(r));
+        if (r.insertDisk || pk == in.packages.end()) continue;
+        const std::vector<size_t>& at = l.packageDisks[pk->first];
+        std::string text = lines[size_t(r.line - 1)];
+        size_t name = upper(text).find(pk->first);
+        if (name == std::string::npos) continue;
+        for (size_t k = 1; k < at.size(); ++k) {
+          std::string part = text;
+          part.replace(name, pk->first.size(), part_file_name(pk->first, k));
+          add.push_back({size_t(rows[size_t(l.disks[at[k]].row)].line), part});
+        }
+      }
+      std::vector<std::string> next;
+      for (size_t i = 0; i <= lines.size(); ++i) {
+        for (const auto& [before, text] : add)
+          if (before == i) next.push_back(text);
+        if (i < lines.size() && std::find(drop.begin(), drop.end(), i) == drop.end()) next.push_back(lines[i]);
+      }
+      if (next == lines) break;
+      lines = next;
+      rewritten = true;
+      continue;
+    }
     if (l.problem == Problem::TooLarge || l.problem == Problem::TooManyParts) break;
     // Where the next diskette must begin.
     size_t at;  // insert before this line index (0-based in lines)

@@ -479,4 +479,30 @@ TEST(Disks, LaysOutWritesTheRowAndTheImages) {
   EXPECT_NE(r.err.find("larger than a diskette"), std::string::npos) << r.err;
 }
 
+// A package too large for what is left on disk 1 goes on to the next disks
+// in parts that fill them, a row for each later part written after its
+// INSERTDISK; the images check clean but for the member packing enlarges.
+TEST(Disks, SplitsAPackageOverTheDisksItNeeds) {
+  TempDir d("disks-package");
+  d.write("INSTALL.EXE", std::string(150000, 'i'));
+  d.write("m/DATA.BIN", bytes_of("@random:500000"));
+  d.write("app/A.TXT", "a");
+  d.write("app/INSTALL.CFG",
+          "BEGINGROUP\n   Parts:\n1  [X] Data\nENDGROUP\nFILE \"A.TXT\"\nFILE \"DATA.PAK\" GROUP=1\n");
+  d.mkdir("new");
+  testsupport::RunResult r =
+      run({INSTKIT_PATH, "disks", "-s", "360k", "--install", d.file("INSTALL.EXE"), "--package", "DATA.PAK=" + d.file("m"),
+           "--write-rows", d.file("new/INSTALL.CFG"), "-o", d.file("out"), d.file("app/INSTALL.CFG"), d.file("app")});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(d.read("new/INSTALL.CFG"),
+            "BEGINGROUP\n   Parts:\n1  [X] Data\nENDGROUP\nFILE \"A.TXT\"\nFILE \"DATA.PAK\" GROUP=1\n"
+            "INSERTDISK \"disk 2\" \"DISK2\"\nFILE \"DATA.002\" GROUP=1\n")
+      << r.out;
+  EXPECT_NE(r.out.find("disk 1  DISK1: 362,496 of 362,496 bytes"), std::string::npos) << r.out;  // filled
+  EXPECT_NE(r.out.find("note: DATA.PAK: the member DATA.BIN takes"), std::string::npos) << r.out;
+  r = run({INSTKIT_PATH, "check", "--disks", d.file("out/disk1.img"), d.file("out/disk2.img"), d.file("new/INSTALL.CFG")});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("0 errors, 1 warning"), std::string::npos) << r.out;
+}
+
 }  // namespace
