@@ -33,7 +33,7 @@ dos_program() {
   --install "$(dos_program INSTALL.EXE 150000)" --uninstall "$(dos_program UNINSTAL.EXE 60000)" \
   --package NOTES.PAK="$here/package" --first-part NOTES.PAK=3000 \
   -o "$scratch" --dirs "$here/disk1/INSTALL.CFG" "$here/disk1" "$here/disk2" >/dev/null
-rm -f "$scratch/INSTALL.EXE" "$scratch/UNINSTAL.EXE"
+rm -f "$scratch/INSTALL.EXE" "$scratch/UNINSTAL.EXE" "$scratch/disk1/INSTALL.EXE" "$scratch/disk1/UNINSTAL.EXE"
 cp "$build/bin/install" "$scratch/disk1/INSTALL.EXE"
 cp "$build/bin/uninstall" "$scratch/disk1/UNINSTAL.EXE"
 if [ -n "${DEMO_DIR:-}" ]; then echo "demo drives in $scratch (C: is $scratch/c)"; fi
