@@ -33,19 +33,19 @@ struct Case {
   std::vector<std::string> args = {};   // more words for check
 };
 
-std::string bytes_of(const std::string& spec) {
-  if (spec.rfind("@x:", 0) == 0) return std::string(std::stoul(spec.substr(3)), 'x');
-  if (spec.rfind("@random:", 0) == 0) {
+std::string bytes_of(const std::string& how) {
+  if (how.rfind("@x:", 0) == 0) return std::string(std::stoul(how.substr(3)), 'x');
+  if (how.rfind("@random:", 0) == 0) {
     std::string out;
     uint32_t v = 12345;
-    for (size_t n = std::stoul(spec.substr(8)); out.size() < n;) {
+    for (size_t n = std::stoul(how.substr(8)); out.size() < n;) {
       v = v * 1103515245u + 12345u;
       out += char(v >> 24);
     }
     return out;
   }
-  if (spec == "@wide") return "Read me.\r\n" + std::string(80, '-') + "\r\n";
-  return spec;
+  if (how == "@wide") return "Read me.\r\n" + std::string(80, '-') + "\r\n";
+  return how;
 }
 
 std::string many_rows(int n) {
@@ -193,11 +193,11 @@ TEST_F(Check, FindsEveryErrorAndTrapOfTheTable) {
     std::filesystem::remove_all(dir.path);
     std::filesystem::create_directories(dir.path);
     dir.write("INSTALL.CFG", c.script);
-    for (const auto& [path, spec] : c.files) dir.write(path, bytes_of(spec));
+    for (const auto& [path, how] : c.files) dir.write(path, bytes_of(how));
     if (std::string(c.name) == "root directory full")
       for (int i = 0; i < 112; ++i) dir.write("disk1/F" + std::to_string(i) + ".TXT", "f");
     if (!c.pack.empty()) {
-      for (const auto& [path, spec] : kMembers) dir.write(path, spec);
+      for (const auto& [path, bytes] : kMembers) dir.write(path, bytes);
       dir.mkdir("disk1");
       std::vector<std::string> pack = {INSTKIT_PATH, "pack"};
       for (const std::string& w : c.pack) pack.push_back(w.find('/') != std::string::npos ? dir.file(w) : w);
