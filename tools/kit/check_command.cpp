@@ -713,7 +713,7 @@ int check_command(int argc, char** argv) {
   }
   std::vector<DiskFinding> found;
   check_script_figures(lines, found);
-  if (haveDisks) check_disk_set(lines, checkDisks, program, found);
+  if (haveDisks) check_disk_set(lines, checkDisks, found);
   for (const DiskFinding& f : found) {
     bool known = false;
     for (const Finding& e : errors) known = known || (f.line && e.line == f.line && f.error);

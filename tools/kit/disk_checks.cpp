@@ -149,8 +149,7 @@ void check_script_figures(const std::vector<std::string>& lines, std::vector<Dis
 }
 
 void check_disk_set(const std::vector<std::string>& lines, const std::vector<CheckDisk>& disks,
-                    const std::string& program, std::vector<DiskFinding>& out) {
-  (void)program;
+                    std::vector<DiskFinding>& out) {
   if (disks.empty()) return;
   // What each diskette holds, against what it can.
   for (size_t d = 0; d < disks.size(); ++d) {

@@ -24,7 +24,7 @@ struct DiskFinding {
 
 // Rows, sizes and parts against the diskettes, in their order.
 void check_disk_set(const std::vector<std::string>& lines, const std::vector<CheckDisk>& disks,
-                    const std::string& program, std::vector<DiskFinding>& out);
+                    std::vector<DiskFinding>& out);
 
 // What needs no diskettes: the table's size, MINDISKSPACE as it adds up.
 void check_script_figures(const std::vector<std::string>& lines, std::vector<DiskFinding>& out);

@@ -121,7 +121,6 @@ struct Layout {
   std::vector<Part> parts;                                 // of every package, in order
   std::vector<std::pair<size_t, size_t>> partPlaces;       // (disk, index into parts)
   std::map<std::string, std::vector<size_t>> packageDisks;  // package -> disk of each part
-  std::vector<std::string> warnings;
 };
 
 struct Inputs {
@@ -370,11 +369,7 @@ int disks_command(int argc, char** argv) {
   std::vector<std::pair<std::string, std::string>> firstParts;
   bool dirs = false;
   std::string sizeText = "1.44m";
-  auto value = [&](int& i, const char* what) -> const char* {
-    if (i + 1 >= argc) return nullptr;
-    (void)what;
-    return argv[++i];
-  };
+  auto value = [&](int& i) -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
   for (int i = 0; i < argc; ++i) {
     std::string a = argv[i];
     const char* v = nullptr;
@@ -383,7 +378,7 @@ int disks_command(int argc, char** argv) {
       continue;
     }
     if (a.size() > 1 && a[0] == '-') {
-      v = value(i, a.c_str());
+      v = value(i);
       if (!v) return usage(a + " needs a value");
     }
     if (a == "-s") sizeText = v;
