@@ -254,6 +254,10 @@ std::string explain_file(const std::string& value, int line, const std::vector<s
 // line of a lone ELSE when that is the one to name.
 std::string end_reason(const Structure& st, int lone) {
   if (lone) return "this ELSE has no IF before it: the installer skips from here to an ENDIF that never comes";
+  if (st.openAtEnd != Section::None && st.reopened)
+    return std::string("line ") + std::to_string(st.reopened) + " opens " + section_opener(st.openAtEnd) +
+           " again inside the section of line " + std::to_string(st.openLine) +
+           ": sections do not nest, and the section is left unclosed";
   if (st.openAtEnd != Section::None)
     return std::string("the ") + section_opener(st.openAtEnd) + " section of line " + std::to_string(st.openLine) +
            " has no " + section_end(st.openAtEnd) + " line";

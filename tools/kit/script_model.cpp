@@ -87,12 +87,20 @@ const char* section_end(Section s) {
 Structure scan(const std::vector<std::string>& lines) {
   Structure st;
   Section open = Section::None;
+  int depth = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
     int n = int(i) + 1;
     std::string kw = keyword_of(lines[i]);
     if (open != Section::None) {
-      bool ends = open == Section::Exit ? upper(kw).rfind("EXIT", 0) == 0 : same(kw, section_end(open));
-      if (ends) open = Section::None;
+      // The section's own opener counts again, as the reader's first pass
+      // counts it; its end keyword then closes only one of the two.
+      bool reopens = same(kw, section_opener(open));
+      bool ends = !reopens && (open == Section::Exit ? upper(kw).rfind("EXIT", 0) == 0 : same(kw, section_end(open)));
+      if (reopens) {
+        ++depth;
+        st.reopened = n;
+      }
+      if (ends && --depth == 0) open = Section::None;
       else st.text.push_back({n, open});
       continue;
     }
@@ -100,6 +108,7 @@ Structure scan(const std::vector<std::string>& lines) {
     for (Section s : kinds)
       if (same(kw, section_opener(s))) {
         open = s;
+        depth = 1;
         st.openLine = n;
         if (s == Section::Group) st.groupStarts.push_back(n);
       }

@@ -136,6 +136,9 @@ const Case kCases[] = {
      "ENDGROUP\nTITLE \"x\"\nEXIT\nBEGINLASTSCREEN\nDone.\n",
      {{"error", 3, "EXIT closes a section that was never opened"},
       {"error", 5, "the BEGINLASTSCREEN section of line 4 has no ENDLASTSCREEN line"}}},
+    {"a section opened again inside itself",
+     "EXITMESSAGE\nEXITMESSAGE\nBye\nEXIT\n",
+     {{"error", 4, "line 2 opens EXITMESSAGE again inside the section of line 1"}}},
     {"both branches of IF blocks",
      "IF ISFILE(C:\\NOWHERE.TXT)\nTITEL \"a\"\nELSE\nOVERWRITEFILE NEVER\nENDIF\n"
      "BEGINGROUP\n   Parts:\n1  [X] Program\nENDGROUP\nIF GROUP=1\nFILE \"A.EXE\" FOO\nENDIF\n",
