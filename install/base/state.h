@@ -224,6 +224,7 @@ struct InstallState {
   Text<128> logPath;
   Text<1000> logPending;
   int16_t logWritten;
+  int16_t editUnwritten;  // a file edit could not be written: the run ends with status 1
 
   // Tables.
   FileEntry* files;

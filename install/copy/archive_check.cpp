@@ -6,6 +6,7 @@
 
 #include "install/base/source.h"
 #include "install/base/state.h"
+#include "install/copy/package_format.h"
 #include "platform/dos.h"
 
 namespace {
@@ -25,23 +26,39 @@ bool read_at(SourceReader* r, int32_t at, void* buffer, uint16_t count) {
   return source_seek(r, at, DOS_SEEK_SET) == at && source_read(r, buffer, count) == int16_t(count);
 }
 
-// Looks for one listed file below the target. Names that climb out of it,
-// start at a root or name a drive count as missing: the archivers refuse
-// such archives whole.
+// A name DOS can hold as it stands: each part a base of one to eight
+// characters and at most one dot with up to three more, none of the
+// characters DOS refuses, nothing that climbs out of the target or names
+// a device. Other names the archivers pass over or shorten, so where such
+// a member went cannot be known.
+bool dos_path_name(const char* name) {
+  if (!package_member_name_safe(name)) return false;
+  int base = 0, extension = -1;
+  for (const char* p = name;; ++p) {
+    char c = *p;
+    if (c == '\\' || c == '/' || c == '\0') {
+      if (base == 0 || extension == 0) return false;
+      if (c == '\0') return true;
+      base = 0;
+      extension = -1;
+    } else if (c == '.') {
+      if (extension >= 0) return false;
+      extension = 0;
+    } else if (static_cast<unsigned char>(c) <= ' ' || strchr("\"*+,:;<=>?[]|", c)) {
+      return false;
+    } else if (extension >= 0 ? ++extension > 3 : ++base > 8) {
+      return false;
+    }
+  }
+}
+
+// Whether a listed file is below the target; a name DOS cannot hold
+// counts as there.
 bool member_present(const char* target, const char* name) {
-  if (!*name || name[0] == '\\' || name[0] == '/' || strchr(name, ':')) return false;
+  if (!dos_path_name(name)) return true;
   Text<PATH_SIZE * 3> path;
   path.assign(target);
   if (path.empty() || path[path.size() - 1] != '\\') path.append('\\');
-  const char* component = name;
-  for (const char* p = name;; ++p) {
-    if (*p == '/' || *p == '\\' || *p == '\0') {
-      size_t n = size_t(p - component);
-      if (n > 0 && strspn(component, ".") >= n && !(n == 1)) return false;
-      if (*p == '\0') break;
-      component = p + 1;
-    }
-  }
   for (const char* p = name; *p; ++p)
     if (!path.append(*p == '/' ? '\\' : *p)) return false;
   uint16_t attributes = 0;

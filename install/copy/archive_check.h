@@ -6,7 +6,8 @@
 
 enum { ARCHIVE_UNREADABLE = -1, ARCHIVE_INCOMPLETE = 0, ARCHIVE_COMPLETE = 1 };
 
-// ARCHIVE_COMPLETE when every file the archive lists exists below
-// targetDirectory; ARCHIVE_INCOMPLETE when one is missing or its name
-// would lie outside it; ARCHIVE_UNREADABLE when no directory can be read.
+// ARCHIVE_COMPLETE when every file the archive lists under a name DOS can
+// hold (8.3 parts, below the target) exists below targetDirectory;
+// ARCHIVE_INCOMPLETE when one of those is missing; ARCHIVE_UNREADABLE when
+// no directory can be read (no archive, or one of another kind).
 int archive_members_present(const char* archivePath, const char* targetDirectory);

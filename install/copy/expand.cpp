@@ -15,6 +15,7 @@
 #include "install/copy/disk_prompt.h"
 #include "install/copy/install_loop.h"
 #include "install/copy/package_format.h"
+#include "install/copy/replace_file.h"
 #include "install/base/source.h"
 #include "install/base/errors.h"
 #include "install/base/state.h"
@@ -55,11 +56,15 @@ struct Package {
   Text<PATH_SIZE> destPrefix;
   Text<PATH_SIZE> partPath;  // the part being read, for messages
   // A member is expanded under a temporary name beside it and put in
-  // place only when it is complete, so the old file survives a failure.
+  // place only when it is complete, so the old file survives a failure;
+  // where the two do not fit side by side, in place over the old file.
   MemberPath outputPath;
+  bool inPlace;      // outputPath is the member's own path
+  bool mayFallBack;  // an old file is there to be written over
+  bool outputFull;   // the temporary copy did not fit: the rest is only counted
   bool exitHookRegistered;
 };
-Package g_package = {nullptr, {}, {}, 0, -1, 0, nullptr, {}, {}, {}, {}, false};
+Package g_package = {nullptr, {}, {}, 0, -1, 0, nullptr, {}, {}, {}, {}, false, false, false, false};
 
 struct ContinuationNames {
   char names[MAX_CONTINUATION_NAMES][CONTINUATION_NAME_SIZE];
@@ -78,6 +83,7 @@ void release_package() {
     discard_partial_file(handle, p.outputPath.c_str());
   }
   p.outputPath.clear();
+  p.inPlace = p.mayFallBack = p.outputFull = false;
   source_close(p.packageReader);
   p.packageReader = nullptr;
   free(p.workArea);
@@ -187,12 +193,17 @@ unsigned package_read(uint8_t* buffer, unsigned size, void*) {
 }
 
 void package_write(const uint8_t* buffer, unsigned size, void*) {
+  Package& p = g_package;
+  if (p.outputFull) return;
   while (size > 0) {
     uint16_t chunk = size > 0x8000 ? 0x8000 : uint16_t(size);
     uint16_t done = 0;
     int err;
-    while ((err = dos_write(g_package.outputHandle, buffer, chunk, &done)) != 0 &&
-           check_disk_error(-1, -1)) {
+    while ((err = dos_write(p.outputHandle, buffer, chunk, &done)) != 0 && check_disk_error(-1, -1)) {
+    }
+    if (write_cut_short(err, done, chunk) && p.mayFallBack) {
+      p.outputFull = true;
+      return;
     }
     // A short write is a full disk: the file would silently come out cut.
     if (err != 0 || done != chunk) package_fatal(kWritingDiskError);
@@ -251,32 +262,61 @@ void prefix_of(const char* path, Text<PATH_SIZE>* out) {
   package_fatal(message);
 }
 
-// The temporary file of a member: "~PKGnnnn.TMP" in the member's own
-// directory, the first such name that is not taken (by a file or by the
-// member itself), so that nothing of the user's is overwritten.
-void create_member(const char* path) {
+// The member's output: a temporary file beside it, or, when none can be
+// made there and an old file is to be replaced, the old file itself.
+void create_member(const char* path, bool replacing) {
   Package& p = g_package;
-  Text<PATH_SIZE> dir;
-  prefix_of(path, &dir);
-  const char* slash = strrchr(path, '\\');
-  const char* memberName = slash ? slash + 1 : path;
-  for (int n = 0;; ++n) {
-    if (n > 9999) cannot_create(path);
-    char name[16];
-    snprintf(name, sizeof name, "~PKG%04d.TMP", n);
-    if (same_word(name, memberName)) continue;
-    MemberPath temp;
-    if (!temp.assign(dir.c_str()) || !temp.append(name)) cannot_create(path);
-    uint16_t attributes = 0;
-    if (dos_get_attributes(temp.c_str(), &attributes) == 0) continue;
-    int16_t handle = -1;
-    int err;
-    while ((err = dos_create(temp.c_str(), 0, &handle)) != 0 && check_disk_error(-1, -1)) {
-    }
-    if (err != 0) cannot_create(path);
+  char temp[MEMBER_PATH_SIZE];
+  int16_t handle = -1;
+  p.inPlace = false;
+  if (create_beside(path, temp, sizeof temp, &handle)) {
+    p.outputPath.assign(temp);
+  } else if (replacing && create_in_place(path, &handle)) {
+    p.outputPath.assign(path);
+    p.inPlace = true;
+  } else {
+    cannot_create(path);
+  }
+  p.outputHandle = handle;
+  p.mayFallBack = replacing && !p.inPlace;
+}
+
+// Expands the member's data into its output. When the temporary copy does
+// not fit beside the old file but the member fits in the old file's space,
+// the data is read again from its start and written in place over it; the
+// old file stays when neither fits.
+void expand_member_data(const char* path) {
+  Package& p = g_package;
+  int32_t dataStart = source_tell(p.packageReader);
+  int32_t progressAtStart = g_state.progressDone;
+  int partsAtStart = g_continuation.count;
+  for (;;) {
+    // The end code comes in the last byte of the member's data: a stream
+    // that ends before it was damaged on the way as surely as one that
+    // runs on past it.
+    DclCounts counts;
+    int result = dcl_expand(package_read, package_write, p.workArea, nullptr, &counts);
+    if (result > 0 || counts.consumed != p.memberEntry.packedSize)
+      package_damaged(kInvalidCompressedFile, p.partPath.c_str());
+    if (!p.outputFull) return;
+    p.outputFull = false;
+    p.mayFallBack = false;
+    int16_t handle = p.outputHandle;
+    p.outputHandle = -1;
+    discard_partial_file(handle, p.outputPath.c_str());
+    p.outputPath.clear();
+    // The data can be read again only while its part is still open.
+    if (g_continuation.count != partsAtStart || counts.produced > 0xFFFFFFFFu ||
+        !fits_in_place(path, uint32_t(counts.produced)))
+      package_fatal(kWritingDiskError);
+    if (!create_in_place(path, &handle)) cannot_create(path);
     p.outputHandle = handle;
-    p.outputPath.assign(temp.c_str());
-    return;
+    p.outputPath.assign(path);
+    p.inPlace = true;
+    if (dataStart < 0 || source_seek(p.packageReader, dataStart, DOS_SEEK_SET) != dataStart)
+      package_fatal(kReadingDiskError);
+    p.packedConsumed = 0;
+    g_state.progressDone = progressAtStart;
   }
 }
 
@@ -287,14 +327,9 @@ bool put_member_in_place(const char* path) {
   int16_t handle = p.outputHandle;
   p.outputHandle = -1;
   dos_close(handle);
-  // A read-only old file can be replaced.
-  dos_set_attributes(path, 0);
-  int err;
-  while ((err = dos_replace(p.outputPath.c_str(), path, nullptr)) != 0 && check_disk_error(err, 0)) {
-  }
-  if (err != 0) dos_delete(p.outputPath.c_str());
+  bool placed = p.inPlace || put_in_place(p.outputPath.c_str(), path);
   p.outputPath.clear();
-  return err == 0;
+  return placed;
 }
 
 enum MemberOutcome { MEMBER_CREATE, MEMBER_SKIPPED, MEMBER_FAILED };
@@ -302,12 +337,12 @@ enum MemberOutcome { MEMBER_CREATE, MEMBER_SKIPPED, MEMBER_FAILED };
 // Opens the member's destination as the overwrite policy says.
 MemberOutcome open_member(const char* path, int overwrite) {
   if (overwrite == OVERWRITE_YES) {
-    create_member(path);
+    create_member(path, file_exists(path));
     return MEMBER_CREATE;
   }
   int16_t probe = -1;
   if (dos_open(path, DOS_OPEN_READ, &probe) != 0) {
-    create_member(path);
+    create_member(path, false);
     return MEMBER_CREATE;
   }
   bool replace;
@@ -323,7 +358,7 @@ MemberOutcome open_member(const char* path, int overwrite) {
     return r == -1 ? MEMBER_FAILED : MEMBER_SKIPPED;
   }
   dos_close(probe);
-  create_member(path);
+  create_member(path, true);
   return MEMBER_CREATE;
 }
 
@@ -421,15 +456,7 @@ int expand_package(const char* destination, const char* source, int overwrite, u
       show_installing_file(memberPath.c_str());
     else
       show_status_message("%s", prompt_text(PROMPT_COPY_FILE));
-    if (p.memberEntry.packedSize != 0) {
-      if (dcl_expand(package_read, package_write, p.workArea) > 0)
-        package_damaged(kInvalidCompressedFile, p.partPath.c_str());
-      // A stream that ends before its stated size: the next entry still
-      // starts where the size says.
-      if (p.packedConsumed < p.memberEntry.packedSize &&
-          skip_packed(int64_t(p.memberEntry.packedSize) - p.packedConsumed) == -1)
-        return -1;
-    }
+    if (p.memberEntry.packedSize != 0) expand_member_data(memberPath.c_str());
     dos_set_file_time(p.outputHandle, uint16_t(p.memberEntry.memberDate), uint16_t(p.memberEntry.memberTime));
     if (!put_member_in_place(memberPath.c_str())) cannot_create(memberPath.c_str());
     uint16_t bits = attributes != 0 ? attributes : p.memberEntry.memberAttributes;
@@ -480,7 +507,8 @@ void run_archiver(int row, const char* fileName, const char* targetDirectory) {
     show_status_message("Command line too long: %s ", fileName);
     return;
   }
-  // The archiver's exit status says nothing: what it left behind does.
+  // The archiver's exit status says nothing: what it left behind does,
+  // where the archive can be listed.
   Text<PATH_SIZE> archive;
   archive.assign(source_path(row, fileName));
   ChildWindow window;
@@ -497,7 +525,7 @@ void run_archiver(int row, const char* fileName, const char* targetDirectory) {
   restore_background(5, 17, 72, 7);
   restore_console();
   console_set_cursor_mode(0);
-  if (archive_members_present(archive.c_str(), targetDirectory) != ARCHIVE_COMPLETE) {
+  if (archive_members_present(archive.c_str(), targetDirectory) == ARCHIVE_INCOMPLETE) {
     char message[PATH_SIZE + 40];
     snprintf(message, sizeof message, " Cannot expand file %s ", archive.c_str());
     fatal_exit(message);

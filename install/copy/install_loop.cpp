@@ -11,6 +11,7 @@
 #include "install/copy/disk_error.h"
 #include "install/copy/disk_prompt.h"
 #include "install/copy/expand.h"
+#include "install/copy/replace_file.h"
 #include "install/base/source.h"
 #include "install/base/errors.h"
 #include "install/base/state.h"
@@ -243,7 +244,7 @@ void install_found_file(int row, const char* fileName, const char* target, Text<
 void install_row(int row) {
   InstallState& s = g_state;
   FileEntry& entry = s.files[row];
-  substitute_variables(entry.name.data());
+  substitute_path(entry.name.data());
   Text<PATH_SIZE> directoryPart, filePart;
   split_file_spec(entry.name.c_str(), &directoryPart, &filePart);
   if (!filePart.empty() && is_continuation_name(filePart.c_str())) return;
@@ -276,6 +277,8 @@ void install_row(int row) {
       show_error_box(kInvalidDirectory, false);
       return;
     }
+    // The destination may end in a backslash of its own.
+    tidy_path(target.data());
     if (make_directory_path(target.c_str()) != 0) return;
     back_to_destination();
   }
@@ -340,6 +343,7 @@ const char* source_path(int row, const char* fileName) {
     if (!ends_with_backslash(path.c_str())) fits = path.append('\\') && fits;
     fits = path.append(fileName) && fits;
   }
+  tidy_path(path.data());
   // A cut path could name another file: an empty one opens nothing.
   copy_text(g_sourcePath, sizeof g_sourcePath, fits ? path.c_str() : "");
   return g_sourcePath;
@@ -409,6 +413,30 @@ void install_entry(int row, const char* filePart, const char* targetDirectory) {
   }
 }
 
+namespace {
+
+// Copies the rest of the source into handle. False when the disk is full
+// (a short write); every other failure ends the program.
+bool copy_data(SourceReader* reader, char* buffer, size_t size, int16_t handle) {
+  for (;;) {
+    int16_t count;
+    while ((count = source_read(reader, buffer, uint16_t(size))) == -1 && check_disk_error(-1, -1)) {
+    }
+    if (count == -1) copy_failed("Reading disk error !!!");
+    if (count == 0) return true;
+    uint16_t written = 0;
+    int error;
+    while ((error = dos_write(handle, buffer, uint16_t(count), &written)) != 0 && check_disk_error(-1, -1)) {
+    }
+    if (error != 0) copy_failed("Writing disk error !!!");
+    // DOS reports a full disk as a short write.
+    if (write_cut_short(error, written, uint16_t(count))) return false;
+    if (g_state.progressTotal != 0) progress_add(count);
+  }
+}
+
+}  // namespace
+
 int copy_file(const char* destination, const char* source, int mode, uint16_t attributes, int noDisplay) {
   (void)mode;
   if (!g_loop.exitHookRegistered) g_loop.exitHookRegistered = register_exit_hook(copy_exit_hook) == 0;
@@ -441,36 +469,44 @@ int copy_file(const char* destination, const char* source, int mode, uint16_t at
   }
   g_loop.copyReader = reader;
 
-  // A read-only copy can be replaced.
-  dos_set_attributes(destination, 0);
-  int16_t handle = -1;
-  int error;
-  while ((error = dos_create(destination, 0, &handle)) != 0 && check_disk_error(-1, -1)) {
-  }
-  if (error != 0) copy_failed("File creation error");
-  g_loop.copyHandle = handle;
-  g_loop.copyPath.assign(destination);
-
+  // Over an old file the copy goes beside it first, and takes its place
+  // when complete; in place over it only when the two do not fit side by
+  // side and the copy fits in the old file's space.
+  bool replacing = file_exists(destination);
+  int32_t progressAtStart = g_state.progressDone;
+  bool inPlace = false;
   for (;;) {
-    int16_t count;
-    while ((count = source_read(reader, buffer, uint16_t(size))) == -1 && check_disk_error(-1, -1)) {
+    int16_t handle = -1;
+    char temp[LONG_PATH];
+    if (replacing && !inPlace && create_beside(destination, temp, sizeof temp, &handle)) {
+      g_loop.copyPath.assign(temp);
+    } else if (create_in_place(destination, &handle)) {
+      inPlace = true;
+      g_loop.copyPath.assign(destination);
+    } else {
+      copy_failed("File creation error");
     }
-    if (count == -1) copy_failed("Reading disk error !!!");
-    if (count == 0) break;
-    uint16_t written = 0;
-    while ((error = dos_write(handle, buffer, uint16_t(count), &written)) != 0 && check_disk_error(-1, -1)) {
-    }
-    if (error != 0) copy_failed("Writing disk error !!!");
-    // DOS reports a full disk as a short write.
-    if (written < uint16_t(count)) copy_failed(prompt_text(PROMPT_NO_SPACE));
-    if (g_state.progressTotal != 0) progress_add(count);
+    g_loop.copyHandle = handle;
+    if (copy_data(reader, buffer, size, handle)) break;
+    // The temporary copy did not fit.
+    g_loop.copyHandle = -1;
+    discard_partial_file(handle, g_loop.copyPath.c_str());
+    g_loop.copyPath.clear();
+    int32_t length = source_seek(reader, 0, DOS_SEEK_END);
+    if (inPlace || length < 0 || !fits_in_place(destination, uint32_t(length)) ||
+        source_seek(reader, 0, DOS_SEEK_SET) != 0)
+      copy_failed(prompt_text(PROMPT_NO_SPACE));
+    inPlace = true;
+    g_state.progressDone = progressAtStart;
   }
 
   uint16_t date = 0, time = 0;
   source_date_time(reader, &date, &time);
-  dos_set_file_time(handle, date, time);
+  int16_t output = g_loop.copyHandle;
+  dos_set_file_time(output, date, time);
   g_loop.copyHandle = -1;
-  dos_close(handle);
+  dos_close(output);
+  if (!inPlace && !put_in_place(g_loop.copyPath.c_str(), destination)) copy_failed("File creation error");
   dos_set_attributes(destination, attributes);
   release_copy();
 

@@ -31,6 +31,8 @@ void report_unwritten_file(const char* path) {
   message = "Cannot write file ";
   message.append(path);
   show_error_box(message.c_str(), false);
+  // The run goes on, but does not end as a success.
+  g_state.editUnwritten = 1;
 }
 
 void rewrite_system_file(const SystemFile& file, SystemFileEditor edit, void* context) {
@@ -58,9 +60,16 @@ void rewrite_system_file(const SystemFile& file, SystemFileEditor edit, void* co
   bool readFailed = in.failed;
   line_close(in);
   // The new file is whole on the disk before it takes the old one's place;
-  // the old one stays as the backup.
-  bool hadFile = exists(file.path);
-  if (!line_finish(out) || readFailed || dos_replace(temp.c_str(), file.path, hadFile ? file.backup : nullptr) != 0) {
+  // the old one stays as the backup. DOS renames a read-only file, so a
+  // read-only one becomes the backup all the same, read-only still.
+  uint16_t oldAttributes = 0;
+  bool hadFile = dos_get_attributes(file.path, &oldAttributes) == 0;
+  bool readOnly = hadFile && (oldAttributes & DOS_ATTR_READONLY);
+  if (readOnly) dos_set_attributes(file.path, uint16_t(oldAttributes & ~DOS_ATTR_READONLY));
+  bool placed = line_finish(out) && !readFailed &&
+                dos_replace(temp.c_str(), file.path, hadFile ? file.backup : nullptr) == 0;
+  if (readOnly) dos_set_attributes(placed ? file.backup : file.path, oldAttributes);
+  if (!placed) {
     release_log_entries(false);
     dos_delete(temp.c_str());
     report_unwritten_file(file.path);

@@ -62,6 +62,8 @@ struct Scenario {
   // starts write-protected, and whose disk 2 is the same diskette with its
   // tab moved (<Disk B 2>).
   const char* protectedB = nullptr;
+  // When set, this file of `files` (host path below C:) is left read-only.
+  const char* readOnlyFile = nullptr;
 };
 
 // The files the test writes are dated from 1 Jan 2010 12:00 (UTC) on, each
@@ -193,6 +195,16 @@ const Scenario kScenarios[] = {
      "",
      false,
      "APP/INSTALL.LOG"},
+    // DOS renames a read-only file: it becomes the backup, and the new
+    // CONFIG.SYS takes its name.
+    {.name = "read_only_config_sys",
+     .files = {{"DISK\\INSTALL.CFG", dos_text("TITLE \"Read-only\"\nDEFAULTDIR \"C:\\APP\"\nCONFIG FILEMIN=30\n")},
+               {"CONFIG.SYS", "FILES=10\r\n"}},
+     .args = "",
+     .keys = "<Enter><Enter>",
+     .why = "",
+     .installs = "CONFIG.BAK",
+     .readOnlyFile = "CONFIG.SYS"},
     {"readme_pager",
      {{"DISK\\INSTALL.CFG", dos_text("TITLE \"Readme\"\nDEFAULTDIR \"C:\\DEST\"\nFILE \"README.TXT\"\n"
                                      "SHOWREADME \"README.TXT\"\n")},
@@ -207,12 +219,12 @@ const Scenario kScenarios[] = {
                                      "FILE \"TESTSFX.COM\" SELF-EXTRACT\nFILE \"A.TXT\"\n")},
       {"DISK\\A.TXT", "after the archive\r\n"}},
      "",
-     // TESTSFX carries no archive: after its run the installer finds
-     // nothing it expanded and stops with "Cannot expand file", alike.
+     // TESTSFX carries no archive: there is nothing to list, so the
+     // installer goes on after its run and installs A.TXT, alike.
      "<Enter><Enter><Enter><Enter>",
      "",
      false,
-     nullptr,
+     "DEST/A.TXT",
      "",
      true},
     // DOSBox's processor is a 486 to the flags test (run in protected mode
@@ -477,6 +489,9 @@ std::map<std::string, std::string> drive_files(const fs::path& drive, std::map<s
 // appended, the disk's files go into INSTALL.EXE instead.
 void prepare(const fs::path& drive, const Scenario& s, const std::string& exe, const std::string& sfx) {
   write_files(drive, s.files);
+  if (s.readOnlyFile)
+    fs::permissions(drive / s.readOnlyFile, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
   if (s.testSfx) copy_exe(sfx, drive / "DISK" / "TESTSFX.COM");
   if (s.package) {
     set_dates(drive);

@@ -76,6 +76,8 @@ TEST_F(SyseditRuns, EveryEditOfAnInstallation) {
       "ADDTEXT \"app=$DEFAULTDIR$\" \"C:\\WIN\\WIN.INI\" \"[apps]\"\n"
       "RENAME \"C:\\OLD\\APP.CFG\" \"C:\\APP\\APP.CFG\"\n"
       "DELETE \"C:\\OLD\\*.TMP\"\n"
+      // No name: nothing is deleted, and the run goes on.
+      "DELETE \"\"\n"
       "RUNATEXIT \"ECHO $DEFAULTDRIVE$ done\"\n",
       "");
   EXPECT_EQ(status, 0);
@@ -170,6 +172,26 @@ TEST_F(SyseditRuns, AskModeAndTheBootMenu) {
       "y", {"--env", "CONFIG=NET"});
   EXPECT_EQ(status, 0);
   EXPECT_EQ(c.read("AUTOEXEC.BAT"), "PATH C:\\DOS\n:NET\nPATH C:\\APP;C:\\NET\n:END\n");
+}
+
+// A read-only CONFIG.SYS is edited as any other and the run succeeds; one
+// that cannot be written (its temporary name taken by a directory) is
+// reported in a box that waits for a key, and the run ends with status 1.
+TEST_F(SyseditRuns, ReadOnlyAndUnwritableConfigSys) {
+  const char* const script = "DEFAULTDIR \"C:\\APP\" NOASKDIR NOASKDRIVE\nCONFIG FILEMIN=30\n";
+  c.write("CONFIG.SYS", "FILES=20\n");
+  fs::permissions(c.file("CONFIG.SYS"), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  EXPECT_EQ(install(script, ""), 0);
+  EXPECT_EQ(c.read("CONFIG.SYS"), "FILES=30\n");
+  EXPECT_EQ(c.read("CONFIG.BAK"), "FILES=20\n");
+
+  fs::remove(c.file("CONFIG.BAK"));
+  c.write("CONFIG.SYS", "FILES=20\n");
+  fs::create_directory(c.file("CONFIG.$$$"));
+  EXPECT_EQ(install(script, "<Enter>"), 1);
+  EXPECT_EQ(c.read("CONFIG.SYS"), "FILES=20\n");
+  EXPECT_NE(work.read("screens.txt").find("Cannot write file C:\\CONFIG.SYS"), std::string::npos);
 }
 
 }  // namespace

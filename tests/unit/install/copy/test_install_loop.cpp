@@ -290,6 +290,36 @@ TEST_F(CopyTest, FullDiskEndsTheCopyAndRemovesThePartialFile) {
   EXPECT_EQ(log_bytes(), "DEFAULTDIR: C:\\DEST\r\nFILE: C:\\DEST\\A.TXT\r\n");
 }
 
+// A copy over an old file goes beside it first. On a nearly full disk it
+// is written over the old file when it fits in the old file's space; when
+// it fits nowhere, the old file stays as it was.
+TEST_F(CopyTest, NearlyFullDiskCopiesOverTheOldFile) {
+  const struct {
+    const char* name;
+    size_t oldSize, newSize;
+    bool copied;
+  } cases[] = {
+      {"fits_in_the_old_files_space", 4000, 5000, true},
+      {"fits_nowhere", 300, 5000, false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    TearDown();
+    SetUp();
+    PcSpec spec;
+    spec.cFree = 2000;
+    boot(spec);
+    write(disk_dir(1), "BIG.DAT", std::string(k.newSize, 'n'));
+    write(drive_dir('C'), "DEST/BIG.DAT", std::string(k.oldSize, 'o'));
+    load("UNINSTALL yes\r\nFILE \"BIG.DAT\" OVERWRITE=YES\r\n");
+    EXPECT_EQ(install(), k.copied ? -1 : 3);
+    EXPECT_EQ(read(drive_dir('C'), "DEST/BIG.DAT"), std::string(k.copied ? k.newSize : k.oldSize, k.copied ? 'n' : 'o'));
+    EXPECT_EQ(on_screen(prompt_text(PROMPT_NO_SPACE)), !k.copied);
+    EXPECT_FALSE(exists(drive_dir('C'), "DEST/~PKG0000.TMP"));
+    EXPECT_EQ(log_bytes(), std::string("DEFAULTDIR: C:\\DEST\r\n") + (k.copied ? "FILE: C:\\DEST\\BIG.DAT\r\n" : ""));
+  }
+}
+
 TEST_F(CopyTest, WriteProtectedDestinationThenAbort) {
   write(drive_dir('C'), "DEST/OLD.TXT", "old");
   PcSpec spec;

@@ -172,6 +172,45 @@ TEST_F(TextEdits, EditThatCannotBeWrittenIsReported) {
   }
 }
 
+// DOS renames a read-only file: a read-only CONFIG.SYS or AUTOEXEC.BAT is
+// edited all the same and becomes the backup, read-only still; turned
+// down, it comes back as it was. The run counts no failed edit.
+TEST_F(TextEdits, ReadOnlySystemFilesAreEdited) {
+  const struct {
+    const char* file;
+    const char* backup;
+    const char* text;
+    const char* script;
+    const char* edited;
+    void (*edit)();
+  } files[] = {
+      {"C:\\CONFIG.SYS", "C:\\CONFIG.BAK", "FILES=10\n", "CONFIG ASK FILEMIN=30\n", "FILES=30\n", edit_config_sys},
+      {"C:\\AUTOEXEC.BAT", "C:\\AUTOEXEC.BAK", "PATH C:\\DOS\n", "AUTOEXEC ASK ADDPATH=\"C:\\APP\"\n",
+       "PATH C:\\APP;C:\\DOS\n", edit_autoexec_bat},
+  };
+  for (const auto& f : files) {
+    for (bool yes : {true, false}) {
+      SCOPED_TRACE(std::string(f.file) + (yes ? " kept" : " turned down"));
+      boot();
+      put(f.file, f.text);
+      ASSERT_EQ(dos_set_attributes(f.file, DOS_ATTR_READONLY), 0);
+      script(f.script);
+      keys(yes ? "y" : "n");
+      ASSERT_EQ(run(f.edit), -1);
+      EXPECT_EQ(get(f.file), crlf(yes ? f.edited : f.text));
+      uint16_t attributes = 0;
+      ASSERT_EQ(dos_get_attributes(f.file, &attributes), 0);
+      EXPECT_EQ(attributes & DOS_ATTR_READONLY, yes ? 0 : DOS_ATTR_READONLY);
+      if (yes) {
+        EXPECT_EQ(get(f.backup), crlf(f.text));
+        ASSERT_EQ(dos_get_attributes(f.backup, &attributes), 0);
+        EXPECT_EQ(attributes & DOS_ATTR_READONLY, DOS_ATTR_READONLY);
+      }
+      EXPECT_EQ(g_state.editUnwritten, 0);
+    }
+  }
+}
+
 // DOS puts a file in place in two renames; a run cut off between them left
 // the old file set aside and the new one whole beside it. The next run takes
 // the new one for the file and edits it, losing neither.
@@ -309,8 +348,10 @@ TEST_F(TextEdits, Delete) {
   put_raw("C:\\APP\\GONE.CFG", "g");
   put_raw("C:\\APP\\SUB\\IN.TXT", "i");
   ASSERT_EQ(dos_set_attributes("C:\\APP\\SUB", DOS_ATTR_HIDDEN), 0);
-  script("DELETE \"C:\\X\\RO.TXT\"\nDELETE \"C:\\X\\*.TMP\"\nDELETE \"GONE.CFG\"\nDELETE \"SUB\"\n"
-         "DELETE \"NOTHERE.TXT\"\n");
+  put_raw("C:\\APP\\STAYS.TXT", "s");
+  // No name, as written or after substitution, names no file.
+  script("DELETE \"\"\nDELETE \"$ASK1$\"\nDELETE \"C:\\X\\RO.TXT\"\nDELETE \"C:\\X\\*.TMP\"\nDELETE \"GONE.CFG\"\n"
+         "DELETE \"SUB\"\nDELETE \"NOTHERE.TXT\"\n");
   ASSERT_EQ(run(apply_deletes), -1);
   EXPECT_FALSE(exists("C:\\X\\RO.TXT"));
   EXPECT_FALSE(exists("C:\\X\\A.TMP"));
@@ -318,6 +359,7 @@ TEST_F(TextEdits, Delete) {
   EXPECT_TRUE(exists("C:\\X\\KEEP.TXT"));
   EXPECT_TRUE(exists("C:\\X\\DIR.TMP\\IN.TXT"));
   EXPECT_FALSE(exists("C:\\APP\\GONE.CFG"));
+  EXPECT_TRUE(exists("C:\\APP\\STAYS.TXT"));
   // A directory named by DELETE is left alone, attributes and all.
   uint16_t attributes = 0;
   ASSERT_EQ(dos_get_attributes("C:\\APP\\SUB", &attributes), 0);

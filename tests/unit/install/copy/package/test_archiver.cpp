@@ -187,13 +187,41 @@ TEST_F(Archiver, SelfExtractingArchives) {
   EXPECT_TRUE(has_trace("run A:\\LSETUP.EXE C:\\APP\\"));
   EXPECT_EQ(slurp(app("LHA.TXT")), "sfx lzh");
 
-  // A program with no archive in it cannot run on this PC: an error, the
-  // program waits in its box.
-  put(disk(1) + "/PLAIN.EXE", program);
-  run_row("PLAIN.EXE", COMPRESSION_SELF_EXTRACT, OVERWRITE_YES);
-  EXPECT_EQ(status, 3);
-  EXPECT_NE(screen_text().find(" Cannot expand file A:\\PLAIN.EXE "), std::string::npos);
-  EXPECT_EQ(get_vector(0x21), before);
+}
+
+// What cannot be known is not checked: an archive that cannot be listed
+// (a program that is no self-extractor, a file that is no archive) and
+// members whose names DOS cannot hold, which the archiver passes over or
+// shortens. The run goes on.
+TEST_F(Archiver, WhatCannotBeKnownIsNotChecked) {
+  const struct {
+    const char* name;
+    std::string file;
+    Bytes archive;
+    int compression, kind;
+    const char* present;  // a file the archiver did put in C:\APP, or ""
+  } cases[] = {
+      {"plain_program", "PLAIN.EXE", to_bytes("MZ" + std::string(3000, '\x90')), COMPRESSION_SELF_EXTRACT, 0, ""},
+      {"no_archive", "DATA.ZIP", to_bytes("just text, no archive at all"), COMPRESSION_PKWARE, 0, ""},
+      {"zip_long_names", "DATA.ZIP",
+       make_zip({{"readme.txt", "r"}, {"read.me.txt", "x"}, {"longfilename.html", "y"}, {"long dir/a.txt", "z"}}),
+       COMPRESSION_PKWARE, 0, "README.TXT"},
+      {"lzh_long_names", "DATA.LZH", make_lzh({{"OK.TXT", "ok"}, {"LONGFILENAME.TXT", "l"}, {"A.B.C", "x"}}),
+       COMPRESSION_PKWARE, 1, "OK.TXT"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    fs::remove_all(c() + "/APP");
+    fs::create_directories(c() + "/APP");
+    put(disk(1) + "/" + k.file, k.archive);
+    run_row(k.file, k.compression, OVERWRITE_YES, k.kind);
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(screen_text().find("Cannot expand file"), std::string::npos);
+    if (*k.present) {
+      EXPECT_TRUE(exists(app(k.present)));
+    }
+    EXPECT_EQ(get_vector(0x21), before);
+  }
 }
 
 // An archiver that left files out (a full disk, a damaged or refused

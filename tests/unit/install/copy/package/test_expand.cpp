@@ -288,6 +288,22 @@ TEST_F(Expand, MemberCutOffLeavesTheOldFile) {
   }
 }
 
+// On a nearly full disk a member that does not fit beside the old file is
+// written over it, in its space.
+TEST_F(Expand, NearlyFullDiskExpandsOverTheOldFile) {
+  start(2000);
+  Bytes data = dcltest::make_binary(20000);
+  place(pack({input("SUB\\DATA.BIN", data)}));
+  put(app("SUB/DATA.BIN"), std::string(20000, 'o'));
+  g_state.progressTotal = 1000000;
+  ASSERT_EQ(expand(OVERWRITE_YES), 0);
+  EXPECT_TRUE(slurp(app("SUB/DATA.BIN")) == as_string(data));
+  EXPECT_EQ(temporary_files(), std::vector<std::string>{});
+  EXPECT_EQ(file_lines(), "FILE: C:\\APP\\SUB\\DATA.BIN;");
+  // The bytes of the copy that did not fit are not counted.
+  EXPECT_EQ(g_state.progressDone, 20000);
+}
+
 // A drive error while a member is read offers Abort/Retry as a plain copy
 // does; Retry with the disk back goes on where the read stopped.
 TEST_F(Expand, DriveErrorWhileReadingOffersRetry) {
@@ -493,9 +509,19 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         DamageCase{"truncated_entry", [](auto& p) { p[0].bytes.resize(p[0].bytes.size() - 2100); },
                    "Reading file error: A:\\APP.PAK"},
+        // The stream ends long before the data its entry states.
         DamageCase{"stated_size_past_the_end", [](auto& p) { set32(p[0].bytes, kFirstEntry + 136, 0x7FFFFFFF); },
-                   "Reading file error: A:\\APP.PAK"},
+                   kBadPackage},
         DamageCase{"stated_size_too_small", [](auto& p) { set32(p[0].bytes, kFirstEntry + 136, 100); },
+                   kBadPackage},
+        // The stream's end code comes before the last byte of its data.
+        DamageCase{"stream_ends_before_its_data",
+                   [](auto& p) {
+                     Bytes& b = p[0].bytes;
+                     uint32_t size = uint32_t(b[kFirstEntry + 136] | b[kFirstEntry + 137] << 8);
+                     b.insert(b.begin() + long(kFirstEntry + PACKAGE_ENTRY_SIZE + size), 1, 0xEE);
+                     set32(b, kFirstEntry + 136, size + 1);
+                   },
                    kBadPackage},
         DamageCase{"parent_directory", [](auto& p) { set_name(p[0].bytes, kFirstEntry, "..\\EVIL.TXT"); },
                    kBadPackage},
@@ -524,21 +550,6 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "Reading file error: A:\\..\\X.002"}),
     [](const testing::TestParamInfo<DamageCase>& i) { return std::string(i.param.name); });
-
-// A stream that ends before its stated size: the rest is passed over and
-// the next member still comes out right.
-TEST_F(Expand, StatedSizeLargerThanTheStream) {
-  Bytes b = dcltest::make_text(1000, 7);
-  auto parts = pack({input("A.TXT", dcltest::make_text(3000)), input("B.TXT", b)});
-  Bytes& p = parts[0].bytes;
-  uint32_t size = uint32_t(p[kFirstEntry + 136] | p[kFirstEntry + 137] << 8);
-  size_t dataEnd = kFirstEntry + PACKAGE_ENTRY_SIZE + size;
-  p.insert(p.begin() + long(dataEnd), 5000, 0xEE);
-  set32(p, kFirstEntry + 136, size + 5000);
-  place(parts);
-  ASSERT_EQ(expand(), 0);
-  EXPECT_EQ(slurp(app("B.TXT")), as_string(b));
-}
 
 // Parts that name one another in a circle: the run records 19 part names,
 // and the twentieth part is refused. A member skipped under NO whose
