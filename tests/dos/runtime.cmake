@@ -87,15 +87,16 @@ add_dependencies(test_dos_install install_dos install_exe uninstall_dos uninstal
 gtest_discover_tests(test_dos_install PROPERTIES LABELS dos TIMEOUT 300)
 
 # instkit try on the sample's diskette images, with its dosrun comparison.
-if(PKUNZIP_COM AND RIG_COM)
+if(PKUNZIP_COM AND RIG_COM AND DISKSWAP_COM)
   add_executable(test_instkit_try test_instkit_try.cpp)
   target_link_libraries(test_instkit_try PRIVATE GTest::gtest_main)
   target_compile_definitions(test_instkit_try PRIVATE
-    SOURCE_DIR="${PROJECT_SOURCE_DIR}" INSTALL_EXE="${INSTALL_EXE}" UNINSTALL_EXE="${UNINSTALL_EXE}"
-    PKUNZIP_COM="${PKUNZIP_COM}" RIG_COM="${RIG_COM}" INSTKIT="$<TARGET_FILE:instkit>" DOSRUN="$<TARGET_FILE:dosrun>"
+    SOURCE_DIR="${PROJECT_SOURCE_DIR}" BUILD_DIR="${PROJECT_BINARY_DIR}" RIG_COM="${RIG_COM}"
+    INSTKIT="$<TARGET_FILE:instkit>" DOSRUN="$<TARGET_FILE:dosrun>"
     INSTALL_HOST="$<TARGET_FILE:install_exe>" UNINSTALL_HOST="$<TARGET_FILE:uninstall_exe>"
     STRIP_PROGRAM="${CMAKE_STRIP}" DOSBOX_PROGRAM="${DOSBOX_PROGRAM}")
-  add_dependencies(test_instkit_try install_dos uninstall_dos demounzip_com rig_com instkit dosrun install_exe uninstall_exe)
+  add_dependencies(test_instkit_try install_dos uninstall_dos demounzip_com diskswap_com rig_com instkit dosrun
+                   install_exe uninstall_exe)
   gtest_discover_tests(test_instkit_try PROPERTIES LABELS dos TIMEOUT 300)
 endif()
 

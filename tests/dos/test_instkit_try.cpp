@@ -1,6 +1,7 @@
-// instkit try on the sample product's diskette images (DOS build of the
-// installer, made with mtools): DOSBox and, with --dosrun, the emulated PC
-// from copies of the same images, and what the command says of the two.
+// instkit try on the sample product's diskette images (the DOS build of the
+// installer, made by instkit disks): DOSBox and, with --dosrun, the
+// emulated PC from copies of the same images, and what the command says of
+// the two.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -24,30 +25,15 @@ const std::string kInstall =
 class InstkitTry : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    setenv("MTOOLS_SKIP_CHECK", "1", 1);
     dir = new testsupport::TempDir("instkit-try");
-    auto file = [](const std::string& n) { return dir->file(n); };
-    fs::copy(kDemo + "/disk1", file("disk1"), fs::copy_options::recursive);
-    fs::copy(kDemo + "/disk2", file("disk2"), fs::copy_options::recursive);
-    fs::copy(kDemo + "/c", file("c"), fs::copy_options::recursive);
-    fs::copy_file(INSTALL_EXE, file("disk1/INSTALL.EXE"));
-    fs::copy_file(UNINSTALL_EXE, file("disk1/UNINSTAL.EXE"));
-    fs::copy_file(PKUNZIP_COM, file("disk1/PKUNZIP.COM"));
-    std::vector<std::string> pack = {INSTKIT, "pack", "-s", "3000", file("disk1/NOTES.PAK")};
-    for (const auto& e : fs::directory_iterator(kDemo + "/package")) pack.push_back(e.path());
-    ASSERT_EQ(run(pack).status, 0);
-    fs::rename(file("disk1/NOTES.002"), file("disk2/NOTES.002"));
-    for (const char* n : {"1", "2"}) {
-      std::string img = file(std::string("disk") + n + ".img");
-      ASSERT_EQ(run({"/usr/bin/mformat", "-C", "-f", "1440", "-v", std::string("DEMO") + n, "-i", img, "::"}).status, 0);
-      std::vector<std::string> copy = {"/usr/bin/mcopy", "-s", "-m", "-i", img};
-      for (const auto& e : fs::directory_iterator(file(std::string("disk") + n))) copy.push_back(e.path());
-      copy.push_back("::");
-      ASSERT_EQ(run(copy).status, 0);
-    }
+    // The demo's diskettes as make-dos-disks.sh makes them: instkit disks
+    // lays them out and writes the images, instkit check --strict passes
+    // them.
+    auto r = run({"/bin/bash", kDemo + "/make-dos-disks.sh", BUILD_DIR, dir->path});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
     // The Linux builds fit a diskette stripped.
-    ASSERT_EQ(run({STRIP_PROGRAM, "-o", file("install"), INSTALL_HOST}).status, 0);
-    ASSERT_EQ(run({STRIP_PROGRAM, "-o", file("uninstall"), UNINSTALL_HOST}).status, 0);
+    ASSERT_EQ(run({STRIP_PROGRAM, "-o", dir->file("install"), INSTALL_HOST}).status, 0);
+    ASSERT_EQ(run({STRIP_PROGRAM, "-o", dir->file("uninstall"), UNINSTALL_HOST}).status, 0);
   }
   static void TearDownTestSuite() { delete dir; }
 
