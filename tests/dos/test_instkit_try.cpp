@@ -81,6 +81,20 @@ TEST_F(InstkitTry, TheDemoImagesInstallTheSameUnderDosboxAndDosrun) {
   EXPECT_EQ(run({"/usr/bin/mdir", "-i", dir->file("disk1.img"), "::INSTALL.LOG"}).status, 1);
 }
 
+// A single-file installer: the script only in the store of INSTALL.EXE.
+// Under dosrun the Linux build carries the same store.
+TEST_F(InstkitTry, AStoreInTheInstallerGoesWithTheLinuxBuild) {
+  std::string img = dir->file("single1.img"), exe = dir->file("DOS.EXE"), withStore = dir->file("STORE.EXE");
+  fs::copy_file(dir->file("disk1.img"), img, fs::copy_options::overwrite_existing);
+  ASSERT_EQ(run({"/usr/bin/mcopy", "-n", "-i", img, "::INSTALL.EXE", exe}).status, 0);
+  ASSERT_EQ(run({INSTKIT, "store", "add", "-o", withStore, exe, kDemo + "/disk1/INSTALL.CFG"}).status, 0);
+  ASSERT_EQ(run({"/usr/bin/mcopy", "-o", "-i", img, withStore, "::INSTALL.EXE"}).status, 0);
+  ASSERT_EQ(run({"/usr/bin/mdel", "-i", img, "::INSTALL.CFG"}).status, 0);
+  auto r = instkit_try("<Enter> <Esc> y\n", {"--dosrun", dir->file("install"), img, dir->file("disk2.img")});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("dosrun: the same screens"), std::string::npos) << r.out << r.err;
+}
+
 TEST_F(InstkitTry, SaysWhereTheRunsDifferAndRefusesWhatItCannotRun) {
   // Another program in the installer's place under dosrun.
   auto r = instkit_try("<Enter> <Esc> y\n", {"--dosrun", dir->file("uninstall"), dir->file("disk1.img"), dir->file("disk2.img")});

@@ -67,6 +67,30 @@ Store read_store(const std::vector<uint8_t>& image) {
   return s;
 }
 
+bool append_store(std::vector<uint8_t>& program, Store& store, std::string& err) {
+  std::vector<uint8_t>& out = program;
+  int64_t total = int64_t(out.size()) + STORE_TRAILER_SIZE;
+  for (const StoreMember& m : store.members) total += STORE_ENTRY_SIZE + int64_t(m.data.size());
+  if (total > INT32_MAX) {
+    err = "the store would pass 2 GB; offsets must fit 32 bits";
+    return false;
+  }
+  int32_t first = store.members.empty() ? 0 : int32_t(out.size());
+  for (size_t k = 0; k < store.members.size(); ++k) {
+    StoreMember& m = store.members[k];
+    int64_t at = int64_t(out.size());
+    m.entry.next = k + 1 < store.members.size() ? int32_t(at + STORE_ENTRY_SIZE + int64_t(m.data.size())) : 0;
+    uint8_t bytes[STORE_ENTRY_SIZE];
+    store_format_entry(m.entry, bytes);
+    out.insert(out.end(), bytes, bytes + STORE_ENTRY_SIZE);
+    out.insert(out.end(), m.data.begin(), m.data.end());
+  }
+  uint8_t trailer[STORE_TRAILER_SIZE];
+  store_format_trailer(StoreTrailer{first, store.spare}, trailer);
+  out.insert(out.end(), trailer, trailer + STORE_TRAILER_SIZE);
+  return true;
+}
+
 }  // namespace kit
 
 namespace {
@@ -255,22 +279,7 @@ int store_add(int argc, char** argv) {
   }
 
   std::vector<uint8_t> out(image.begin(), image.begin() + store.programLength);
-  int64_t total = int64_t(out.size()) + STORE_TRAILER_SIZE;
-  for (const Member& m : store.members) total += STORE_ENTRY_SIZE + int64_t(m.data.size());
-  if (total > INT32_MAX) return fail("the store would pass 2 GB; offsets must fit 32 bits");
-  int32_t first = store.members.empty() ? 0 : int32_t(out.size());
-  for (size_t k = 0; k < store.members.size(); ++k) {
-    Member& m = store.members[k];
-    int64_t at = int64_t(out.size());
-    m.entry.next = k + 1 < store.members.size() ? int32_t(at + STORE_ENTRY_SIZE + int64_t(m.data.size())) : 0;
-    uint8_t bytes[STORE_ENTRY_SIZE];
-    store_format_entry(m.entry, bytes);
-    out.insert(out.end(), bytes, bytes + STORE_ENTRY_SIZE);
-    out.insert(out.end(), m.data.begin(), m.data.end());
-  }
-  uint8_t trailer[STORE_TRAILER_SIZE];
-  store_format_trailer(StoreTrailer{first, store.spare}, trailer);
-  out.insert(out.end(), trailer, trailer + STORE_TRAILER_SIZE);
+  if (!kit::append_store(out, store, err)) return fail(err);
   if (!write_file(output, out, mode, err)) return fail(err);
   return 0;
 }

@@ -26,6 +26,7 @@
 #include "platform/pc/dos/dos_state.h"
 #include "platform/pc/dos/fat_image.h"
 #include "platform/pc/keyboard/key_script.h"
+#include "tools/kit/store_image.h"
 #include "tools/rig/dosbox_rig.h"
 
 extern char** environ;
@@ -239,7 +240,7 @@ RunOutcome run_dosbox(const Options& o, const std::string& keys, const fs::path&
 }
 
 // Puts the Linux build on the copy of disk 1 in the program's place, with
-// the DOS program's date and attributes.
+// the DOS program's date and attributes and the store it carries.
 void put_linux_build(const fs::path& image, const Options& o) {
   std::string error;
   auto img = pc::fat::Image::open(image.string(), false, error);
@@ -247,7 +248,18 @@ void put_linux_build(const fs::path& image, const Options& o) {
   pc::fat::Entry e;
   if (img->find(0, upper(o.program), e) != 0) throw TryError(o.images[0] + ": no " + upper(o.program) + " in its root");
   std::string bytes = read_all(o.dosrunInstall);
+  // A single-file installer: the Linux build carries the same store.
+  std::vector<uint8_t> dos(e.size);
   uint32_t done = 0;
+  if (img->read(e, 0, dos.data(), e.size, done) != 0 || done != e.size)
+    throw TryError(o.images[0] + ": " + upper(o.program) + " cannot be read");
+  Store store = read_store(dos);
+  if (store.present && !store.members.empty()) {
+    std::vector<uint8_t> linux(bytes.begin(), bytes.end());
+    std::string err;
+    if (!append_store(linux, store, err)) throw TryError(err);
+    bytes.assign(linux.begin(), linux.end());
+  }
   if (img->truncate(e, 0) != 0 || img->write(e, 0, bytes.data(), uint32_t(bytes.size()), done) != 0 ||
       done != bytes.size())
     throw TryError(o.dosrunInstall + " (" + std::to_string(bytes.size()) + " bytes) does not fit on disk 1 in " +
