@@ -22,6 +22,13 @@ const std::string kInstall =
     "<Enter> <Enter> Ann <Space> Smith <Enter> <Down> <Space> <Down> <Space> <Enter> <Enter> "
     "<Enter> <Swap A> <Enter> y <Enter> <Enter>\n";
 
+// How many snapshots a screens file holds.
+size_t rig_screens(const std::string& text) {
+  size_t n = 0;
+  for (size_t at = text.find("=== screen "); at != std::string::npos; at = text.find("=== screen ", at + 1)) ++n;
+  return n;
+}
+
 class InstkitTry : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -70,6 +77,8 @@ TEST_F(InstkitTry, TheDemoImagesInstallTheSameUnderDosboxAndDosrun) {
     EXPECT_NE(r.out.find("dosrun: the same screens, exit status and C: drive"), std::string::npos) << r.out << r.err;
     std::string screens = read_file(dir->file("screens"));
     EXPECT_NE(screens.find("exit " + std::to_string(c.status)), std::string::npos);
+    EXPECT_EQ(read_file(dir->file("out/screens-dosbox.txt")), screens);
+    EXPECT_EQ(rig_screens(read_file(dir->file("out/screens-dosrun.txt"))), rig_screens(screens));
   }
   // What the full install left (the last case quit): the read-only file as
   // the script asks, and the images themselves untouched.

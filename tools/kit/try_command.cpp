@@ -43,8 +43,9 @@ const char* const kTryUsage =
     "                   image in)\n"
     "  --screens FILE   the screens, in dosrun's format\n"
     "  --c DIR          C: starts as a copy of DIR (default: empty)\n"
-    "  --out DIR        keep the C: drive DOSBox leaves as DIR/c (and dosrun's as\n"
-    "                   DIR/c-dosrun)\n"
+    "  --out DIR        keep the C: drive DOSBox leaves as DIR/c and its screens\n"
+    "                   as DIR/screens-dosbox.txt (and dosrun's as DIR/c-dosrun\n"
+    "                   and DIR/screens-dosrun.txt)\n"
     "  --program NAME   the program on disk 1 (default INSTALL.EXE), then its\n"
     "                   arguments with --arg WORD (repeatable)\n"
     "  --dos LINE       a line for DOSBox's [dos] section (repeatable), e.g.\n"
@@ -172,6 +173,12 @@ std::string show_date(time_t t) {
   return buf;
 }
 
+std::string join(const std::vector<std::string>& screens) {
+  std::string all;
+  for (const std::string& s : screens) all += s;
+  return all;
+}
+
 struct RunOutcome {
   int status = -1;
   std::vector<std::string> screens;
@@ -235,7 +242,10 @@ RunOutcome run_dosbox(const Options& o, const std::string& keys, const fs::path&
   out.status = r.status;
   out.screens = r.screens;
   out.files = c_files(box.drive());
-  if (!o.out.empty()) copy_tree(box.drive(), fs::path(o.out) / "c");
+  if (!o.out.empty()) {
+    copy_tree(box.drive(), fs::path(o.out) / "c");
+    write_all(fs::path(o.out) / "screens-dosbox.txt", join(r.screens));
+  }
   return out;
 }
 
@@ -299,7 +309,10 @@ RunOutcome run_dosrun(const Options& o, const fs::path& scratch) {
   if (out.status == 2 && !complaint.empty()) throw TryError("dosrun: " + complaint);
   out.screens = rig::split_screens(read_all(screens));
   out.files = c_files(c);
-  if (!o.out.empty()) copy_tree(c, fs::path(o.out) / "c-dosrun");
+  if (!o.out.empty()) {
+    copy_tree(c, fs::path(o.out) / "c-dosrun");
+    fs::copy_file(screens, fs::path(o.out) / "screens-dosrun.txt", fs::copy_options::overwrite_existing);
+  }
   return out;
 }
 
@@ -414,11 +427,7 @@ int try_command(int argc, char** argv) {
     } cleanup{scratch};
     time_t start = std::time(nullptr);
     RunOutcome box = run_dosbox(o, keys, scratch);
-    if (!o.screens.empty()) {
-      std::string all;
-      for (const std::string& s : box.screens) all += s;
-      write_all(o.screens, all);
-    }
+    if (!o.screens.empty()) write_all(o.screens, join(box.screens));
     std::printf("DOSBox: exit status %d after %zu screens\n", box.status, box.screens.size());
     if (o.dosrunInstall.empty()) return box.status;
     RunOutcome emu = run_dosrun(o, scratch);
