@@ -146,6 +146,9 @@ void check_actions(const pc::Description& d, const std::vector<pc::KeyItem>& ite
 }
 
 void check_files(pc::Description& d) {
+  // Each drive keeps what it read of its image: two drives on one image
+  // would write over each other.
+  std::vector<std::pair<std::string, char>> images;
   for (auto& m : d.mounts) {
     std::string what = std::string("--mount ") + m.letter + ": " + m.path;
     struct stat st;
@@ -156,6 +159,12 @@ void check_files(pc::Description& d) {
         usage_error(what + ": " + std::strerror(errno) + (m.readOnly ? "" : " (,ro mounts it read-only)"));
       std::string err;
       if (!pc::fat::Image::open(m.path, true, err)) usage_error("--mount " + std::string(1, m.letter) + ": " + err);
+      char real[PATH_MAX];
+      std::string key = realpath(m.path.c_str(), real) ? real : m.path;
+      for (const auto& [other, letter] : images)
+        if (other == key && letter != m.letter)
+          usage_error(what + ": also mounted on " + letter + ": (an image goes in one drive)");
+      images.emplace_back(key, m.letter);
     } else if (!is_directory(m.path)) {
       usage_error(what + " is neither a directory nor a disk image");
     }

@@ -184,6 +184,7 @@ TEST_F(DosrunImages, ImagesItCannotUseAreRefusedBeforeTheProgramStarts) {
       {{"--mount", "A", image(1) + ",free=1000"}, "an image has its own free space"},
       {{"--mount", "A", "/dev/null"}, "neither a directory nor a disk image"},
       {{"--mount", "A", dosProgram}, "a DOS program; dosrun runs the Linux build"},
+      {{"--mount", "A", image(1), "--mount", "B", image(1)}, "also mounted on A:"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
