@@ -105,7 +105,32 @@ bool Image::load(std::string& error) {
     error = path_ + ": too short for a boot sector (" + std::to_string(bytes.size()) + " bytes)";
     return false;
   }
-  const uint8_t* b = bytes.data();
+  auto plausible = [](const uint8_t* p) {
+    uint32_t bps = get16(p + 11);
+    return bps >= 512 && bps <= 4096 && power_of_two(bps) && power_of_two(p[13]) && p[16] >= 1 && p[16] <= 2;
+  };
+  // A hard disk with a partition table: its first FAT12/FAT16 partition.
+  size_t base = 0;
+  if (!plausible(bytes.data()) && bytes[510] == 0x55 && bytes[511] == 0xAA) {
+    // A table has status bytes 00h or 80h and some partition in it (a
+    // diskette's boot sector may hold one for itself, from sector 0).
+    bool table = true, any = false, fat = false;
+    for (int i = 0; i < 4; ++i) {
+      const uint8_t* part = bytes.data() + 446 + 16 * i;
+      table = table && (part[0] == 0x00 || part[0] == 0x80);
+      any = any || part[4] != 0;
+      if (!fat && (part[4] == 0x01 || part[4] == 0x04 || part[4] == 0x06 || part[4] == 0x0E)) {
+        fat = true;
+        base = size_t(get32(part + 8)) * 512;
+      }
+    }
+    if (!table) base = 0;
+    if (table && any && (!fat || base + 512 > bytes.size())) {
+      error = path_ + ": a partition table without a FAT12/FAT16 partition inside the file";
+      return false;
+    }
+  }
+  const uint8_t* b = bytes.data() + base;
   uint32_t bps = get16(b + 11), spc = b[13], reserved = get16(b + 14), fats = b[16];
   uint32_t rootEntries = get16(b + 17), total = get16(b + 19), perFat = get16(b + 22);
   if (total == 0) total = get32(b + 32);
@@ -128,9 +153,9 @@ bool Image::load(std::string& error) {
   int bits = clusters < 4085 ? 12 : 16;
   // The table must have an entry for every cluster.
   if (uint64_t(perFat) * bps * 8 / uint32_t(bits) < clusters + 2) return bad("FAT too small for its clusters");
-  if (uint64_t(total) * bps > bytes.size()) {
+  if (base + uint64_t(total) * bps > bytes.size()) {
     error = path_ + ": truncated: the volume has " + std::to_string(uint64_t(total) * bps) + " bytes, the file " +
-            std::to_string(bytes.size());
+            std::to_string(bytes.size() - base) + (base ? " after its partition's start" : "");
     return false;
   }
   data_ = std::move(bytes);
@@ -146,7 +171,8 @@ bool Image::load(std::string& error) {
   clusterCount_ = clusters;
   fatBits_ = bits;
   endMark_ = bits == 12 ? 0xFF8 : 0xFFF8;
-  fatStart_ = size_t(reserved) * bps;
+  base_ = base;
+  fatStart_ = base + size_t(reserved) * bps;
   rootStart_ = fatStart_ + size_t(fats) * perFat * bps;
   dataStart_ = rootStart_ + size_t(rootSectors) * bps;
   allocHint_ = 2;
@@ -258,7 +284,7 @@ std::string Image::label() const {
         const uint8_t* p = &data_[slot_offset(e.ref)];
         return trim_blanks(std::string(reinterpret_cast<const char*>(p), 11));
       }
-  const uint8_t* b = data_.data();
+  const uint8_t* b = data_.data() + base_;
   if (b[38] == 0x29) {
     std::string l = trim_blanks(std::string(reinterpret_cast<const char*>(b + 43), 11));
     if (l != "NO NAME") return l;

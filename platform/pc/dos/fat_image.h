@@ -1,5 +1,6 @@
 // A FAT12 or FAT16 disk image (a diskette from 360 KB to 2.88 MB, or a
-// small hard disk without a partition table), read and written in place.
+// hard disk, with a partition table (its first FAT partition) or without),
+// read and written in place.
 // The image is checked when it is opened: a boot sector that does not
 // describe a FAT volume, a file shorter than its volume, and directory
 // chains that loop, leave the volume or share clusters are refused there,
@@ -102,6 +103,7 @@ class Image {
   uint32_t bytesPerSector_ = 512, sectorsPerCluster_ = 1, reservedSectors_ = 1, fatCount_ = 2;
   uint32_t rootEntries_ = 224, sectorsPerFat_ = 9, totalSectors_ = 2880;
   uint32_t clusterBytes_ = 512, clusterCount_ = 0, endMark_ = 0xFF8;
+  size_t base_ = 0;  // where the volume starts: its partition's first byte
   size_t fatStart_ = 0, rootStart_ = 0, dataStart_ = 0;
   mutable uint32_t allocHint_ = 2;
 };

@@ -205,6 +205,35 @@ TEST_F(DosImage, AFullRootRefusesTheNextFileAndAFullDiskWritesWhatFits) {
   EXPECT_EQ(mtype(img, "MANY/FILL").size(), room);
 }
 
+// A hard disk with a partition table, as other emulators make them: the
+// first FAT partition is the drive.
+TEST_F(DosImage, APartitionedHardDiskIsItsFirstFatPartition) {
+  std::string vol = format(kGeometries[5], "PARTED");
+  write_host(tmp + "/OLD.TXT", "from mtools");
+  mcopy(vol, tmp + "/OLD.TXT", "OLD.TXT");
+  std::string volume = read_host(vol);
+  std::string disk(63 * 512, '\0');
+  uint32_t sectors = uint32_t(volume.size() / 512);
+  char* entry = &disk[446];
+  entry[0] = char(0x80);
+  entry[4] = 0x06;
+  entry[8] = 63;
+  for (int i = 0; i < 4; ++i) entry[12 + i] = char(sectors >> (8 * i));
+  disk[510] = 0x55;
+  disk[511] = char(0xAA);
+  std::string img = tmp + "/parted.img";
+  write_host(img, disk + volume);
+  boot_image('C', img);
+  EXPECT_EQ(dos_read_all("C:\\OLD.TXT"), "from mtools");
+  ASSERT_EQ(dos_write_file("C:\\NEW.TXT", "from DOS"), 0);
+  DosFind f;
+  ASSERT_EQ(dos_find_first("C:\\*.*", DOS_ATTR_VOLUME, &f), 0);
+  EXPECT_STREQ(f.name, "PARTED");
+  TearDown();
+  EXPECT_EQ(mtype(img + "@@32256", "NEW.TXT"), "from DOS");
+  EXPECT_EQ(read_host(img).substr(0, 63 * 512), disk);
+}
+
 TEST_F(DosImage, AReadOnlyImageRaisesWriteProtectAndIsLeftAsItWas) {
   std::string img = format(kGeometries[3], "RO");
   std::string before = read_host(img);
