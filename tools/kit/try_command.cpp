@@ -129,15 +129,24 @@ struct CFile {
   bool readOnly = false;
 };
 
+// The rig's own files in the root of C:.
+bool rig_file(const fs::path& rel) {
+  static const char* const names[] = {"RIG.COM", "RIGKEYS.BIN", "RIGSCR.BIN", "RIGOUT.TXT", "RIGDATES.TXT"};
+  if (rel.has_parent_path()) return false;
+  std::string name = upper(rel.string());
+  for (const char* n : names)
+    if (name == n) return true;
+  return false;
+}
+
 // The files below root (names upper case, '\' between), the rig's own left out.
 std::map<std::string, CFile> c_files(const fs::path& root) {
   std::map<std::string, CFile> out;
   for (const auto& e : fs::recursive_directory_iterator(root)) {
-    if (!e.is_regular_file()) continue;
+    if (!e.is_regular_file() || rig_file(fs::relative(e.path(), root))) continue;
     std::string rel = upper(fs::relative(e.path(), root).string());
     for (char& c : rel)
       if (c == '/') c = '\\';
-    if (rel.rfind("RIG", 0) == 0 && rel.find('\\') == std::string::npos) continue;
     struct stat st;
     if (::stat(e.path().c_str(), &st) != 0) continue;
     out[rel] = {read_all(e.path()), st.st_mtime, (st.st_mode & 0222) == 0};
@@ -149,8 +158,7 @@ void copy_tree(const fs::path& from, const fs::path& to) {
   fs::create_directories(to);
   for (const auto& e : fs::recursive_directory_iterator(from)) {
     fs::path rel = fs::relative(e.path(), from);
-    std::string top = upper(rel.begin()->string());
-    if (top.rfind("RIG", 0) == 0 && rel.has_parent_path() == false && e.is_regular_file()) continue;
+    if (e.is_regular_file() && rig_file(rel)) continue;
     fs::path dest = to / rel;
     if (e.is_directory()) {
       fs::create_directories(dest);
