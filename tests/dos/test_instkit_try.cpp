@@ -62,17 +62,19 @@ TEST_F(InstkitTry, TheDemoImagesInstallTheSameUnderDosboxAndDosrun) {
     const char* name;
     std::string keys;
     int status;
+    const char* tab;  // ",ro" on both diskettes
   };
   const Case cases[] = {
-      {"full install, disk 2 at <Swap A>", kInstall, 0},
-      {"quit at the first page", "<Enter> <Esc> y\n", 1},
-      {"keys run out", "<Enter>\n", 3},
+      {"full install, disk 2 at <Swap A>", kInstall, 0, ""},
+      {"write-protected diskettes", kInstall, 0, ",ro"},
+      {"quit at the first page", "<Enter> <Esc> y\n", 1, ""},
+      {"keys run out", "<Enter>\n", 3, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(dir->file("out"));
     auto r = instkit_try(c.keys, {"--screens", dir->file("screens"), "--out", dir->file("out"), "--dosrun",
-                                  dir->file("install"), dir->file("disk1.img"), dir->file("disk2.img")});
+                                  dir->file("install"), dir->file("disk1.img") + c.tab, dir->file("disk2.img") + c.tab});
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
     EXPECT_NE(r.out.find("dosrun: the same screens, exit status and C: drive"), std::string::npos) << r.out << r.err;
     std::string screens = read_file(dir->file("screens"));

@@ -34,8 +34,9 @@ extern char** environ;
 namespace kit {
 
 const char* const kTryUsage =
-    "usage: instkit try [options] --keys FILE IMAGE...\n"
-    "Runs the installer from the diskette images (disk 1 first, all in drive A:)\n"
+    "usage: instkit try [options] --keys FILE IMAGE[,ro]...\n"
+    "Runs the installer from the diskette images (disk 1 first, all in drive A:;\n"
+    ",ro sets a diskette's write-protect tab)\n"
     "under DOSBox 0.74, headless, typing the key script into it: the disks as\n"
     "they ship, on a DOS of the real kind. The images themselves are not changed.\n"
     "\n"
@@ -77,6 +78,7 @@ struct TryError : std::runtime_error {
 
 struct Options {
   std::vector<std::string> images;
+  std::vector<bool> readOnly;  // IMAGE,ro: the diskette's write-protect tab is set
   std::string keys, screens, startC, out, dosrunInstall;
   std::string program = "INSTALL.EXE";
   std::vector<std::string> args, dosLines;
@@ -198,7 +200,8 @@ RunOutcome run_dosbox(const Options& o, const std::string& keys, const fs::path&
   rig::DosboxRig box(tools);
   if (!o.startC.empty()) copy_tree(o.startC, box.drive());
   std::vector<rig::Disk> set;
-  for (const fs::path& img : copy_images(o, scratch / "dosbox")) set.push_back({img, "", false});
+  std::vector<fs::path> images = copy_images(o, scratch / "dosbox");
+  for (size_t i = 0; i < images.size(); ++i) set.push_back({images[i], "", bool(o.readOnly[i])});
   box.set_disks('A', set);
   std::string command = "A:\\" + o.program;
   for (const std::string& a : o.args) command += " " + a;
@@ -293,7 +296,8 @@ RunOutcome run_dosrun(const Options& o, const fs::path& scratch) {
   if (!o.startC.empty()) copy_tree(o.startC, c);
   fs::path screens = dir / "screens.txt", err = dir / "stderr.txt";
   std::vector<std::string> argv = {o.dosrun};
-  for (const fs::path& img : images) argv.insert(argv.end(), {"--mount", "A", img.string()});
+  for (size_t i = 0; i < images.size(); ++i)
+    argv.insert(argv.end(), {"--mount", "A", images[i].string() + (o.readOnly[i] ? ",ro" : "")});
   argv.insert(argv.end(), {"--mount", "C", c.string(), "--cd", "A:\\", "--keys", o.keys, "--screens",
                            screens.string(), "A:\\" + upper(o.program)});
   argv.insert(argv.end(), o.args.begin(), o.args.end());
@@ -405,7 +409,11 @@ int try_command(int argc, char** argv) {
       o.seconds = ok ? std::atoi(v.c_str()) : 0;
       if (o.seconds <= 0) return usage("--seconds needs a positive number");
     } else if (a.rfind("--", 0) == 0) return usage("unknown option " + a);
-    else o.images.push_back(a);
+    else {
+      bool ro = a.size() > 3 && a.compare(a.size() - 3, 3, ",ro") == 0 && !fs::exists(a);
+      o.images.push_back(ro ? a.substr(0, a.size() - 3) : a);
+      o.readOnly.push_back(ro);
+    }
     if (!ok) return usage(a + " needs a value");
   }
   if (o.keys.empty()) return usage("--keys FILE is needed: the program is typed into, not watched");
