@@ -35,10 +35,11 @@ namespace kit {
 
 const char* const kTryUsage =
     "usage: instkit try [options] --keys FILE IMAGE[,ro]...\n"
-    "Runs the installer from the diskette images (disk 1 first, all in drive A:;\n"
-    ",ro sets a diskette's write-protect tab)\n"
-    "under DOSBox 0.74, headless, typing the key script into it: the disks as\n"
-    "they ship, on a DOS of the real kind. The images themselves are not changed.\n"
+    "Runs the installer from the diskette images under DOSBox 0.74, headless,\n"
+    "typing the key script into it: the disks as they ship, on a DOS of the real\n"
+    "kind. The images (disk 1 first) make up drive A:'s set; ,ro sets a\n"
+    "diskette's write-protect tab. They are copied first and so not changed.\n"
+    "PATH is Z:\\;A:\\ and the program starts from A:.\n"
     "\n"
     "  --keys FILE      the key script, in dosrun's syntax (<Swap A> puts the next\n"
     "                   image in)\n"
@@ -52,9 +53,10 @@ const char* const kTryUsage =
     "  --dos LINE       a line for DOSBox's [dos] section (repeatable), e.g.\n"
     "                   --dos ems=false\n"
     "  --dosrun FILE    also install with the same keys under dosrun, FILE (the\n"
-    "                   Linux build, build/bin/install) in the program's place on\n"
-    "                   disk 1, and say where the two runs differ: screens, exit\n"
-    "                   status, files on C:, their dates and read-only bits\n"
+    "                   Linux build, stripped to fit) in the program's place on\n"
+    "                   disk 1 with the store it carries, and say where the two\n"
+    "                   runs differ: screens, exit status, files on C:, their\n"
+    "                   dates and read-only bits\n"
     "  --seconds N      DOSBox's time limit (default 300)\n"
     "  --rig FILE, --dosbox FILE, --dosrun-program FILE\n"
     "                   RIG.COM (default: ../dos/RIG.COM beside instkit), DOSBox\n"
@@ -65,8 +67,9 @@ const char* const kTryUsage =
     "waited for a key); 4 when --dosrun found the two runs different; 2 for a\n"
     "usage error or when DOSBox could not run it to the end.\n"
     "\n"
-    "Example: instkit try --keys keys.txt --screens screens.txt --c c --dosrun\n"
-    "         build/bin/install disks/DISK1.IMG disks/DISK2.IMG\n";
+    "Example: strip -o install build-release/bin/install\n"
+    "         instkit try --keys keys.txt --screens screens.txt --c c --dosrun\n"
+    "         install disks/disk1.img disks/disk2.img\n";
 
 namespace {
 
