@@ -118,6 +118,25 @@ std::vector<unsigned> bios_keys(const std::string& keyScript, const DiskSets& se
   return words;
 }
 
+const std::vector<Machine>& machines() {
+  static const std::vector<Machine> all = [] {
+    std::vector<Machine> m = {{"dosbox", {}, {}, {}, false}};
+    for (int mb : {4, 8, 16, 64})
+      m.push_back({"dosbox_vcpi_" + std::to_string(mb) + "mb",
+                   {"xms=true", "ems=true", "[dosbox]", "memsize=" + std::to_string(mb)},
+                   {"RIGVCPI.COM"},
+                   {{VCPION_COM, "RIGVCPI.COM"}},
+                   true});
+    return m;
+  }();
+  return all;
+}
+
+void DosboxRig::set_machine(const Machine& m) {
+  machine_ = m;
+  for (const auto& [host, name] : m.files) add_file(host, name);
+}
+
 DosboxRig::DosboxRig() {
   char tmpl[] = "/tmp/dosbox-rig-XXXXXX";
   if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
@@ -139,7 +158,13 @@ bool DosboxRig::run_commands(const std::vector<std::string>& lines, const std::v
   conf << "[sdl]\nfullscreen=false\n[mixer]\nnosound=true\n[sblaster]\nsbtype=none\n"
        << "[gus]\ngus=false\n[speaker]\npcspeaker=false\n[dos]\n";
   for (const std::string& s : dosSettings) conf << s << "\n";
+  conf << "[dos]\n";
+  for (const std::string& s : machine_.settings) conf << s << "\n";
   conf << "[autoexec]\nmount c \"" << drive_.string() << "\"\nc:\n";
+  // The machine's own programs say nothing when all is well (named RIG*: not
+  // the programs' files).
+  fs::remove(drive_ / "RIGSETUP.TXT");
+  for (const std::string& c : machine_.setup) conf << c << " >> C:\\RIGSETUP.TXT\n";
   for (const std::string& c : lines) conf << c << "\n";
   conf << "exit\n";
   conf.close();
@@ -148,6 +173,11 @@ bool DosboxRig::run_commands(const std::vector<std::string>& lines, const std::v
                     (dir_ / "dosbox.conf").string() + "' >'" + (dir_ / "dosbox.log").string() + "' 2>&1";
   bool ok = std::system(cmd.c_str()) == 0;
   *log = read_text(dir_ / "dosbox.log");
+  std::string setup = read_text(drive_ / "RIGSETUP.TXT");
+  if (!setup.empty()) {
+    *log += "\nthe machine " + machine_.name + " was not prepared: " + setup;
+    ok = false;
+  }
   return ok;
 }
 

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <tuple>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -542,8 +543,10 @@ void prepare(const fs::path& drive, const Scenario& s, const std::string& exe, c
   set_dates(drive);
 }
 
-Outcome run_dosbox(const Scenario& s, const std::vector<std::string>& dosSettings = {}) {
+Outcome run_dosbox(const Scenario& s, const std::vector<std::string>& dosSettings = {},
+                   const dostest::Machine& machine = dostest::machines().front()) {
   dostest::DosboxRig rig;
+  rig.set_machine(machine);
   prepare(rig.drive(), s, INSTALL_EXE, TESTSFX_COM);
   if (testing::Test::HasFatalFailure()) return {};
   std::string program = s.secondDisk ? "A:\\INSTALL.EXE" : s.diskLabel ? "D:\\INSTALL.EXE" : "DISK\\INSTALL.EXE";
@@ -656,12 +659,12 @@ std::string graphics_head(const std::string& head) {
   return at == std::string::npos ? head : head.substr(0, at) + head.substr(at + 12);
 }
 
-class InstallOnBothMachines : public testing::TestWithParam<Scenario> {};
+class InstallOnBothMachines : public testing::TestWithParam<std::tuple<Scenario, dostest::Machine>> {};
 
 TEST_P(InstallOnBothMachines, GivesTheSameResults) {
-  const Scenario& s = GetParam();
+  const Scenario& s = std::get<0>(GetParam());
   time_t started = time(nullptr);
-  Outcome dos = run_dosbox(s);
+  Outcome dos = run_dosbox(s, {}, std::get<1>(GetParam()));
   ASSERT_EQ(dos.log, "") << "DOSBox did not end by itself";
   Outcome emu = run_dosrun(s);
   EXPECT_EQ(dos.status, emu.status) << emu.log << "\nlast DOSBox screen:\n"
@@ -720,11 +723,14 @@ int conventional_kb(const std::string& memstat) {
 }
 
 // A program the installer starts gets the conventional memory the
-// installer leaves: at least 400 KB on DOSBox's default machine even with
-// the rig's own 64 KB under the installer. The figure without the rig is
-// printed for the README.
-TEST(InstallUnderDosbox, LeavesAChildAtLeast400KB) {
+// installer leaves: at least 400 KB on each machine even with the rig's own
+// 64 KB under the installer. The figure without the rig is printed for the
+// README.
+class InstallUnderDosbox : public testing::TestWithParam<dostest::Machine> {};
+
+TEST_P(InstallUnderDosbox, LeavesAChildAtLeast400KB) {
   dostest::DosboxRig rig;
+  rig.set_machine(GetParam());
   fs::create_directories(rig.drive() / "DISK");
   std::ofstream(rig.drive() / "DISK" / "INSTALL.CFG")
       << dos_text("TITLE \"Memory\"\nRUNATSTART \"C:\\MEMSTAT.COM > C:\\MEM.TXT\"\nDEFAULTDIR \"C:\\DEST\"\n");
@@ -741,13 +747,17 @@ TEST(InstallUnderDosbox, LeavesAChildAtLeast400KB) {
   ASSERT_GT(bare, 0);
   ASSERT_GT(rigged, 0) << underRig.output;
   EXPECT_GE(child, 400);
-  std::printf("conventional memory: %d KB free, %d KB for a child of INSTALL.EXE\n", bare, bare - (rigged - child));
+  std::printf("%s: conventional memory: %d KB free, %d KB for a child of INSTALL.EXE\n", GetParam().name.c_str(), bare,
+              bare - (rigged - child));
 }
+
+INSTANTIATE_TEST_SUITE_P(Machines, InstallUnderDosbox, testing::ValuesIn(dostest::machines()),
+                         [](const testing::TestParamInfo<dostest::Machine>& i) { return i.param.name; });
 
 // The extender takes its heap from XMS, or else from the BIOS's extended
 // memory: the installer does the same on either, and leaves the rig's
 // MOUNT the conventional memory it needs at a disk change.
-TEST(InstallUnderDosbox, SameWithoutTheMemoryManagers) {
+TEST(InstallUnderDosboxRaw, SameWithoutTheMemoryManagers) {
   for (const Scenario& s : kScenarios) {
     std::string name = s.name;
     if (name != "system_files_and_log" && name != "appended_store" && name != "package_on_two_disks") continue;
@@ -856,7 +866,10 @@ TEST(UninstallUnderDosbox, PutsTheDriveBackAsOnTheEmulatedPC) {
     EXPECT_EQ(first_difference(dos.screens[i], emu.screens[i]), "") << "screen " << i + 1;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, InstallOnBothMachines, testing::ValuesIn(kScenarios),
-                         [](const testing::TestParamInfo<Scenario>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Scenarios, InstallOnBothMachines,
+                         testing::Combine(testing::ValuesIn(kScenarios), testing::ValuesIn(dostest::machines())),
+                         [](const testing::TestParamInfo<InstallOnBothMachines::ParamType>& i) {
+                           return std::string(std::get<0>(i.param).name) + "_on_" + std::get<1>(i.param).name;
+                         });
 
 }  // namespace

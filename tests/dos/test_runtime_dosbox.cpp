@@ -14,18 +14,22 @@
 namespace {
 
 struct Setting {
-  const char* name;
-  std::vector<std::string> dos;
-  const char* heap;
+  dostest::Machine machine;
+  const char* start;  // DXTEST's first line
 };
 
-const Setting kSettings[] = {
-    {"ems_and_xms", {"xms=true", "ems=true"}, "XMS"},
-    {"xms_only", {"xms=true", "ems=false"}, "XMS"},
-    {"raw_bios_memory", {"xms=false", "ems=false"}, "BIOS extended memory"},
-};
+// Each machine of the rig, and DOSBox without one or both memory managers.
+std::vector<Setting> settings() {
+  std::vector<Setting> out;
+  for (const dostest::Machine& m : dostest::machines())
+    out.push_back({m, m.vcpi ? "runtime: VCPI mode, heap in VCPI pages" : "runtime: raw mode, heap in XMS"});
+  out.push_back({{"dosbox_xms_only", {"xms=true", "ems=false"}, {}, {}, false}, "runtime: raw mode, heap in XMS"});
+  out.push_back({{"dosbox_no_managers", {"xms=false", "ems=false"}, {}, {}, false},
+                     "runtime: raw mode, heap in BIOS extended memory"});
+  return out;
+}
 
-void PrintTo(const Setting& s, std::ostream* os) { *os << s.name; }
+void PrintTo(const Setting& s, std::ostream* os) { *os << s.machine.name; }
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
@@ -46,15 +50,16 @@ class RuntimeUnderDosbox : public testing::TestWithParam<Setting> {};
 TEST_P(RuntimeUnderDosbox, RunsTheWholeRoundAndLeavesTheMachineAsFound) {
   const Setting& s = GetParam();
   dostest::DosboxRig rig;
+  rig.set_machine(s.machine);
   rig.add_file(DXTEST_EXE, "DXTEST.EXE");
   rig.add_file(MEMSTAT_COM, "MEMSTAT.COM");
   dostest::RigResult r =
-      rig.run("DXTEST.EXE one two", "ab<F1>", s.dos, {"MEMSTAT.COM > BEFORE.TXT"}, {"MEMSTAT.COM > AFTER.TXT"});
+      rig.run("DXTEST.EXE one two", "ab<F1>", {}, {"MEMSTAT.COM > BEFORE.TXT"}, {"MEMSTAT.COM > AFTER.TXT"});
   ASSERT_TRUE(r.dosboxOk) << r.log;
 
   std::vector<std::string> out = lines(r.output);
   ASSERT_GE(out.size(), 16u) << r.output;
-  EXPECT_EQ(out[0], std::string("runtime: raw mode, heap in ") + s.heap);
+  EXPECT_EQ(out[0], s.start);
   EXPECT_EQ(out[1], "arguments: one two");
   EXPECT_EQ(out[2], "file: ok");
   EXPECT_EQ(out[3], "memory: ok");
@@ -93,8 +98,8 @@ TEST_P(RuntimeUnderDosbox, RunsTheWholeRoundAndLeavesTheMachineAsFound) {
   EXPECT_EQ(dostest::read_text(rig.drive() / "AFTER.TXT"), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, RuntimeUnderDosbox, testing::ValuesIn(kSettings),
-                         [](const testing::TestParamInfo<Setting>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Settings, RuntimeUnderDosbox, testing::ValuesIn(settings()),
+                         [](const testing::TestParamInfo<Setting>& info) { return info.param.machine.name; });
 
 // Virtual-8086 mode without a VCPI server (DOSBox's EMS answers INT 67h
 // DE00h with 84h; without EMS there is no INT 67h at all) and without a
