@@ -30,14 +30,14 @@ set(DOS_PROGRAMS ${CMAKE_BINARY_DIR}/dos)
 set(_pm ${PROJECT_SOURCE_DIR}/platform/dos/pm)
 dos_child_window_block(dxtest_exe _window)
 add_dos_exe(dxtest_exe ${DOS_PROGRAMS}/DXTEST.EXE ${CMAKE_CURRENT_SOURCE_DIR}/programs/dxtest.cpp
-  ${_pm}/child_window.cpp ${_pm}/real.cpp ${_pm}/hw.cpp ${_window})
+  ${_pm}/child_window.cpp ${_pm}/real.cpp ${_pm}/hw.cpp ${_pm}/bios.cpp ${_window})
 # The same program behind a stub that takes the virtual-8086 path: DOSBox's
 # VCPI server answers only in virtual-8086 mode, so from real mode this
 # shows the detection and refusal.
 set(DOSX_STUB_DEFINES -DDX_PRETEND_V86)
 dos_child_window_block(dxv86_exe _window)
 add_dos_exe(dxv86_exe ${DOS_PROGRAMS}/DXV86.EXE ${CMAKE_CURRENT_SOURCE_DIR}/programs/dxtest.cpp
-  ${_pm}/child_window.cpp ${_pm}/real.cpp ${_pm}/hw.cpp ${_window})
+  ${_pm}/child_window.cpp ${_pm}/real.cpp ${_pm}/hw.cpp ${_pm}/bios.cpp ${_window})
 unset(DOSX_STUB_DEFINES)
 add_dos_com(memstat_com ${DOS_PROGRAMS}/MEMSTAT.COM
   ${CMAKE_CURRENT_SOURCE_DIR}/programs/memstat.cpp)

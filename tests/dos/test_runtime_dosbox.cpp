@@ -1,8 +1,8 @@
 // The 32-bit DOS runtime under DOSBox on each memory-manager setting:
-// DXTEST.EXE writes and reads back a file, takes and grows 1 MB, starts
-// MEMSTAT.COM through the command interpreter, reads the rig's keys, shows
-// a screen and ends in a processor exception. MEMSTAT before and after the
-// run shows the machine left as found.
+// DXTEST.EXE reports the machine's memory, writes and reads back a file,
+// starts MEMSTAT.COM through the command interpreter, takes and grows 1 MB,
+// reads the rig's keys, shows a screen and ends in a processor exception.
+// MEMSTAT before and after the run shows the machine left as found.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -57,23 +57,39 @@ TEST_P(RuntimeUnderDosbox, RunsTheWholeRoundAndLeavesTheMachineAsFound) {
       rig.run("DXTEST.EXE one two", "ab<F1>", {}, {"MEMSTAT.COM > BEFORE.TXT"}, {"MEMSTAT.COM > AFTER.TXT"});
   ASSERT_TRUE(r.dosboxOk) << r.log;
 
+  std::string before = dostest::read_text(rig.drive() / "BEFORE.TXT");
+  std::vector<std::string> bare = lines(before);
+  ASSERT_GE(bare.size(), 3u) << before;
   std::vector<std::string> out = lines(r.output);
-  ASSERT_GE(out.size(), 16u) << r.output;
+  ASSERT_GE(out.size(), 18u) << r.output;
   EXPECT_EQ(out[0], s.start);
-  EXPECT_EQ(out[1], "arguments: one two");
-  EXPECT_EQ(out[2], "file: ok");
-  EXPECT_EQ(out[3], "memory: ok");
-  EXPECT_EQ(out[4], "clock: ok");
+  // The machine's memory as it was before the program took any, as
+  // MEMSTAT saw it before the run ("none": no manager, 0).
+  auto amount = [](const std::string& line) {
+    size_t at = line.find(": ");
+    return at == std::string::npos || line.compare(at + 2, 4, "none") == 0 ? 0 : std::stoi(line.substr(at + 2));
+  };
+  int xmsBefore = amount(bare[1]), emsBefore = amount(bare[2]);
+  EXPECT_EQ(out[1], "machine: xms " + std::to_string(xmsBefore) + " KB, ems " + std::to_string(emsBefore) + " pages")
+      << before;
+  EXPECT_EQ(out[2], "arguments: one two");
+  EXPECT_EQ(out[3], "file: ok");
   std::smatch m;
-  ASSERT_TRUE(std::regex_match(out[5], m, std::regex("conventional: (\\d+) KB"))) << out[5];
+  ASSERT_TRUE(std::regex_match(out[4], m, std::regex("conventional: (\\d+) KB"))) << out[4];
   int childKB = std::stoi(m[1]);
   EXPECT_GE(childKB, 400);
   RecordProperty("child_conventional_kb", childKB);
+  // The extender has taken what the program needs so far, no more than
+  // 1 MB: the child has the rest.
+  EXPECT_GE(amount(out[5]), xmsBefore - 1024) << out[5];
+  EXPECT_GE(amount(out[6]), emsBefore - 64) << out[6];
   EXPECT_EQ(out[12], "child status: 0");
-  EXPECT_EQ(out[13], "key: 1E61");
-  EXPECT_EQ(out[14], "key: 3062");
-  EXPECT_EQ(out[15], "key: 3B00");
-  EXPECT_EQ(out.size(), 16u) << "nothing may run after the exception:\n" << r.output;
+  EXPECT_EQ(out[13], "memory: ok");
+  EXPECT_EQ(out[14], "clock: ok");
+  EXPECT_EQ(out[15], "key: 1E61");
+  EXPECT_EQ(out[16], "key: 3062");
+  EXPECT_EQ(out[17], "key: 3B00");
+  EXPECT_EQ(out.size(), 18u) << "nothing may run after the exception:\n" << r.output;
 
   // Three key reads and the end; the status of the exception.
   ASSERT_EQ(r.screens.size(), 4u);
@@ -93,8 +109,6 @@ TEST_P(RuntimeUnderDosbox, RunsTheWholeRoundAndLeavesTheMachineAsFound) {
   // was hooked when the exception came (its left edge is column 6).
   EXPECT_TRUE(std::regex_search(r.screens[3], std::regex("\nEAX=00001234 EBX=[0-9A-F]{8}"))) << r.screens[3];
 
-  std::string before = dostest::read_text(rig.drive() / "BEFORE.TXT");
-  EXPECT_FALSE(before.empty());
   EXPECT_EQ(dostest::read_text(rig.drive() / "AFTER.TXT"), before);
 }
 

@@ -23,8 +23,17 @@
 #define GDT_SIZE 0x60
 
 #define XFER_PARAS 0x400        // 16 KB transfer buffer
-#define HEAP_MAX_KB 8192
+#define HEAP_MAX_KB 8192        // what the heap may grow to in extended memory
 #define HEAP_MIN_KB 128         // the image's stack comes out of it
+// Of XMS and VCPI memory the image, its stack and this much are taken at
+// the start; more as the image asks for it, XMS at least a step at a time.
+#define HEAP_START_KB 256
+#define HEAP_STEP_KB 256
+#define XMS_BLOCKS 8
+// Page directory and three tables on a 4 KB boundary: the first megabyte
+// and HEAP_MAX_KB of heap at 4 MB.
+#define PT_PARAS 0x500
+#define PT_HEAP_ENTRIES (HEAP_MAX_KB / 4)
 #define STACK_BYTES 0x10000
 #define CONV_HEAP_PARAS 0x4000  // 256 KB when only conventional memory is left
 #define A20_XMS 1
@@ -75,6 +84,12 @@ main16:
         mov     $0x4A, %ah
         int     $0x21
         jc      no_memory
+        mov     __image_start + DXH_MEM_END, %eax
+        add     $0xFFF, %eax
+        and     $0xFFFFF000, %eax
+        add     $STACK_BYTES + HEAP_START_KB * 1024, %eax
+        shr     $10, %eax
+        mov     %eax, start_kb
 
         // Ctrl-Break and critical errors come to us, not to DOS's defaults.
         mov     $0x2523, %ax
@@ -84,6 +99,31 @@ main16:
         mov     $int24_handler, %dx
         int     $0x21
 
+        // What the machine has before we take any, for the image to report.
+        call    xms_detect
+        cmpl    $0, xms_entry
+        je      1f
+        mov     $0x08, %ah
+        lcallw  *xms_entry
+        movzwl  %dx, %edx
+        mov     %edx, xms_before
+1:      mov     $0x88, %ah
+        clc
+        int     $0x15
+        jc      2f
+        mov     %ax, bios_before
+2:      push    %es
+        xor     %ax, %ax
+        mov     %ax, %es
+        cmpl    $0, %es:0x67*4
+        pop     %es
+        je      3f
+        mov     $0x4200, %ax
+        int     $0x67
+        test    %ah, %ah
+        jnz     3f
+        mov     %bx, ems_before
+3:
         // Which way into protected mode.
         smsw    %ax
 #ifdef DX_PRETEND_V86
@@ -93,7 +133,6 @@ main16:
         test    $1, %al
         jnz     v86_mode
         movb    $DX_MODE_RAW, mode
-        call    xms_detect
         call    a20_enable
         jc      no_a20
         call    heap_raw
@@ -345,11 +384,12 @@ heap_raw:
         lcallw  *xms_entry
         cmp     $HEAP_MIN_KB, %ax
         jb      2f
-        cmp     $HEAP_MAX_KB, %ax
+        cmp     start_kb, %ax
         jbe     1f
-        mov     $HEAP_MAX_KB, %ax
+        mov     start_kb, %ax
 1:      mov     %ax, %dx
         movzwl  %ax, %eax
+        mov     %eax, held_kb
         shl     $10, %eax
         mov     %eax, heap_size
         mov     $0x09, %ah
@@ -385,6 +425,7 @@ heap_raw:
         add     $0x100000, %eax
         mov     %eax, heap_linear
         movzwl  %cx, %ecx
+        mov     %ecx, held_kb
         shl     $10, %ecx
         mov     %ecx, heap_size
         movb    $DX_MEM_BIOS, mem_kind
@@ -400,6 +441,7 @@ heap_raw:
         int     $0x21
         ret
 5:      movl    $0, heap_size
+        movl    $0, held_kb
 conv_heap:
         mov     $CONV_HEAP_PARAS, %bx
         mov     $0x48, %ah
@@ -432,12 +474,27 @@ int15_handler:
         lretw   $2
 
 // ---------------------------------------------------------------- VCPI
-// Page directory and two page tables in one DOS block; the server fills the
-// first table (the first megabyte), the second maps our heap at 4 MB.
+// Page directory and three page tables in one DOS block; the server fills
+// the first table (the first megabyte), the others map our heap at 4 MB.
+// The block goes to the top of conventional memory: below it, where the
+// image was, a child gets what it gets on the raw path.
 vcpi_setup:
-        mov     $0x400, %bx
+        mov     $0x5800, %ax
+        int     $0x21
+        push    %ax
+        mov     $0x5801, %ax
+        mov     $2, %bx                 // last fit
+        int     $0x21
+        mov     $PT_PARAS, %bx
         mov     $0x48, %ah
         int     $0x21
+        pop     %bx
+        pushf
+        push    %ax
+        mov     $0x5801, %ax
+        int     $0x21
+        pop     %ax
+        popf
         jc      9f
         mov     %ax, pt_block_seg
         movzwl  %ax, %eax
@@ -450,7 +507,7 @@ vcpi_setup:
         mov     %ax, %es
         xor     %di, %di
         xor     %ax, %ax
-        mov     $0x1800, %cx
+        mov     $0x2000, %cx
         rep stosw
         // Page table 0 and the server's three descriptors.
         mov     pd_linear, %eax
@@ -485,6 +542,12 @@ vcpi_setup:
         jc      8f
         or      $7, %edx
         mov     %edx, %es:4
+        mov     pd_linear, %eax
+        add     $0x3000, %eax
+        call    vcpi_phys
+        jc      8f
+        or      $7, %edx
+        mov     %edx, %es:8
         // Where the server put the 8259s.
         mov     $0xDE0A, %ax
         int     $0x67
@@ -492,7 +555,7 @@ vcpi_setup:
         jnz     1f
         mov     %bl, pic_master
         mov     %cl, pic_slave
-        // Heap: up to 4 MB of pages at linear 4 MB.
+        // Heap: the pages of the start at linear 4 MB.
 1:      mov     pd_linear, %eax
         add     $0x2000, %eax
         shr     $4, %eax
@@ -501,9 +564,11 @@ vcpi_setup:
         int     $0x67
         test    %ah, %ah
         jnz     8f
-        cmp     $(HEAP_MAX_KB / 4), %edx
+        mov     start_kb, %eax
+        shr     $2, %eax
+        cmp     %eax, %edx
         jbe     2f
-        mov     $(HEAP_MAX_KB / 4), %edx
+        mov     %eax, %edx
 2:      cmp     $(HEAP_MIN_KB / 4), %edx
         jb      8f
         mov     %edx, %ecx
@@ -524,7 +589,9 @@ vcpi_setup:
 4:      mov     vcpi_pages, %eax
         cmp     $(HEAP_MIN_KB / 4), %eax
         jb      8f
-        shl     $12, %eax
+        shl     $2, %eax
+        mov     %eax, held_kb
+        shl     $10, %eax
         mov     %eax, heap_size
         movl    $0x400000, heap_linear
         movb    $DX_MEM_VCPI, mem_kind
@@ -627,14 +694,23 @@ build_tables:
 fill_header:
         mov     image_linear, %eax
         mov     %eax, __image_start + DXH_IMAGE_BASE
+        // The stack first, then the heap, which may grow up.
         mov     heap_linear, %ebx
         sub     %eax, %ebx
-        mov     %ebx, __image_start + DXH_HEAP_START
-        add     heap_size, %ebx
+        add     $STACK_BYTES, %ebx
         mov     %ebx, __image_start + DXH_STACK_TOP
         mov     %ebx, image_stack
-        sub     $STACK_BYTES, %ebx
+        mov     %ebx, __image_start + DXH_HEAP_START
+        mov     heap_linear, %ebx
+        add     heap_size, %ebx
+        sub     %eax, %ebx
         mov     %ebx, __image_start + DXH_HEAP_END
+        mov     xms_before, %eax
+        mov     %eax, __image_start + DXH_XMS_KB
+        mov     bios_before, %ax
+        mov     %ax, __image_start + DXH_BIOS_KB
+        mov     ems_before, %ax
+        mov     %ax, __image_start + DXH_EMS_PAGES
         movzwl  xfer_seg, %eax
         mov     %ax, __image_start + DXH_XFER_SEG
         shl     $4, %eax
@@ -648,6 +724,9 @@ fill_header:
         movw    $KCODE, __image_start + DXH_RMINT + 4
         movl    $pm_exit, __image_start + DXH_EXIT
         movw    $KCODE, __image_start + DXH_EXIT + 4
+        movl    $pm_grow, __image_start + DXH_GROW
+        movw    $KCODE, __image_start + DXH_GROW + 4
+        movw    $break_count, __image_start + DXH_BREAK
         mov     mode, %al
         mov     %al, __image_start + DXH_MODE
         mov     mem_kind, %al
@@ -805,6 +884,131 @@ pm_exit:
         mov     %al, exit_status
         movl    $rm_cleanup_exit, rm_cont
         jmp     pm_to_rm
+
+// The heap's growth, far-called by the image: EAX = bytes wanted past the
+// heap's end; EAX back = the heap's end then (image offset), also in the
+// image's header. VCPI pages are mapped behind the heap; an XMS block is
+// taken when it lies right behind it.
+pm_grow:
+        pushfl
+        cli
+        pushal
+        push    %ds
+        push    %es
+        push    %fs
+        push    %gs
+        mov     $KDATA, %bx
+        mov     %bx, %ds
+        mov     %esp, image_esp
+        mov     %ss, image_ss
+        add     $0xFFF, %eax
+        jc      grow_done
+        shr     $12, %eax
+        mov     %eax, grow_pages
+        cmpb    $DX_MEM_VCPI, mem_kind
+        je      vcpi_grow
+        cmpb    $DX_MEM_XMS, mem_kind
+        jne     grow_done
+        movl    $xms_grow, rm_cont
+        jmp     pm_to_rm
+
+vcpi_grow:
+        mov     $FLAT, %bx
+        mov     %bx, %es
+1:      cmpl    $0, grow_pages
+        je      grow_done
+        cmpl    $PT_HEAP_ENTRIES, vcpi_pages
+        jae     grow_done
+        // DOSBox's server returns with IRETD, others with RETF: the
+        // flags pushed first and the stack pointer put back serve both.
+        mov     %esp, grow_esp
+        pushfl
+        mov     $0xDE04, %eax
+        lcall   *vcpi_entry
+        mov     grow_esp, %esp
+        test    %ah, %ah
+        jnz     grow_done
+        and     $0xFFFFF000, %edx
+        or      $7, %edx
+        mov     vcpi_pages, %ebx
+        mov     pd_linear, %edi
+        mov     %edx, %es:0x2000(%edi,%ebx,4)
+        incl    vcpi_pages
+        addl    $4, held_kb
+        addl    $0x1000, heap_size
+        decl    grow_pages
+        jmp     1b
+
+grow_done:
+        lss     image_esp, %esp
+        mov     $FLAT, %bx
+        mov     %bx, %es
+        mov     image_linear, %edi
+        mov     heap_linear, %eax
+        add     heap_size, %eax
+        sub     %edi, %eax
+        mov     %eax, %es:DXH_HEAP_END(%edi)
+        mov     %eax, 44(%esp)          // the EAX popal restores
+        pop     %gs
+        pop     %fs
+        pop     %es
+        pop     %ds
+        popal
+        popfl
+        lret
+
+        .code16
+// In real mode: a block of at least HEAP_STEP_KB, kept when it lies right
+// behind the heap.
+xms_grow:
+        mov     grow_pages, %eax
+        shl     $2, %eax
+        cmp     $HEAP_STEP_KB, %eax
+        jae     1f
+        mov     $HEAP_STEP_KB, %eax
+1:      mov     held_kb, %ecx
+        add     %eax, %ecx
+        cmp     $HEAP_MAX_KB, %ecx
+        ja      9f
+        movzwl  xms_blocks, %ebx
+        cmp     $XMS_BLOCKS, %ebx
+        jae     9f
+        mov     %ax, %dx
+        mov     %eax, grow_pages        // now the KB asked for
+        mov     $0x09, %ah
+        lcallw  *xms_entry
+        cmp     $1, %ax
+        jne     9f
+        mov     %dx, %si
+        mov     $0x0C, %ah
+        lcallw  *xms_entry
+        cmp     $1, %ax
+        jne     8f
+        shl     $16, %edx
+        mov     %bx, %dx
+        mov     heap_linear, %eax
+        add     heap_size, %eax
+        cmp     %eax, %edx
+        jne     7f
+        movzwl  xms_blocks, %ebx
+        shl     $1, %bx
+        mov     %si, xms_extra(%bx)
+        incw    xms_blocks
+        mov     grow_pages, %eax
+        add     %eax, held_kb
+        shl     $10, %eax
+        add     %eax, heap_size
+        jmp     9f
+7:      mov     %si, %dx
+        mov     $0x0D, %ah
+        lcallw  *xms_entry
+8:      mov     %si, %dx
+        mov     $0x0A, %ah
+        lcallw  *xms_entry
+9:      cli
+        movl    $grow_done, pm_cont
+        jmp     rm_to_pm
+        .code32
 
 // Every vector: push its number, then the common entry.
 vector_entries:
@@ -1039,15 +1243,23 @@ rm_load_vector:
         mov     %eax, rm_target
         ret
 
+// Ctrl-Break. For us it is counted and the call goes on: the image acts on
+// it when the call is back, and ends the way it chooses. While a child runs
+// (another program's PSP is current) it ends the child, as DOS's own
+// handler would, and we go on.
 int23_handler:
-        cli
-        push    %cs
-        pop     %ds
-        mov     %cs, %ax
-        mov     %ax, %ss
-        mov     $rm_stack_top, %esp
-        movb    $1, exit_status
-        jmp     rm_cleanup_exit
+        push    %ax
+        push    %bx
+        mov     $0x62, %ah
+        int     $0x21
+        cmp     %cs:psp_seg, %bx
+        pop     %bx
+        pop     %ax
+        jne     1f
+        incw    %cs:break_count
+        iretw
+1:      mov     $0x4C00, %ax
+        int     $0x21
 
 int24_handler:
         incw    %cs:crit_record + DXC_COUNT
@@ -1079,7 +1291,20 @@ rm_cleanup_exit:
         int     $0x21
         pop     %ds
         movl    $0, old_int15
-1:      cmpw    $0, xms_handle
+1:      cmpw    $0, xms_blocks
+        je      6f
+        decw    xms_blocks
+        movzwl  xms_blocks, %ebx
+        shl     $1, %bx
+        mov     xms_extra(%bx), %dx
+        push    %dx
+        mov     $0x0D, %ah
+        lcallw  *xms_entry
+        pop     %dx
+        mov     $0x0A, %ah
+        lcallw  *xms_entry
+        jmp     1b
+6:      cmpw    $0, xms_handle
         je      2f
         mov     $0x0D, %ah
         mov     xms_handle, %dx
@@ -1218,6 +1443,11 @@ vcpi_entry:     .long 0
                 .word 0
 vcpi_cr3:       .long 0
 vcpi_pages:     .long 0
+start_kb:       .long 0
+held_kb:        .long 0
+grow_pages:     .long 0
+grow_esp:       .long 0
+xms_before:     .long 0
 pd_linear:      .long 0
 stub_linear:    .long 0
 image_linear:   .long 0
@@ -1246,8 +1476,13 @@ xfer_seg:       .word 0
 conv_heap_seg:  .word 0
 pt_block_seg:   .word 0
 xms_handle:     .word 0
+xms_blocks:     .word 0
+xms_extra:      .fill XMS_BLOCKS, 2, 0
+break_count:    .word 0
 bios_ext_kb:    .word 0
 bios_ext_left:  .word 0
+bios_before:    .word 0
+ems_before:     .word 0
 dump_length:    .word 0
 mode:           .byte 0
 mem_kind:       .byte 0
