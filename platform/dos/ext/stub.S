@@ -822,9 +822,9 @@ pm_to_rm:
 
 // ---------------------------------------------------------------- services
         .code32
-// The real-mode call, far-called by the image: EAX = vector, EDX = offset
-// of its register block. Everything but the block is kept.
-pm_rmint:
+// A service far-called by the image keeps the image's registers and flags
+// on its stack (IF off meanwhile) and returns to it on that stack.
+.macro SERVICE_ENTRY
         pushfl
         cli
         pushal
@@ -836,6 +836,22 @@ pm_rmint:
         mov     %bx, %ds
         mov     %esp, image_esp
         mov     %ss, image_ss
+.endm
+.macro SERVICE_RETURN
+        lss     image_esp, %esp
+        pop     %gs
+        pop     %fs
+        pop     %es
+        pop     %ds
+        popal
+        popfl
+        lret
+.endm
+
+// The real-mode call, far-called by the image: EAX = vector, EDX = offset
+// of its register block. Everything but the block is kept.
+pm_rmint:
+        SERVICE_ENTRY
         mov     %eax, rm_vector
         mov     $FLAT, %bx
         mov     %bx, %es
@@ -867,14 +883,7 @@ rmint_back:
         inc     %ebx
         cmp     $DXR_SIZE / 4, %ebx
         jb      1b
-        lss     image_esp, %esp
-        pop     %gs
-        pop     %fs
-        pop     %es
-        pop     %ds
-        popal
-        popfl
-        lret
+        SERVICE_RETURN
 
 // The exit, far-called by the image: EAX = status.
 pm_exit:
@@ -890,17 +899,7 @@ pm_exit:
 // image's header. VCPI pages are mapped behind the heap; an XMS block is
 // taken when it lies right behind it.
 pm_grow:
-        pushfl
-        cli
-        pushal
-        push    %ds
-        push    %es
-        push    %fs
-        push    %gs
-        mov     $KDATA, %bx
-        mov     %bx, %ds
-        mov     %esp, image_esp
-        mov     %ss, image_ss
+        SERVICE_ENTRY
         add     $0xFFF, %eax
         jc      grow_done
         shr     $12, %eax
@@ -949,13 +948,7 @@ grow_done:
         sub     %edi, %eax
         mov     %eax, %es:DXH_HEAP_END(%edi)
         mov     %eax, 44(%esp)          // the EAX popal restores
-        pop     %gs
-        pop     %fs
-        pop     %es
-        pop     %ds
-        popal
-        popfl
-        lret
+        SERVICE_RETURN
 
         .code16
 // In real mode: a block of at least HEAP_STEP_KB, kept when it lies right
