@@ -196,7 +196,16 @@ RigResult DosboxRig::run(const std::string& command, const std::string& keyScrip
       if (set.at(0).writeProtected) start[letter] = Medium::WriteProtected;
     for (const auto& [letter, m] : start) words.push_back(medium_word(letter, m));
     if (!words.empty()) words.push_back(0xFFFE);
-    for (unsigned w : bios_keys(keyScript, disks_, &mounts)) words.push_back(w);
+    std::vector<unsigned> script = bios_keys(keyScript, disks_, &mounts);
+    // A Ctrl-Break goes before its key's word, after the disk actions.
+    for (size_t at = 0, key = 0; at <= script.size(); ++at) {
+      bool isKey = at < script.size() && script[at] < 0xFD00;
+      if (isKey || at == script.size())
+        for (const auto& [k, writes] : breaks_)
+          if (k == key) words.push_back(0xFD00 | writes);
+      if (at < script.size()) words.push_back(script[at]);
+      if (isKey) ++key;
+    }
     std::ofstream keys(drive_ / "RIGKEYS.BIN", std::ios::binary);
     for (unsigned w : words) keys.put(char(w & 0xFF)).put(char(w >> 8));
     keys.put(char(0xFF)).put(char(0xFF));

@@ -65,6 +65,10 @@ class DosboxRig {
   void set_medium(char letter, Medium m) { media_[letter] = m; }
   // The next runs are on this machine (else DOSBox as it starts).
   void set_machine(const Machine& m);
+  // Ctrl-Break in the next runs at the read of key number KEY (from 0) of
+  // the key script, or with WRITES at that many writes to a file later.
+  // DOSBox has no Ctrl-Break of its own that reaches a program.
+  void break_at(size_t key, unsigned writes = 0) { breaks_.emplace_back(key, writes); }
   // C:\ as a host directory.
   const std::filesystem::path& drive() const { return drive_; }
   // Runs COMMAND (a program on C: and its arguments) under the rig with the
@@ -83,6 +87,7 @@ class DosboxRig {
   DiskSets disks_;
   std::map<char, Medium> media_;
   Machine machine_;
+  std::vector<std::pair<size_t, unsigned>> breaks_;
 };
 
 // BIOS key words (scan code high, character low) of a key script; a disk

@@ -22,6 +22,7 @@ int bios_read_key() {
   DxRegs r{};
   r.eax = 0x0000;
   dosx::real_int(0x16, r);
+  dosx::deliver_break();
   uint8_t ascii = uint8_t(r.eax), scan = uint8_t(r.eax >> 8);
   if (ascii == 0 || (ascii == 0xE0 && scan != 0)) pendingScan = scan;
   return ascii;
