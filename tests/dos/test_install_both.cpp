@@ -722,33 +722,43 @@ int conventional_kb(const std::string& memstat) {
   return at == std::string::npos ? -1 : std::stoi(memstat.substr(at + 14));
 }
 
-// A program the installer starts gets the conventional memory the
-// installer leaves: at least 400 KB on each machine even with the rig's own
-// 64 KB under the installer. The figure without the rig is printed for the
-// README.
-class InstallUnderDosbox : public testing::TestWithParam<dostest::Machine> {};
-
-TEST_P(InstallUnderDosbox, LeavesAChildAtLeast400KB) {
+// The conventional memory free before the installer runs and what a child
+// of it gets, without the rig's own 64 KB under the installer.
+std::pair<int, int> child_memory(const dostest::Machine& machine) {
   dostest::DosboxRig rig;
-  rig.set_machine(GetParam());
+  rig.set_machine(machine);
   fs::create_directories(rig.drive() / "DISK");
   std::ofstream(rig.drive() / "DISK" / "INSTALL.CFG")
       << dos_text("TITLE \"Memory\"\nRUNATSTART \"C:\\MEMSTAT.COM > C:\\MEM.TXT\"\nDEFAULTDIR \"C:\\DEST\"\n");
   rig.add_file(INSTALL_EXE, "DISK/INSTALL.EXE");
   rig.add_file(MEMSTAT_COM, "MEMSTAT.COM");
   std::string log;
-  ASSERT_TRUE(rig.run_commands({"MEMSTAT.COM > C:\\BARE.TXT"}, {}, &log)) << log;
+  EXPECT_TRUE(rig.run_commands({"MEMSTAT.COM > C:\\BARE.TXT"}, {}, &log)) << log;
   dostest::RigResult underRig = rig.run("MEMSTAT.COM", "", {});
   dostest::RigResult r = rig.run("DISK\\INSTALL.EXE", "<Esc>y", {});
-  ASSERT_TRUE(r.dosboxOk) << r.log;
+  EXPECT_TRUE(r.dosboxOk) << r.log;
   int bare = conventional_kb(dostest::read_text(rig.drive() / "BARE.TXT"));
   int rigged = conventional_kb(underRig.output);
   int child = conventional_kb(dostest::read_text(rig.drive() / "MEM.TXT"));
-  ASSERT_GT(bare, 0);
-  ASSERT_GT(rigged, 0) << underRig.output;
-  EXPECT_GE(child, 400);
+  EXPECT_GT(bare, 0);
+  EXPECT_GT(rigged, 0) << underRig.output;
+  EXPECT_GE(child, 400) << machine.name;
+  return {bare, bare - (rigged - child)};
+}
+
+// A program the installer starts gets the conventional memory the
+// installer leaves: at least 400 KB on each machine even with the rig
+// under the installer, and on the VCPI path what it gets on the raw path.
+// The figures are printed for the README.
+class InstallUnderDosbox : public testing::TestWithParam<dostest::Machine> {};
+
+TEST_P(InstallUnderDosbox, LeavesAChildAtLeast400KB) {
+  auto [bare, child] = child_memory(GetParam());
+  if (GetParam().vcpi) {
+    EXPECT_EQ(child, child_memory(dostest::machines().front()).second);
+  }
   std::printf("%s: conventional memory: %d KB free, %d KB for a child of INSTALL.EXE\n", GetParam().name.c_str(), bare,
-              bare - (rigged - child));
+              child);
 }
 
 // Ctrl-Break while a file is copied ends the run as a quit does: no part

@@ -203,7 +203,112 @@ have_mode:
         cmpb    $0, image_moved
         je      3f
         movl    $move_image, pm_cont
-3:      jmp     rm_to_pm
+3:      cmpb    $DX_MODE_VCPI, mode
+        jne     4f
+        mov     pm_cont, %eax
+        mov     %eax, pt_next
+        movl    $move_tables, pm_cont
+4:      jmp     rm_to_pm
+
+        .code32
+// The page tables move into four VCPI pages, seen at linear 2 MB through
+// the first table, so that none of them stays in conventional memory;
+// without the pages they stay where they are.
+#define PT_WINDOW 0x200000
+move_tables:
+        mov     $FLAT, %ax
+        mov     %ax, %es
+        xor     %esi, %esi
+1:      mov     $0xDE04, %eax
+        call    vcpi_call
+        test    %ah, %ah
+        jnz     3f
+        and     $0xFFFFF000, %edx
+        mov     %edx, pt_pages(,%esi,4)
+        or      $7, %edx
+        mov     pd_linear, %edi
+        mov     %edx, %es:0x1000 + (PT_WINDOW >> 10)(%edi,%esi,4)
+        inc     %esi
+        cmp     $4, %esi
+        jb      1b
+        mov     %cr3, %eax
+        mov     %eax, %cr3
+        mov     pd_linear, %esi
+        mov     $PT_WINDOW, %edi
+        mov     $0x1000, %ecx
+        push    %ds
+        mov     $FLAT, %ax
+        mov     %ax, %ds
+        cld
+        rep movsl
+        pop     %ds
+        mov     $1, %esi
+2:      mov     pt_pages(,%esi,4), %eax
+        or      $7, %eax
+        mov     %eax, %es:PT_WINDOW - 4(,%esi,4)
+        inc     %esi
+        cmp     $4, %esi
+        jb      2b
+        mov     pt_pages, %eax
+        mov     %eax, vcpi_cr3
+        mov     %eax, vcpi_switch
+        mov     %eax, %cr3
+        movl    $PT_WINDOW, pd_linear
+        movb    $1, tables_moved
+        jmp     *pt_next
+        // Short of pages: back what was taken.
+3:      test    %esi, %esi
+        jz      4f
+        dec     %esi
+        mov     pt_pages(,%esi,4), %edx
+        mov     $0xDE05, %eax
+        call    vcpi_call
+        movl    $0, pt_pages(,%esi,4)
+        jmp     3b
+4:      jmp     *pt_next
+
+// The server's protected-mode entry with AX, EDX; DOSBox's returns with
+// IRETD, others with RETF: the flags pushed first and the stack pointer
+// put back serve both.
+vcpi_call:
+        mov     %esp, vcpi_esp
+        pushfl
+        lcall   *vcpi_entry
+        mov     vcpi_esp, %esp
+        ret
+
+// At the end, with the tables out of reach of virtual-8086 mode: the heap's
+// pages and the tables' own go back to the server, on our own stack.
+vcpi_release:
+        cmpb    $0, tables_moved
+        je      5f
+        popl    %ecx
+        mov     $KDATA, %ax
+        mov     %ax, %ss
+        mov     $rm_stack_top, %esp
+        pushl   %ecx
+        mov     $FLAT, %ax
+        mov     %ax, %es
+1:      cmpl    $0, vcpi_pages
+        je      2f
+        decl    vcpi_pages
+        mov     vcpi_pages, %ebx
+        mov     pd_linear, %edi
+        mov     %es:0x2000(%edi,%ebx,4), %edx
+        and     $0xFFFFF000, %edx
+        mov     $0xDE05, %eax
+        call    vcpi_call
+        jmp     1b
+2:      mov     $4, %esi
+4:      dec     %esi
+        mov     pt_pages(,%esi,4), %edx
+        mov     $0xDE05, %eax
+        call    vcpi_call
+        test    %esi, %esi
+        jnz     4b
+        movb    $0, tables_moved
+5:      ret
+        .code16
 
         .code32
 move_image:
@@ -228,7 +333,12 @@ give_back_image:
         shr     $4, %ebx
         mov     $0x4A, %ah
         int     $0x21
-        pop     %es
+        cmpb    $0, tables_moved
+        je      1f
+        mov     pt_block_seg, %ax
+        call    free_block
+        movw    $0, pt_block_seg
+1:      pop     %es
         cli
         movl    $enter_image, pm_cont
         jmp     rm_to_pm
@@ -476,8 +586,9 @@ int15_handler:
 // ---------------------------------------------------------------- VCPI
 // Page directory and three page tables in one DOS block; the server fills
 // the first table (the first megabyte), the others map our heap at 4 MB.
-// The block goes to the top of conventional memory: below it, where the
-// image was, a child gets what it gets on the raw path.
+// They move into VCPI pages once in protected mode (move_tables); till then
+// the block stays at the top of conventional memory, out of the way of the
+// image's move.
 vcpi_setup:
         mov     $0x5800, %ax
         int     $0x21
@@ -891,6 +1002,7 @@ pm_exit:
         mov     $KDATA, %bx
         mov     %bx, %ds
         mov     %al, exit_status
+        call    vcpi_release
         movl    $rm_cleanup_exit, rm_cont
         jmp     pm_to_rm
 
@@ -918,13 +1030,8 @@ vcpi_grow:
         je      grow_done
         cmpl    $PT_HEAP_ENTRIES, vcpi_pages
         jae     grow_done
-        // DOSBox's server returns with IRETD, others with RETF: the
-        // flags pushed first and the stack pointer put back serve both.
-        mov     %esp, grow_esp
-        pushfl
         mov     $0xDE04, %eax
-        lcall   *vcpi_entry
-        mov     grow_esp, %esp
+        call    vcpi_call
         test    %ah, %ah
         jnz     grow_done
         and     $0xFFFFF000, %edx
@@ -1145,6 +1252,7 @@ exception:
         sub     $dump_text, %edi
         mov     %di, dump_length
         movb    $255, exit_status
+        call    vcpi_release
         movl    $rm_dump_exit, rm_cont
         jmp     pm_to_rm
 
@@ -1439,7 +1547,9 @@ vcpi_pages:     .long 0
 start_kb:       .long 0
 held_kb:        .long 0
 grow_pages:     .long 0
-grow_esp:       .long 0
+vcpi_esp:       .long 0
+pt_next:        .long 0
+pt_pages:       .fill 4, 4, 0
 xms_before:     .long 0
 pd_linear:      .long 0
 stub_linear:    .long 0
@@ -1481,6 +1591,7 @@ mode:           .byte 0
 mem_kind:       .byte 0
 a20_by:         .byte 0
 image_moved:    .byte 0
+tables_moved:   .byte 0
 exit_status:    .byte 0
 pic_master:     .byte 0x08
 pic_slave:      .byte 0x70
