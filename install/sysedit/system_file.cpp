@@ -6,6 +6,7 @@
 #include "install/sysedit/config_sys.h"
 #include "install/ui/ui.h"
 #include "platform/dos.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -23,6 +24,38 @@ void temporary_name(const char* path, Text<PATH_SIZE>& temp) {
   if (dot && (!slash || dot > slash)) temp.truncate(size_t(dot - temp.c_str()));
   temp.append(".$$$");
 }
+
+// The rewrite under way, for a run that ends in the middle of it (Ctrl-
+// Break): its temporary file goes, and the old file is back under its name
+// when it has gone to its backup already.
+struct Rewrite {
+  const SystemFile* file = nullptr;
+  Text<PATH_SIZE> temp;
+  LineWriter* out = nullptr;
+};
+Rewrite g_rewrite;
+bool g_rewriteHookRegistered = false;
+
+void abandon_rewrite() {
+  Rewrite& r = g_rewrite;
+  if (!r.file) return;
+  if (r.out && r.out->handle >= 0) {
+    dos_close(r.out->handle);
+    r.out->handle = -1;
+  }
+  if (!exists(r.file->path) && exists(r.file->backup)) dos_rename(r.file->backup, r.file->path);
+  dos_delete(r.temp.c_str());
+  r.file = nullptr;
+}
+
+void begin_rewrite(const SystemFile& file, const Text<PATH_SIZE>& temp, LineWriter* out) {
+  if (!g_rewriteHookRegistered) g_rewriteHookRegistered = register_exit_hook(abandon_rewrite) == 0;
+  g_rewrite.file = &file;
+  g_rewrite.temp = temp;
+  g_rewrite.out = out;
+}
+
+void end_rewrite() { g_rewrite.file = nullptr; }
 
 }  // namespace
 
@@ -48,7 +81,9 @@ void rewrite_system_file(const SystemFile& file, SystemFileEditor edit, void* co
   LineReader in{};
   line_open(in, file.path);
   LineWriter out{};
+  begin_rewrite(file, temp, &out);
   if (!line_create(out, temp.c_str())) {
+    end_rewrite();
     line_close(in);
     report_unwritten_file(file.path);
     return;
@@ -61,11 +96,13 @@ void rewrite_system_file(const SystemFile& file, SystemFileEditor edit, void* co
   // the old one stays as the backup.
   bool hadFile = exists(file.path);
   if (!line_finish(out) || readFailed || dos_replace(temp.c_str(), file.path, hadFile ? file.backup : nullptr) != 0) {
+    end_rewrite();
     release_log_entries(false);
     dos_delete(temp.c_str());
     report_unwritten_file(file.path);
     return;
   }
+  end_rewrite();
   release_log_entries(true);
   // Turned down: the old file comes back, the log lines stay.
   if (changed && file.question && !ask_modify_system_file(file.question)) {

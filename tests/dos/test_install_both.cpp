@@ -761,42 +761,55 @@ TEST_P(InstallUnderDosbox, LeavesAChildAtLeast400KB) {
               child);
 }
 
-// Ctrl-Break while a file is copied ends the run as a quit does: no part
-// of the file and no temporary file stays, the screen is cleared with the
-// cursor as it was, status 1.
+// Ctrl-Break while a file is copied or AUTOEXEC.BAT rewritten ends the run
+// as a quit does: no part of the file and no temporary file stays,
+// AUTOEXEC.BAT is as it was, the screen is cleared with the cursor as it
+// was, status 1.
 TEST_P(InstallUnderDosbox, CtrlBreakInACopyEndsTheRunAsAQuit) {
-  dostest::DosboxRig rig;
-  rig.set_machine(GetParam());
-  fs::create_directories(rig.drive() / "DISK");
-  std::ofstream(rig.drive() / "DISK" / "INSTALL.CFG")
-      << dos_text("TITLE \"Break\"\nDEFAULTDIR \"C:\\DEST\"\nUNINSTALL yes\nFILE \"SMALL.TXT\"\nFILE \"BIG.DAT\"\n"
-                  "AUTOEXEC ADDPATH\n");
-  std::ofstream(rig.drive() / "DISK" / "SMALL.TXT") << "small\r\n";
-  std::ofstream(rig.drive() / "DISK" / "BIG.DAT") << std::string(200000, 'b');
-  std::ofstream(rig.drive() / "AUTOEXEC.BAT") << "PATH C:\\DOS\r\n";
-  rig.add_file(INSTALL_EXE, "DISK/INSTALL.EXE");
-  // At the twelfth write after the destination is taken: past the log's
-  // head and SMALL.TXT, in BIG.DAT, which goes out in pieces of under 16 KB.
-  rig.break_at(0, 12);
-  dostest::RigResult r = rig.run("DISK\\INSTALL.EXE", "<Enter><Enter><Enter>", {}, {"@echo off", "cls"});
-  ASSERT_TRUE(r.dosboxOk) << r.log;
-  EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(fs::exists(rig.drive() / "DEST" / "SMALL.TXT"));
-  EXPECT_FALSE(fs::exists(rig.drive() / "DEST" / "BIG.DAT"));
-  for (const auto& e : fs::recursive_directory_iterator(rig.drive()))
-    EXPECT_NE(e.path().filename().string()[0], '~') << e.path();
-  EXPECT_FALSE(fs::exists(rig.drive() / "AUTOEXEC.$$$"));
-  EXPECT_EQ(dostest::read_text(rig.drive() / "AUTOEXEC.BAT"), "PATH C:\\DOS\r\n");
-  ASSERT_GE(r.screens.size(), 2u);
-  std::vector<std::string> last = [&] {
-    std::vector<std::string> rows;
+  struct Case {
+    const char* name;
+    const char* script;
+    unsigned writes;  // the Ctrl-Break comes at that write after the destination is taken
+  };
+  const Case cases[] = {
+      // Past the log's head and SMALL.TXT, in BIG.DAT, which goes out in
+      // pieces of under 16 KB.
+      {"copy", "UNINSTALL yes\nFILE \"SMALL.TXT\"\nFILE \"BIG.DAT\"\nAUTOEXEC ADDPATH\n", 12},
+      // The first write: into AUTOEXEC.$$$.
+      {"autoexec", "AUTOEXEC ADDPATH\n", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dostest::DosboxRig rig;
+    rig.set_machine(GetParam());
+    fs::create_directories(rig.drive() / "DISK");
+    std::ofstream(rig.drive() / "DISK" / "INSTALL.CFG")
+        << dos_text((std::string("TITLE \"Break\"\nDEFAULTDIR \"C:\\DEST\"\n") + c.script).c_str());
+    std::ofstream(rig.drive() / "DISK" / "SMALL.TXT") << "small\r\n";
+    std::ofstream(rig.drive() / "DISK" / "BIG.DAT") << std::string(200000, 'b');
+    std::ofstream(rig.drive() / "AUTOEXEC.BAT") << "PATH C:\\DOS\r\n";
+    rig.add_file(INSTALL_EXE, "DISK/INSTALL.EXE");
+    rig.break_at(0, c.writes);
+    dostest::RigResult r = rig.run("DISK\\INSTALL.EXE", "<Enter><Enter><Enter>", {}, {"@echo off", "cls"});
+    ASSERT_TRUE(r.dosboxOk) << r.log;
+    EXPECT_EQ(r.status, 1);
+    if (c.writes > 1) {
+      EXPECT_TRUE(fs::exists(rig.drive() / "DEST" / "SMALL.TXT"));
+    }
+    EXPECT_FALSE(fs::exists(rig.drive() / "DEST" / "BIG.DAT"));
+    for (const auto& e : fs::recursive_directory_iterator(rig.drive())) {
+      std::string name = e.path().filename().string();
+      EXPECT_TRUE(name[0] != '~' && name.find("$$$") == std::string::npos) << e.path();
+    }
+    EXPECT_EQ(dostest::read_text(rig.drive() / "AUTOEXEC.BAT"), "PATH C:\\DOS\r\n");
+    ASSERT_GE(r.screens.size(), 2u);
+    std::vector<std::string> last;
     std::istringstream in(r.screens.back());
-    for (std::string line; std::getline(in, line);) rows.push_back(line);
-    return rows;
-  }();
-  EXPECT_EQ(last.at(0).substr(0, 20), "=== screen " + std::to_string(r.screens.size()) + " exit 1 ");
-  EXPECT_NE(last.at(0).find("shape=0607"), std::string::npos) << last.at(0);
-  for (int row = 1; row <= 25; ++row) EXPECT_EQ(last.at(size_t(row)), std::string(80, ' ')) << "row " << row;
+    for (std::string line; std::getline(in, line);) last.push_back(line);
+    EXPECT_EQ(last.at(0).substr(0, 20), "=== screen " + std::to_string(r.screens.size()) + " exit 1 ");
+    EXPECT_NE(last.at(0).find("shape=0607"), std::string::npos) << last.at(0);
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(last.at(size_t(row)), std::string(80, ' ')) << "row " << row;
+  }
 }
 
 // Ctrl-Break while a child runs ends the child only: the installer goes on
