@@ -25,12 +25,10 @@ void temporary_name(const char* path, Text<PATH_SIZE>& temp) {
   temp.append(".$$$");
 }
 
-// The rewrite under way, for a run that ends in the middle of it (Ctrl-
-// Break): its temporary file goes, and the old file is back under its name
-// when it has gone to its backup already.
+// The rewrite under way.
 struct Rewrite {
-  const SystemFile* file = nullptr;
-  Text<PATH_SIZE> temp;
+  bool active = false;
+  Text<256> path, temp, aside;
   LineWriter* out = nullptr;
 };
 Rewrite g_rewrite;
@@ -38,26 +36,29 @@ bool g_rewriteHookRegistered = false;
 
 void abandon_rewrite() {
   Rewrite& r = g_rewrite;
-  if (!r.file) return;
+  if (!r.active) return;
+  r.active = false;
   if (r.out && r.out->handle >= 0) {
     dos_close(r.out->handle);
     r.out->handle = -1;
   }
-  if (!exists(r.file->path) && exists(r.file->backup)) dos_rename(r.file->backup, r.file->path);
+  if (!exists(r.path.c_str()) && exists(r.aside.c_str())) dos_rename(r.aside.c_str(), r.path.c_str());
   dos_delete(r.temp.c_str());
-  r.file = nullptr;
 }
-
-void begin_rewrite(const SystemFile& file, const Text<PATH_SIZE>& temp, LineWriter* out) {
-  if (!g_rewriteHookRegistered) g_rewriteHookRegistered = register_exit_hook(abandon_rewrite) == 0;
-  g_rewrite.file = &file;
-  g_rewrite.temp = temp;
-  g_rewrite.out = out;
-}
-
-void end_rewrite() { g_rewrite.file = nullptr; }
 
 }  // namespace
+
+void begin_rewrite(const char* path, const char* temp, const char* aside, LineWriter* out) {
+  if (!g_rewriteHookRegistered) g_rewriteHookRegistered = register_exit_hook(abandon_rewrite) == 0;
+  Rewrite& r = g_rewrite;
+  r.path = path;
+  r.temp = temp;
+  r.aside = aside;
+  r.out = out;
+  r.active = true;
+}
+
+void end_rewrite() { g_rewrite.active = false; }
 
 void report_unwritten_file(const char* path) {
   Text<PATH_SIZE + 24> message;
@@ -81,7 +82,7 @@ void rewrite_system_file(const SystemFile& file, SystemFileEditor edit, void* co
   LineReader in{};
   line_open(in, file.path);
   LineWriter out{};
-  begin_rewrite(file, temp, &out);
+  begin_rewrite(file.path, temp.c_str(), file.backup, &out);
   if (!line_create(out, temp.c_str())) {
     end_rewrite();
     line_close(in);

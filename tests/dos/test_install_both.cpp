@@ -761,10 +761,10 @@ TEST_P(InstallUnderDosbox, LeavesAChildAtLeast400KB) {
               child);
 }
 
-// Ctrl-Break while a file is copied or AUTOEXEC.BAT rewritten ends the run
-// as a quit does: no part of the file and no temporary file stays,
-// AUTOEXEC.BAT is as it was, the screen is cleared with the cursor as it
-// was, status 1.
+// Ctrl-Break while a file is copied, AUTOEXEC.BAT or a text file rewritten
+// ends the run as a quit does: no part of the file and no temporary file
+// stays, the edited files are as they were, the screen is cleared with the
+// cursor as it was, status 1.
 TEST_P(InstallUnderDosbox, CtrlBreakInACopyEndsTheRunAsAQuit) {
   struct Case {
     const char* name;
@@ -775,8 +775,9 @@ TEST_P(InstallUnderDosbox, CtrlBreakInACopyEndsTheRunAsAQuit) {
       // Past the log's head and SMALL.TXT, in BIG.DAT, which goes out in
       // pieces of under 16 KB.
       {"copy", "UNINSTALL yes\nFILE \"SMALL.TXT\"\nFILE \"BIG.DAT\"\nAUTOEXEC ADDPATH\n", 12},
-      // The first write: into AUTOEXEC.$$$.
+      // The first write: into AUTOEXEC.$$$, or ADDTEXT's temporary file.
       {"autoexec", "AUTOEXEC ADDPATH\n", 1},
+      {"addtext", "ADDTEXT \"x=1\" \"C:\\APP.INI\" \"-1\"\n", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -788,6 +789,7 @@ TEST_P(InstallUnderDosbox, CtrlBreakInACopyEndsTheRunAsAQuit) {
     std::ofstream(rig.drive() / "DISK" / "SMALL.TXT") << "small\r\n";
     std::ofstream(rig.drive() / "DISK" / "BIG.DAT") << std::string(200000, 'b');
     std::ofstream(rig.drive() / "AUTOEXEC.BAT") << "PATH C:\\DOS\r\n";
+    std::ofstream(rig.drive() / "APP.INI") << "[app]\r\n";
     rig.add_file(INSTALL_EXE, "DISK/INSTALL.EXE");
     rig.break_at(0, c.writes);
     dostest::RigResult r = rig.run("DISK\\INSTALL.EXE", "<Enter><Enter><Enter>", {}, {"@echo off", "cls"});
@@ -802,6 +804,7 @@ TEST_P(InstallUnderDosbox, CtrlBreakInACopyEndsTheRunAsAQuit) {
       EXPECT_TRUE(name[0] != '~' && name.find("$$$") == std::string::npos) << e.path();
     }
     EXPECT_EQ(dostest::read_text(rig.drive() / "AUTOEXEC.BAT"), "PATH C:\\DOS\r\n");
+    EXPECT_EQ(dostest::read_text(rig.drive() / "APP.INI"), "[app]\r\n");
     ASSERT_GE(r.screens.size(), 2u);
     std::vector<std::string> last;
     std::istringstream in(r.screens.back());
