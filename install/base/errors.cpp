@@ -9,6 +9,7 @@
 #include "platform/child_console.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/interrupts.h"
 #include "platform/process.h"
 
 namespace {
@@ -59,6 +60,10 @@ void quit_program() {
   unhook_child_console();
   restore_screen();
   end_process(1);
+}
+
+void take_ctrl_break() {
+  set_vector(0x23, [](Regs&) { quit_program(); });
 }
 
 void out_of_memory_exit() {

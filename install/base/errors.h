@@ -13,6 +13,9 @@ void set_error_box(ErrorBox show);
 [[noreturn]] void fatal_exit(const char* message);
 // The quiet exit after a quit, Abort or an exit message: status 1.
 [[noreturn]] void quit_program();
+// From now on Ctrl-Break ends the run as quit_program does: the exit hooks
+// take away a partial copy and the temporary files, the screen is put back.
+void take_ctrl_break();
 // Prints "\n\nOUT OF MEMORY!\n\n" on standard output and ends with status 1,
 // without touching the screen (list appends).
 [[noreturn]] void out_of_memory_exit();

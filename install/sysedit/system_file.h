@@ -20,6 +20,13 @@ using SystemFileEditor = bool (*)(LineReader& in, LineWriter& out, void* context
 void rewrite_system_file(const SystemFile& file, SystemFileEditor edit, void* context);
 
 
+// A file rewritten through a temporary file (TEMP, written through OUT),
+// the old one set aside under ASIDE before the new one takes its name:
+// should the run end before end_rewrite (Ctrl-Break), the temporary file
+// goes and the old file is back under its name if it was set aside.
+void begin_rewrite(const char* path, const char* temp, const char* aside, LineWriter* out);
+void end_rewrite();
+
 // Tells the user that a file could not be written (a full or write-
 // protected disk), naming it.
 void report_unwritten_file(const char* path);
