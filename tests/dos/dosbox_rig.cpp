@@ -118,7 +118,7 @@ std::vector<unsigned> bios_keys(const std::string& keyScript, const DiskSets& se
   return words;
 }
 
-DosboxRig::DosboxRig() {
+DosboxRig::DosboxRig(const Machine& machine) : machine_(machine) {
   char tmpl[] = "/tmp/dosbox-rig-XXXXXX";
   if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
   dir_ = tmpl;
@@ -131,18 +131,34 @@ DosboxRig::DosboxRig() {
 DosboxRig::~DosboxRig() {
   std::error_code ec;
   fs::remove_all(dir_, ec);
+  fs::remove_all(dir_.string() + ".runner", ec);
 }
 
 bool DosboxRig::run_commands(const std::vector<std::string>& lines, const std::vector<std::string>& dosSettings,
                              std::string* log) {
   std::ofstream conf(dir_ / "dosbox.conf");
   conf << "[sdl]\nfullscreen=false\n[mixer]\nnosound=true\n[sblaster]\nsbtype=none\n"
-       << "[gus]\ngus=false\n[speaker]\npcspeaker=false\n[dos]\n";
+       << "[gus]\ngus=false\n[speaker]\npcspeaker=false\n";
+  for (const std::string& s : machine_.conf) conf << s << "\n";
+  conf << "[dos]\n";
   for (const std::string& s : dosSettings) conf << s << "\n";
   conf << "[autoexec]\nmount c \"" << drive_.string() << "\"\nc:\n";
   for (const std::string& c : lines) conf << c << "\n";
   conf << "exit\n";
   conf.close();
+  if (machine_.emulator == Emulator::DosboxX) {
+    std::vector<fs::path> trees = {dir_};
+    for (const auto& [letter, set] : disks_)
+      for (const Disk& d : set)
+        if (fs::relative(d.dir, dir_).string().rfind("..", 0) == 0) trees.push_back(d.dir);
+    // The runner's own files outside the trees it writes back.
+    fs::path work = dir_.string() + ".runner";
+    fs::create_directories(work);
+    DosboxxRun r = run_dosboxx(dir_ / "dosbox.conf", trees, work, 120);
+    retried_ = retried_ || r.retried;
+    *log = r.log + r.console;
+    return r.status == 0;
+  }
   std::string cmd = "HOME='" + (dir_ / "home").string() +
                     "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " TIMEOUT_PROGRAM " 120 " DOSBOX_PROGRAM " -conf '" +
                     (dir_ / "dosbox.conf").string() + "' >'" + (dir_ / "dosbox.log").string() + "' 2>&1";
@@ -184,7 +200,9 @@ RigResult DosboxRig::run(const std::string& command, const std::string& keyScrip
   lines.push_back("C:\\RIG.COM C:\\RIGKEYS.BIN C:\\RIGSCR.BIN " + command + " > C:\\RIGOUT.TXT");
   lines.insert(lines.end(), after.begin(), after.end());
   RigResult r;
+  retried_ = false;
   r.dosboxOk = run_commands(lines, dosSettings, &r.log);
+  r.retried = retried_;
   r.output = read_text(drive_ / "RIGOUT.TXT");
   std::string raw = read_text(drive_ / "RIGSCR.BIN");
   const size_t size = 16 + 4000;

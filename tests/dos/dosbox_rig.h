@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/dos/machines.h"
+
 namespace dostest {
 
 struct RigResult {
@@ -16,6 +18,7 @@ struct RigResult {
   std::string output;            // what it wrote to standard output
   std::vector<std::string> screens;  // dosrun's snapshot text, one per snapshot
   std::string log;               // DOSBox's own output, for failures
+  bool retried = false;          // DOSBox-X failed at a program's end and ran again
 };
 
 // A floppy drive's set of disks: host directories, volume labels and the
@@ -34,7 +37,7 @@ enum class Medium { Normal = 0, WriteProtected = 1, Empty = 2 };
 
 class DosboxRig {
  public:
-  DosboxRig();
+  explicit DosboxRig(const Machine& machine = default_machine());
   ~DosboxRig();
   DosboxRig(const DosboxRig&) = delete;
   DosboxRig& operator=(const DosboxRig&) = delete;
@@ -58,8 +61,11 @@ class DosboxRig {
   // (its output then in *log).
   bool run_commands(const std::vector<std::string>& lines, const std::vector<std::string>& dosSettings,
                     std::string* log);
+  const Machine& machine() const { return machine_; }
 
  private:
+  Machine machine_;
+  bool retried_ = false;
   std::filesystem::path dir_, drive_;
   DiskSets disks_;
   std::map<char, Medium> media_;

@@ -48,7 +48,7 @@ add_dos_com(rig_com ${DOS_PROGRAMS}/RIG.COM
 
 # The host side: the rig's driver and the tests.
 add_executable(test_dos_runtime test_runtime_dosbox.cpp dosbox_rig.cpp)
-target_link_libraries(test_dos_runtime PRIVATE platform_pc GTest::gtest_main)
+target_link_libraries(test_dos_runtime PRIVATE platform_pc dos_machines GTest::gtest_main)
 target_compile_definitions(test_dos_runtime PRIVATE
   DXTEST_EXE="${DOS_PROGRAMS}/DXTEST.EXE" MEMSTAT_COM="${DOS_PROGRAMS}/MEMSTAT.COM" RIG_COM="${DOS_PROGRAMS}/RIG.COM"
   EATMEM_COM="${DOS_PROGRAMS}/EATMEM.COM" DXV86_EXE="${DOS_PROGRAMS}/DXV86.EXE"
@@ -78,7 +78,7 @@ add_executable(testsfx_host programs/testsfx_host.cpp)
 target_include_directories(testsfx_host PRIVATE ${PROJECT_SOURCE_DIR})
 
 add_executable(test_dos_install test_install_both.cpp dosbox_rig.cpp)
-target_link_libraries(test_dos_install PRIVATE platform_pc GTest::gtest_main)
+target_link_libraries(test_dos_install PRIVATE platform_pc dos_machines GTest::gtest_main)
 target_compile_definitions(test_dos_install PRIVATE
   INSTALL_EXE="${INSTALL_EXE}" INSTALL_HOST="$<TARGET_FILE:install_exe>" DOSRUN="$<TARGET_FILE:dosrun>"
   UNINSTALL_EXE="${UNINSTALL_EXE}" UNINSTALL_HOST="$<TARGET_FILE:uninstall_exe>"

@@ -9,8 +9,8 @@
 // and an exit snapshot, and the rig ends with status 3; else with PROGRAM's
 // status.
 // A disk change is the word FF00h+N in KEYS: at the key read that reaches
-// it, after the snapshot, the rig runs Z:\MOUNT.COM with the N-th command
-// tail. The tails follow the words after an FFFFh word, each ending in 0.
+// it, after the snapshot, the rig runs DOSBox's MOUNT.COM (Z:\, or
+// Z:\SYSTEM\ where DOSBox-X keeps it) with the N-th command tail. The tails follow the words after an FFFFh word, each ending in 0.
 // DOSBox mounts one directory per drive, and its MOUNT is the only way to
 // put another one in while a program runs; the hook may start it because
 // the program called the BIOS, not DOS.
@@ -147,10 +147,10 @@ bool load_keys(const char* path) {
   return true;
 }
 
-// Runs Z:\MOUNT.COM with the rig's PSP, handles, stack and DTA, and with
+// Runs DOSBox's MOUNT.COM with the rig's PSP, handles, stack and DTA, and with
 // its output thrown away, then gives the program back its own.
 void run_mount(const char* tail) {
-  static const char path[] = "Z:\\MOUNT.COM";
+  static const char path[] = "Z:\\MOUNT.COM", pathX[] = "Z:\\SYSTEM\\MOUNT.COM";
   static const char nul[] = "NUL";
   static uint8_t childTail[128];
   static uint16_t block[7];
@@ -186,7 +186,7 @@ void run_mount(const char* tail) {
     dos_int21(0x4600, n.ax, 1);
     dos_int21(0x3E00, n.ax);
   }
-  rig_exec(path, block);
+  if (rig_exec(path, block) < 0) rig_exec(pathX, block);
   if (!out.carry) {
     dos_int21(0x4600, out.ax, 1);
     dos_int21(0x3E00, out.ax);

@@ -1,0 +1,32 @@
+# DOSBox-X, the second emulator of the DOS tests: the npm package
+# `emulators` (pinned in tools/npm/package.json, installed into the build
+# tree by tools/install-deps.sh) run by node. Without node or the package
+# the DOSBox-X rows fail with what is missing.
+find_program(NODE_PROGRAM node)
+file(READ ${PROJECT_SOURCE_DIR}/tools/npm/package.json _npm_pins)
+string(JSON EMULATORS_VERSION GET "${_npm_pins}" dependencies emulators)
+set(EMULATORS_DIR ${CMAKE_BINARY_DIR}/npm/node_modules/emulators)
+if(NOT NODE_PROGRAM OR NOT EXISTS ${EMULATORS_DIR}/package.json)
+  message(WARNING "node or the npm package emulators in ${EMULATORS_DIR} is missing (tools/install-deps.sh ${CMAKE_BINARY_DIR}): the DOSBox-X tests fail")
+  set(NODE_PROGRAM "")
+endif()
+
+# The runner's screen dump, 8086 code.
+set(SCRDUMP_COM ${CMAKE_BINARY_DIR}/dos/SCRDUMP.COM)
+add_custom_command(OUTPUT ${SCRDUMP_COM}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/dos
+  COMMAND ${CMAKE_C_COMPILER} -m32 -nostdlib -static -Wl,--oformat=binary -Wl,-Ttext=0x100 -Wl,-e,_start
+          -Wl,--build-id=none -o ${SCRDUMP_COM} ${CMAKE_CURRENT_SOURCE_DIR}/dosboxx/scrdump.S
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/dosboxx/scrdump.S
+  COMMENT "SCRDUMP.COM")
+add_custom_target(scrdump_com DEPENDS ${SCRDUMP_COM})
+
+find_program(DOSBOXX_TIMEOUT_PROGRAM timeout REQUIRED)
+add_library(dos_machines STATIC ${CMAKE_CURRENT_SOURCE_DIR}/machines.cpp)
+target_link_libraries(dos_machines PUBLIC GTest::gtest)
+target_include_directories(dos_machines PUBLIC ${PROJECT_SOURCE_DIR})
+target_compile_definitions(dos_machines PRIVATE
+  NODE_PROGRAM="${NODE_PROGRAM}" DOSBOXX_RUNNER="${CMAKE_CURRENT_SOURCE_DIR}/dosboxx/run.mjs"
+  EMULATORS_DIR="${EMULATORS_DIR}" EMULATORS_VERSION="${EMULATORS_VERSION}"
+  SCRDUMP_COM="${SCRDUMP_COM}" TIMEOUT_PROGRAM="${DOSBOXX_TIMEOUT_PROGRAM}")
+add_dependencies(dos_machines scrdump_com)

@@ -1,0 +1,132 @@
+#include "tests/dos/machines.h"
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace dostest {
+
+namespace {
+
+// DOS in virtual-8086 mode under DOSBox-X's own VCPI server, EMS and XMS.
+std::vector<std::string> vcpi_conf(int mb) {
+  return {"[dosbox]", "memsize=" + std::to_string(mb), "[dos]", "xms=true", "ems=emm386", "vcpi=true",
+          "emm386 startup active=true"};
+}
+
+std::string read_all(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+const std::vector<Machine>& machines() {
+  static const std::vector<Machine> list = {
+      {"dosbox", Emulator::Dosbox, 386, false, 0, {}},
+      {"dosboxx_386", Emulator::DosboxX, 386, false, 16, {"[cpu]", "cputype=386"}},
+      {"dosboxx_vcpi_4mb", Emulator::DosboxX, 386, true, 4, vcpi_conf(4)},
+      {"dosboxx_vcpi_8mb", Emulator::DosboxX, 386, true, 8, vcpi_conf(8)},
+      {"dosboxx_vcpi_16mb", Emulator::DosboxX, 386, true, 16, vcpi_conf(16)},
+      {"dosboxx_vcpi_64mb", Emulator::DosboxX, 386, true, 64, vcpi_conf(64)},
+      // Below a 386: only programs marked 8086-clean run here.
+      {"dosboxx_8086", Emulator::DosboxX, 86, false, 1, {"[dosbox]", "memsize=1", "[cpu]", "cputype=8086"}},
+      {"dosboxx_286", Emulator::DosboxX, 286, false, 16, {"[cpu]", "cputype=286"}},
+  };
+  return list;
+}
+
+const Machine& default_machine() { return machines().front(); }
+
+std::vector<Machine> machines_for(bool eightySixClean, Vcpi vcpi) {
+  std::vector<Machine> out;
+  for (const Machine& m : machines())
+    if ((eightySixClean || m.cpu >= 386) && (vcpi == Vcpi::Either || m.vcpi == (vcpi == Vcpi::With)))
+      out.push_back(m);
+  return out;
+}
+
+const std::vector<KnownFault>& known_faults() {
+  static const std::vector<KnownFault> list = {};
+  return list;
+}
+
+void run_on(const Machine& m, const std::function<void()>& body) {
+  const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+  std::string full = std::string(info->test_suite_name()) + "." + info->name();
+  const KnownFault* fault = nullptr;
+  for (const KnownFault& f : known_faults())
+    if (m.name == std::string(f.machine) && full.find(f.test) != std::string::npos) fault = &f;
+  if (!fault) {
+    body();
+    return;
+  }
+  testing::TestPartResultArray results;
+  {
+    testing::ScopedFakeTestPartResultReporter reporter(
+        testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+    body();
+  }
+  int failed = 0;
+  std::string first;
+  for (int i = 0; i < results.size(); ++i)
+    if (results.GetTestPartResult(i).failed() && failed++ == 0) first = results.GetTestPartResult(i).message();
+  if (failed == 0) {
+    ADD_FAILURE() << "the known fault no longer shows on " << m.name << " (" << fault->why
+                  << "): take its mark out of known_faults()";
+    return;
+  }
+  testing::Test::RecordProperty("known_fault", fault->why);
+  std::printf("expected failure on %s, a known fault: %s\n%d failure(s), the first:\n%s\n", m.name, fault->why, failed,
+              first.substr(0, 2000).c_str());
+}
+
+std::string dosboxx_missing() {
+  if (!*NODE_PROGRAM) return "node (Debian package nodejs)";
+  if (read_all(fs::path(EMULATORS_DIR) / "package.json").find("\"version\": \"" EMULATORS_VERSION "\"") ==
+      std::string::npos)
+    return "the npm package emulators " EMULATORS_VERSION " in " EMULATORS_DIR " (tools/install-deps.sh)";
+  return "";
+}
+
+DosboxxRun run_dosboxx(const fs::path& conf, const std::vector<fs::path>& trees, const fs::path& work,
+                       int timeoutSeconds, bool wantScreen) {
+  DosboxxRun r;
+  std::string missing = dosboxx_missing();
+  if (!missing.empty()) {
+    r.status = 3;
+    r.log = "DOSBox-X cannot run: missing " + missing;
+    return r;
+  }
+  // The runner's own limit first; the outer one for a node that hangs.
+  std::string cmd = std::string(TIMEOUT_PROGRAM) + " " + std::to_string(timeoutSeconds + 30) + " " NODE_PROGRAM
+                    " " DOSBOXX_RUNNER " --emulators '" EMULATORS_DIR "' --conf '" + conf.string() + "' --timeout " +
+                    std::to_string(timeoutSeconds) + " --console '" + (work / "console.txt").string() + "'";
+  for (const fs::path& t : trees) cmd += " --tree '" + t.string() + "'";
+  if (wantScreen) cmd += " --screen '" + (work / "screen.bin").string() + "' --dumper '" SCRDUMP_COM "'";
+  cmd += " >'" + (work / "runner.log").string() + "' 2>&1";
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    int rc = std::system(cmd.c_str());
+    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    r.log += read_all(work / "runner.log");
+    // A failed run leaves the trees as they were: the retry starts alike.
+    if (r.status != 2 || r.log.find("null function") == std::string::npos || attempt == 1) break;
+    r.retried = true;
+    testing::Test::RecordProperty("dosboxx_retried", "a program's end failed inside DOSBox-X");
+    std::printf("DOSBox-X failed at a program's end (its known fault); run again once\n");
+  }
+  r.console = read_all(work / "console.txt");
+  if (wantScreen) r.screen = read_all(work / "screen.bin");
+  return r;
+}
+
+}  // namespace dostest
