@@ -33,14 +33,14 @@ std::string read_all(const fs::path& p) {
 const std::vector<Machine>& machines() {
   static const std::vector<Machine> list = {
       {"dosbox", Emulator::Dosbox, 386, false, 0, {}},
-      {"dosboxx_386", Emulator::DosboxX, 386, false, 16, {"[cpu]", "cputype=386"}},
+      {"dosboxx_386", Emulator::DosboxX, 386, false, 16, {"[dosbox]", "memsize=16", "[cpu]", "cputype=386"}},
       {"dosboxx_vcpi_4mb", Emulator::DosboxX, 386, true, 4, vcpi_conf(4)},
       {"dosboxx_vcpi_8mb", Emulator::DosboxX, 386, true, 8, vcpi_conf(8)},
       {"dosboxx_vcpi_16mb", Emulator::DosboxX, 386, true, 16, vcpi_conf(16)},
       {"dosboxx_vcpi_64mb", Emulator::DosboxX, 386, true, 64, vcpi_conf(64)},
       // Below a 386: only programs marked 8086-clean run here.
       {"dosboxx_8086", Emulator::DosboxX, 86, false, 1, {"[dosbox]", "memsize=1", "[cpu]", "cputype=8086"}},
-      {"dosboxx_286", Emulator::DosboxX, 286, false, 16, {"[cpu]", "cputype=286"}},
+      {"dosboxx_286", Emulator::DosboxX, 286, false, 16, {"[dosbox]", "memsize=16", "[cpu]", "cputype=286"}},
   };
   return list;
 }
@@ -56,7 +56,15 @@ std::vector<Machine> machines_for(bool eightySixClean, Vcpi vcpi) {
 }
 
 const std::vector<KnownFault>& known_faults() {
-  static const std::vector<KnownFault> list = {};
+  // The extender's VCPI path, being mended on the branch vcpi21.
+  static const char kPageTable[] =
+      "the extender's VCPI heap of up to 8 MB has one page table mapped: with more than 4 MB free its "
+      "entries run past the table into the next DOS block, and DOSBox-X dies";
+  static const std::vector<KnownFault> list = {
+      {"dosboxx_vcpi_8mb", "RuntimeUnderDosbox.", kPageTable},
+      {"dosboxx_vcpi_16mb", "RuntimeUnderDosbox.", kPageTable},
+      {"dosboxx_vcpi_64mb", "RuntimeUnderDosbox.", kPageTable},
+  };
   return list;
 }
 

@@ -17,15 +17,36 @@ struct Setting {
   const char* name;
   std::vector<std::string> dos;
   const char* heap;
+  const char* mode = "raw";
 };
 
+// Memory-manager settings of a PC that runs DOS in real mode.
 const Setting kSettings[] = {
     {"ems_and_xms", {"xms=true", "ems=true"}, "XMS"},
     {"xms_only", {"xms=true", "ems=false"}, "XMS"},
     {"raw_bios_memory", {"xms=false", "ems=false"}, "BIOS extended memory"},
 };
+// A PC whose VCPI server runs DOS in virtual-8086 mode has its own.
+const Setting kUnderVcpi = {"vcpi", {}, "VCPI pages", "VCPI"};
 
-void PrintTo(const Setting& s, std::ostream* os) { *os << s.name; }
+struct Row {
+  dostest::Machine pc;
+  Setting setting;
+};
+
+std::vector<Row> rows() {
+  std::vector<Row> out;
+  for (const dostest::Machine& m : dostest::machines_for(false, dostest::Vcpi::Either)) {
+    if (m.vcpi) {
+      out.push_back({m, kUnderVcpi});
+    } else {
+      for (const Setting& s : kSettings) out.push_back({m, s});
+    }
+  }
+  return out;
+}
+
+void PrintTo(const Row& r, std::ostream* os) { *os << r.pc.name << " " << r.setting.name; }
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
@@ -41,11 +62,9 @@ std::vector<std::string> lines(const std::string& text) {
 std::string screen_row(const std::string& screen, int r) { return lines(screen).at(size_t(r)); }
 std::string attribute_row(const std::string& screen, int r) { return lines(screen).at(size_t(26 + r)); }
 
-class RuntimeUnderDosbox : public testing::TestWithParam<Setting> {};
-
-TEST_P(RuntimeUnderDosbox, RunsTheWholeRoundAndLeavesTheMachineAsFound) {
-  const Setting& s = GetParam();
-  dostest::DosboxRig rig;
+// The whole round of DXTEST.EXE on one PC with one setting.
+void whole_round(const dostest::Machine& pc, const Setting& s) {
+  dostest::DosboxRig rig(pc);
   rig.add_file(DXTEST_EXE, "DXTEST.EXE");
   rig.add_file(MEMSTAT_COM, "MEMSTAT.COM");
   dostest::RigResult r =
@@ -54,16 +73,20 @@ TEST_P(RuntimeUnderDosbox, RunsTheWholeRoundAndLeavesTheMachineAsFound) {
 
   std::vector<std::string> out = lines(r.output);
   ASSERT_GE(out.size(), 16u) << r.output;
-  EXPECT_EQ(out[0], std::string("runtime: raw mode, heap in ") + s.heap);
+  EXPECT_EQ(out[0], std::string("runtime: ") + s.mode + " mode, heap in " + s.heap);
   EXPECT_EQ(out[1], "arguments: one two");
   EXPECT_EQ(out[2], "file: ok");
-  EXPECT_EQ(out[3], "memory: ok");
+  // The 1 MB block grown to 1.5 MB next to it needs more than the 2.6 MB
+  // that a 4 MB PC has free beside its memory manager.
+  if (pc.memoryMB == 0 || pc.memoryMB >= 8) {
+    EXPECT_EQ(out[3], "memory: ok");
+  }
   EXPECT_EQ(out[4], "clock: ok");
   std::smatch m;
   ASSERT_TRUE(std::regex_match(out[5], m, std::regex("conventional: (\\d+) KB"))) << out[5];
   int childKB = std::stoi(m[1]);
   EXPECT_GE(childKB, 400);
-  RecordProperty("child_conventional_kb", childKB);
+  testing::Test::RecordProperty("child_conventional_kb", childKB);
   EXPECT_EQ(out[12], "child status: 0");
   EXPECT_EQ(out[13], "key: 1E61");
   EXPECT_EQ(out[14], "key: 3062");
@@ -93,8 +116,20 @@ TEST_P(RuntimeUnderDosbox, RunsTheWholeRoundAndLeavesTheMachineAsFound) {
   EXPECT_EQ(dostest::read_text(rig.drive() / "AFTER.TXT"), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, RuntimeUnderDosbox, testing::ValuesIn(kSettings),
-                         [](const testing::TestParamInfo<Setting>& info) { return std::string(info.param.name); });
+class RuntimeUnderDosbox : public testing::TestWithParam<Row> {};
+
+TEST_P(RuntimeUnderDosbox, RunsTheWholeRoundAndLeavesTheMachineAsFound) {
+  const Row& r = GetParam();
+  dostest::run_on(r.pc, [&] { whole_round(r.pc, r.setting); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, RuntimeUnderDosbox, testing::ValuesIn(rows()),
+                         [](const testing::TestParamInfo<Row>& info) {
+                           std::string name = info.param.setting.name;
+                           const dostest::Machine& pc = info.param.pc;
+                           return pc.name == std::string(dostest::default_machine().name) ? name
+                                                                                          : pc.name + ("_" + name);
+                         });
 
 // Virtual-8086 mode without a VCPI server (DOSBox's EMS answers INT 67h
 // DE00h with 84h; without EMS there is no INT 67h at all) and without a

@@ -123,6 +123,7 @@ try {
 const emulators = globalThis.emulators;
 emulators.pathPrefix = path.join(o.emulators, "dist") + "/";
 
+const lastLog = [];  // DOSBox-X's own last messages, shown with a fault
 let consoleText = "", fault = null, finish = null, module = null, finished = false;
 const ended = new Promise((resolve) => (finish = resolve));
 const onFault = (what) => {
@@ -172,6 +173,8 @@ if (ci) {
   // the end of the wasm program is a fault.
   ci.events().onMessage((type, ...args) => {
     const text = args.map(String).join(" ");
+    lastLog.push(`${type}: ${text}`);
+    if (lastLog.length > 30) lastLog.shift();
     if (/null function|RuntimeError|Aborted\(|panic/.test(text)) onFault(`${type}: ${text}`);
   });
   ci.events().onExit(() => finish(finished ? 0 : 2));
@@ -194,5 +197,5 @@ try {
 }
 if (o.console) fs.writeFileSync(o.console, consoleText.replace(/\x1b\[[0-9;]*m/g, ""));
 if (status === 1) process.stderr.write(`run.mjs: time limit of ${o.timeout} s reached\n`);
-if (fault) process.stderr.write(`run.mjs: DOSBox-X failed: ${fault}\n`);
+if (fault) process.stderr.write(`run.mjs: DOSBox-X failed: ${fault}\nits last messages:\n${lastLog.join("\n")}\n`);
 process.exit(status);
