@@ -30,3 +30,8 @@ target_compile_definitions(dos_machines PRIVATE
   EMULATORS_DIR="${EMULATORS_DIR}" EMULATORS_VERSION="${EMULATORS_VERSION}"
   SCRDUMP_COM="${SCRDUMP_COM}" TIMEOUT_PROGRAM="${DOSBOXX_TIMEOUT_PROGRAM}")
 add_dependencies(dos_machines scrdump_com)
+
+# The runner itself on each DOSBox-X PC.
+add_executable(test_dosboxx_runner ${CMAKE_CURRENT_SOURCE_DIR}/test_dosboxx_runner.cpp)
+target_link_libraries(test_dosboxx_runner PRIVATE dos_machines GTest::gtest_main)
+gtest_discover_tests(test_dosboxx_runner PROPERTIES LABELS dos TIMEOUT 120)

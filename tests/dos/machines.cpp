@@ -34,6 +34,7 @@ const std::vector<Machine>& machines() {
   static const std::vector<Machine> list = {
       {"dosbox", Emulator::Dosbox, 386, false, 0, {}},
       {"dosboxx_386", Emulator::DosboxX, 386, false, 16, {"[dosbox]", "memsize=16", "[cpu]", "cputype=386"}},
+      {"dosboxx_486", Emulator::DosboxX, 386, false, 16, {"[dosbox]", "memsize=16", "[cpu]", "cputype=486"}},
       {"dosboxx_vcpi_4mb", Emulator::DosboxX, 386, true, 4, vcpi_conf(4)},
       {"dosboxx_vcpi_8mb", Emulator::DosboxX, 386, true, 8, vcpi_conf(8)},
       {"dosboxx_vcpi_16mb", Emulator::DosboxX, 386, true, 16, vcpi_conf(16)},
@@ -60,10 +61,24 @@ const std::vector<KnownFault>& known_faults() {
   static const char kPageTable[] =
       "the extender's VCPI heap of up to 8 MB has one page table mapped: with more than 4 MB free its "
       "entries run past the table into the next DOS block, and DOSBox-X dies";
+  static const char kChildMemory[] =
+      "under VCPI a child of INSTALL.EXE gets about 140 KB less: the extender's page-table block sits "
+      "above the hole the image left";
+  static const char kAbortsUnderVcpi[] =
+      "now and then (2 to 4 rows in 20) DOSBox-X aborts inside a DOS call of INSTALL.EXE under VCPI "
+      "(Normal_Loop under CALLBACK_RunRealFar from DOS_21Handler); never seen without VCPI";
   static const std::vector<KnownFault> list = {
+      {"dosboxx_vcpi_4mb", "InstallOnEachPC.LeavesAChildAtLeast400KB", kChildMemory},
+      {"dosboxx_vcpi_4mb", "InstallOnBothMachines.", kAbortsUnderVcpi, false},
       {"dosboxx_vcpi_8mb", "RuntimeUnderDosbox.", kPageTable},
+      {"dosboxx_vcpi_8mb", "InstallOnBothMachines.", kPageTable},
+      {"dosboxx_vcpi_8mb", "InstallOnEachPC.", kPageTable},
       {"dosboxx_vcpi_16mb", "RuntimeUnderDosbox.", kPageTable},
+      {"dosboxx_vcpi_16mb", "InstallOnBothMachines.", kPageTable},
+      {"dosboxx_vcpi_16mb", "InstallOnEachPC.", kPageTable},
       {"dosboxx_vcpi_64mb", "RuntimeUnderDosbox.", kPageTable},
+      {"dosboxx_vcpi_64mb", "InstallOnBothMachines.", kPageTable},
+      {"dosboxx_vcpi_64mb", "InstallOnEachPC.", kPageTable},
   };
   return list;
 }
@@ -89,8 +104,11 @@ void run_on(const Machine& m, const std::function<void()>& body) {
   for (int i = 0; i < results.size(); ++i)
     if (results.GetTestPartResult(i).failed() && failed++ == 0) first = results.GetTestPartResult(i).message();
   if (failed == 0) {
-    ADD_FAILURE() << "the known fault no longer shows on " << m.name << " (" << fault->why
-                  << "): take its mark out of known_faults()";
+    if (fault->always)
+      ADD_FAILURE() << "the known fault no longer shows on " << m.name << " (" << fault->why
+                    << "): take its mark out of known_faults()";
+    else
+      std::printf("the known fault on %s did not show this time: %s\n", m.name, fault->why);
     return;
   }
   testing::Test::RecordProperty("known_fault", fault->why);

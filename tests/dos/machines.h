@@ -5,6 +5,7 @@
 #pragma once
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct Machine {
   std::vector<std::string> conf;
 };
 
+inline void PrintTo(const Machine& m, std::ostream* os) { *os << m.name; }
+
 const std::vector<Machine>& machines();
 const Machine& default_machine();  // DOSBox 0.74 as Debian sets it up
 
@@ -34,12 +37,14 @@ std::vector<Machine> machines_for(bool eightySixClean, Vcpi vcpi);
 
 // Faults of our own programs that show on a machine today and are being
 // mended elsewhere: the only list of them. A test on such a machine runs
-// as usual; its failures are then expected and reported, and the test
-// fails when they no longer show (the mark must go).
+// as usual; its failures are then expected and reported. A fault that
+// always shows makes the test fail once it no longer does (the mark must
+// go); one that comes and goes is reported either way.
 struct KnownFault {
   const char* machine;
-  const char* test;  // a test's full name (Suite.Name, parameter included) or its start
+  const char* test;  // part of a test's full name (Suite.Name/parameter)
   const char* why;
+  bool always = true;
 };
 const std::vector<KnownFault>& known_faults();
 

@@ -393,8 +393,6 @@ const Scenario kScenarios[] = {
      "DEST/SUB/B.TXT"},
 };
 
-void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
-
 std::string host_name(const std::string& dosPath) {
   std::string p = dosPath;
   std::replace(p.begin(), p.end(), '\\', '/');
@@ -542,8 +540,9 @@ void prepare(const fs::path& drive, const Scenario& s, const std::string& exe, c
   set_dates(drive);
 }
 
-Outcome run_dosbox(const Scenario& s, const std::vector<std::string>& dosSettings = {}) {
-  dostest::DosboxRig rig;
+Outcome run_dosbox(const Scenario& s, const std::vector<std::string>& dosSettings = {},
+                   const dostest::Machine& pc = dostest::default_machine()) {
+  dostest::DosboxRig rig(pc);
   prepare(rig.drive(), s, INSTALL_EXE, TESTSFX_COM);
   if (testing::Test::HasFatalFailure()) return {};
   std::string program = s.secondDisk ? "A:\\INSTALL.EXE" : s.diskLabel ? "D:\\INSTALL.EXE" : "DISK\\INSTALL.EXE";
@@ -562,6 +561,11 @@ Outcome run_dosbox(const Scenario& s, const std::vector<std::string>& dosSetting
   Outcome o;
   o.status = r.status;
   o.output = r.output;
+  // DOSBox-X's CLS, which the installer runs through the command
+  // interpreter on its way out, clears through ANSI: its ESC [2J goes into
+  // the rig's redirection of standard output. DOSBox 0.74's uses the BIOS.
+  if (pc.emulator == dostest::Emulator::DosboxX)
+    for (size_t at; (at = o.output.find("\x1b[2J")) != std::string::npos;) o.output.erase(at, 4);
   o.screens = r.screens;
   o.log = r.dosboxOk ? "" : r.log;
   o.files = drive_files(rig.drive(), o.dates);
@@ -656,12 +660,40 @@ std::string graphics_head(const std::string& head) {
   return at == std::string::npos ? head : head.substr(0, at) + head.substr(at + 12);
 }
 
-class InstallOnBothMachines : public testing::TestWithParam<Scenario> {};
+// A scenario on one of the DOS PCs.
+struct Row {
+  dostest::Machine pc;
+  const Scenario* scenario;
+};
+
+// INSTALL.EXE needs a 386. On DOSBox-X: its 486, as dosrun's default PC
+// (the processor check), and the PCs under its VCPI server.
+std::vector<Row> rows() {
+  std::vector<Row> out;
+  for (const dostest::Machine& m : dostest::machines_for(false, dostest::Vcpi::Either))
+    if (m.emulator == dostest::Emulator::Dosbox || m.vcpi || std::string(m.name) == "dosboxx_486")
+      for (const Scenario& s : kScenarios) out.push_back({m, &s});
+  return out;
+}
+
+void PrintTo(const Row& r, std::ostream* os) { *os << r.pc.name << " " << r.scenario->name; }
+
+// DOSBox 0.74's rows keep their names; another PC's carry its name first.
+std::string row_name(const dostest::Machine& pc, const std::string& name) {
+  return pc.name == std::string(dostest::default_machine().name) ? name : pc.name + ("_" + name);
+}
+
+void same_results(const dostest::Machine& pc, const Scenario& s);
+
+class InstallOnBothMachines : public testing::TestWithParam<Row> {};
 
 TEST_P(InstallOnBothMachines, GivesTheSameResults) {
-  const Scenario& s = GetParam();
+  dostest::run_on(GetParam().pc, [&] { same_results(GetParam().pc, *GetParam().scenario); });
+}
+
+void same_results(const dostest::Machine& pc, const Scenario& s) {
   time_t started = time(nullptr);
-  Outcome dos = run_dosbox(s);
+  Outcome dos = run_dosbox(s, {}, pc);
   ASSERT_EQ(dos.log, "") << "DOSBox did not end by itself";
   Outcome emu = run_dosrun(s);
   EXPECT_EQ(dos.status, emu.status) << emu.log << "\nlast DOSBox screen:\n"
@@ -671,7 +703,15 @@ TEST_P(InstallOnBothMachines, GivesTheSameResults) {
   for (size_t i = 0; i < dos.screens.size(); ++i) {
     std::string head = dos.screens[i].substr(0, dos.screens[i].find('\n'));
     bool text = head.find(" mode=03") != std::string::npos || head.find(" mode=07") != std::string::npos;
-    if (text)
+    // The installer clears the screen on its way out with CLS through the
+    // command interpreter. DOSBox-X's CLS writes ESC [2J to standard
+    // output, which the rig has redirected: the screen stays as it was, and
+    // only the end's status compares.
+    bool uncleared = pc.emulator == dostest::Emulator::DosboxX && head.find(" exit ") != std::string::npos;
+    if (uncleared)
+      EXPECT_EQ(head.substr(0, head.find(" cursor=")), emu.screens[i].substr(0, emu.screens[i].find(" cursor=")))
+          << "screen " << i + 1;
+    else if (text)
       EXPECT_EQ(first_difference(dos.screens[i], emu.screens[i]), "") << "screen " << i + 1;
     else
       EXPECT_EQ(graphics_head(head), graphics_head(emu.screens[i].substr(0, emu.screens[i].find('\n'))))
@@ -723,8 +763,19 @@ int conventional_kb(const std::string& memstat) {
 // installer leaves: at least 400 KB on DOSBox's default machine even with
 // the rig's own 64 KB under the installer. The figure without the rig is
 // printed for the README.
-TEST(InstallUnderDosbox, LeavesAChildAtLeast400KB) {
-  dostest::DosboxRig rig;
+class InstallOnEachPC : public testing::TestWithParam<dostest::Machine> {};
+
+void leaves_a_child_400kb(const dostest::Machine& pc);
+
+TEST_P(InstallOnEachPC, LeavesAChildAtLeast400KB) {
+  dostest::run_on(GetParam(), [&] { leaves_a_child_400kb(GetParam()); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Machines, InstallOnEachPC, testing::ValuesIn(dostest::machines_for(false, dostest::Vcpi::Either)),
+                         [](const testing::TestParamInfo<dostest::Machine>& i) { return std::string(i.param.name); });
+
+void leaves_a_child_400kb(const dostest::Machine& pc) {
+  dostest::DosboxRig rig(pc);
   fs::create_directories(rig.drive() / "DISK");
   std::ofstream(rig.drive() / "DISK" / "INSTALL.CFG")
       << dos_text("TITLE \"Memory\"\nRUNATSTART \"C:\\MEMSTAT.COM > C:\\MEM.TXT\"\nDEFAULTDIR \"C:\\DEST\"\n");
@@ -856,7 +907,7 @@ TEST(UninstallUnderDosbox, PutsTheDriveBackAsOnTheEmulatedPC) {
     EXPECT_EQ(first_difference(dos.screens[i], emu.screens[i]), "") << "screen " << i + 1;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, InstallOnBothMachines, testing::ValuesIn(kScenarios),
-                         [](const testing::TestParamInfo<Scenario>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Scenarios, InstallOnBothMachines, testing::ValuesIn(rows()),
+                         [](const testing::TestParamInfo<Row>& i) { return row_name(i.param.pc, i.param.scenario->name); });
 
 }  // namespace

@@ -71,11 +71,16 @@ function mtimeMs(st) {
   return st.mtime instanceof Date ? st.mtime.getTime() : Number(st.mtime);
 }
 
+// DOSBox-X keeps the DOS attributes a host file cannot hold in a file of
+// its own beside it: its bookkeeping, not DOS's files.
+const isAttributeFile = (name) => name.startsWith(".DBLOCALFILE");
+
 // The emulator's tree back onto the host: what DOS removed goes, the rest
 // is written with its date and flag.
 function copyOut(FS, dir) {
   const inside = new Map();
-  for (const name of FS.readdir(dir)) if (name !== "." && name !== "..") inside.set(name, FS.stat(path.join(dir, name)));
+  for (const name of FS.readdir(dir))
+    if (name !== "." && name !== ".." && !isAttributeFile(name)) inside.set(name, FS.stat(path.join(dir, name)));
   for (const e of fs.readdirSync(dir, { withFileTypes: true }))
     if (!inside.has(e.name)) fs.rmSync(path.join(dir, e.name), { recursive: true, force: true });
   for (const [name, st] of inside) {
@@ -124,6 +129,10 @@ const emulators = globalThis.emulators;
 emulators.pathPrefix = path.join(o.emulators, "dist") + "/";
 
 const lastLog = [];  // DOSBox-X's own last messages, shown with a fault
+const remember = (text) => {
+  lastLog.push(text);
+  if (lastLog.length > 30) lastLog.shift();
+};
 let consoleText = "", fault = null, finish = null, module = null, finished = false;
 const ended = new Promise((resolve) => (finish = resolve));
 const onFault = (what) => {
@@ -138,6 +147,16 @@ process.on("unhandledRejection", onFault);
 const backend = emulators.backend.bind(emulators);
 emulators.backend = (init, transport, options) => {
   module = transport.module;
+  // DOSBox-X's own messages that bypass the message events (its last words
+  // before an abort among them).
+  for (const name of ["print", "printErr", "err", "log", "warn"]) {
+    const f = module[name];
+    if (typeof f !== "function") continue;
+    module[name] = (...args) => {
+      remember(`${name}: ${args.map(String).join(" ")}`);
+      return name === "log" || name === "print" ? undefined : f.apply(module, args);
+    };
+  }
   const send = transport.sendMessageToServer.bind(transport);
   transport.sendMessageToServer = (name, props, transfer) => {
     if (name === "wc-run") {
@@ -167,14 +186,14 @@ try {
 if (ci) {
   ci.events().onStdout((text) => {
     consoleText += text + "\n";
-    if (text.split(/\r?\n/).some((l) => l.trim() === kEnd)) finish(0);
+    // After a program's own output on the same line, as CLS's escape.
+    if (text.split(/\r?\n/).some((l) => l.trimEnd().endsWith(kEnd))) finish(0);
   });
   // DOSBox-X's own log comes here too ("error" is one of its levels): only
   // the end of the wasm program is a fault.
   ci.events().onMessage((type, ...args) => {
     const text = args.map(String).join(" ");
-    lastLog.push(`${type}: ${text}`);
-    if (lastLog.length > 30) lastLog.shift();
+    remember(`${type}: ${text}`);
     if (/null function|RuntimeError|Aborted\(|panic/.test(text)) onFault(`${type}: ${text}`);
   });
   ci.events().onExit(() => finish(finished ? 0 : 2));
@@ -197,5 +216,16 @@ try {
 }
 if (o.console) fs.writeFileSync(o.console, consoleText.replace(/\x1b\[[0-9;]*m/g, ""));
 if (status === 1) process.stderr.write(`run.mjs: time limit of ${o.timeout} s reached\n`);
-if (fault) process.stderr.write(`run.mjs: DOSBox-X failed: ${fault}\nits last messages:\n${lastLog.join("\n")}\n`);
+// wasm-function[N] in a stack named from the build's symbol file.
+function named(text) {
+  let names = null;
+  try {
+    names = new Map(fs.readFileSync(path.join(o.emulators, "dist", "wdosbox-x.js.symbols"), "utf8")
+      .split("\n").map((l) => [l.slice(0, l.indexOf(":")), l.slice(l.indexOf(":") + 1)]));
+  } catch {
+    return text;
+  }
+  return text.replace(/wasm-function\[(\d+)\]/g, (all, n) => names.get(n) ?? all);
+}
+if (fault) process.stderr.write(`run.mjs: DOSBox-X failed: ${named(fault)}\nits last messages:\n${lastLog.join("\n")}\n`);
 process.exit(status);
