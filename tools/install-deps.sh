@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when they are
 # missing and we are root (without root it only says what is missing), and
-# the npm packages of tools/npm/package.json, pinned, into the build tree
-# given as the argument (default: build), never globally.
+# the npm packages of tools/npm/package.json, pinned, into each build tree
+# given as an argument (default: build), never globally.
 set -u
-build=${1:-build}
+builds=("$@")
+[ ${#builds[@]} -eq 0 ] && builds=(build)
 pkgs=(cmake ninja-build g++ clang libgtest-dev libncurses-dev tmux unzip lhasa
       dosbox g++-multilib libstorm-dev dynamite console-setup-linux
       libclang-rt-14-dev libpng-dev attr imagemagick netpbm newlib-source mtools
@@ -26,17 +27,19 @@ if [ ${#missing[@]} -ne 0 ]; then
   fi
 fi
 
-# DOSBox-X for the DOS tests: the package `emulators` in $build/npm.
+# DOSBox-X for the DOS tests: the package `emulators` in BUILD/npm.
 here=$(cd "$(dirname "$0")" && pwd)
-npmdir="$build/npm"
 if ! command -v npm >/dev/null; then
   echo "npm is missing: the DOSBox-X tests will fail" >&2
   exit 0
 fi
-if ! cmp -s "$here/npm/package.json" "$npmdir/package.json" || [ ! -d "$npmdir/node_modules/emulators" ]; then
-  mkdir -p "$npmdir"
-  cp "$here/npm/package.json" "$npmdir/package.json"
-  (cd "$npmdir" && npm install --no-audit --no-fund --save-exact --no-package-lock --silent) ||
-    echo "npm install in $npmdir failed: the DOSBox-X tests will fail" >&2
-fi
+for build in "${builds[@]}"; do
+  npmdir="$build/npm"
+  if ! cmp -s "$here/npm/package.json" "$npmdir/package.json" || [ ! -d "$npmdir/node_modules/emulators" ]; then
+    mkdir -p "$npmdir"
+    cp "$here/npm/package.json" "$npmdir/package.json"
+    (cd "$npmdir" && npm install --no-audit --no-fund --no-package-lock --silent) ||
+      echo "npm install in $npmdir failed: the DOSBox-X tests will fail" >&2
+  fi
+done
 exit 0

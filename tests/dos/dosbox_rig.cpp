@@ -143,6 +143,7 @@ bool DosboxRig::run_commands(const std::vector<std::string>& lines, const std::v
   conf << "[dos]\n";
   for (const std::string& s : dosSettings) conf << s << "\n";
   conf << "[autoexec]\nmount c \"" << drive_.string() << "\"\nc:\n";
+  for (const std::string& c : machine_.startup) conf << c << "\n";
   for (const std::string& c : lines) conf << c << "\n";
   conf << "exit\n";
   conf.close();

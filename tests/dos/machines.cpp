@@ -140,15 +140,16 @@ DosboxxRun run_dosboxx(const fs::path& conf, const std::vector<fs::path>& trees,
   for (const fs::path& t : trees) cmd += " --tree '" + t.string() + "'";
   if (wantScreen) cmd += " --screen '" + (work / "screen.bin").string() + "' --dumper '" SCRDUMP_COM "'";
   cmd += " >'" + (work / "runner.log").string() + "' 2>&1";
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  for (int attempt = 0;; ++attempt) {
     int rc = std::system(cmd.c_str());
     r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    r.log += read_all(work / "runner.log");
+    std::string log = read_all(work / "runner.log");
+    r.log += log;
     // A failed run leaves the trees as they were: the retry starts alike.
-    if (r.status != 2 || r.log.find("null function") == std::string::npos || attempt == 1) break;
+    if (r.status != 2 || log.find("null function") == std::string::npos || attempt == kDosboxxRetries) break;
     r.retried = true;
     testing::Test::RecordProperty("dosboxx_retried", "a program's end failed inside DOSBox-X");
-    std::printf("DOSBox-X failed at a program's end (its known fault); run again once\n");
+    std::printf("DOSBox-X failed at a program's end (its known fault); run again\n");
   }
   r.console = read_all(work / "console.txt");
   if (wantScreen) r.screen = read_all(work / "screen.bin");

@@ -23,6 +23,9 @@ struct Machine {
   int memoryMB;  // 0: the emulator's default
   // Conf lines ahead of a test's own, sections named ("[cpu]", "cputype=286").
   std::vector<std::string> conf;
+  // Commands the autoexec runs on C: before a test's own (a program that
+  // starts a memory manager, say).
+  std::vector<std::string> startup = {};
 };
 
 inline void PrintTo(const Machine& m, std::ostream* os) { *os << m.name; }
@@ -65,7 +68,9 @@ struct DosboxxRun {
 // Runs the conf's autoexec on DOSBox-X with the host directories TREES in
 // its file system at their own paths, and writes them back as DOS left
 // them. DOSBox-X's known fault at the end of a program ("null function")
-// is retried once, from the same trees. WORK is a scratch directory.
+// is retried kDosboxxRetries times, from the same trees. WORK is a scratch
+// directory.
+constexpr int kDosboxxRetries = 1;
 DosboxxRun run_dosboxx(const std::filesystem::path& conf, const std::vector<std::filesystem::path>& trees,
                        const std::filesystem::path& work, int timeoutSeconds, bool wantScreen = false);
 

@@ -1,7 +1,7 @@
 // The DOSBox-X runner on each of its PCs: a host directory goes in with
 // its dates and read-only flag, DOS changes it, and it comes back as DOS
-// left it, with the text screen at the end; a run that does not end stops
-// at its time limit.
+// left it, with the text screen at the end; the PC has the processor it is
+// listed with; a run that does not end stops at its time limit.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -74,14 +74,19 @@ TEST_P(DosboxxRunner, GivesTheDriveBackAsDosLeftIt) {
   utime((s.c() / "A.TXT").c_str(), &t);
   fs::permissions(s.c() / "RO.TXT", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
+  fs::copy_file(CPUTYPE_COM, s.c() / "CPUTYPE.COM");
   dostest::DosboxxRun r = dostest::run_dosboxx(
-      s.conf(m, {"type A.TXT > B.TXT", "del GONE.TXT", "md NEW", "echo new> NEW\\X.TXT", "@cls",
-                 "@echo on the screen"}),
+      s.conf(m, {"type A.TXT > B.TXT", "del GONE.TXT", "md NEW", "echo new> NEW\\X.TXT", "CPUTYPE.COM > CPU.TXT",
+                 "@cls", "@echo on the screen"}),
       {s.c()}, s.work(), 60, true);
   ASSERT_EQ(r.status, 0) << r.log << r.console;
   EXPECT_EQ(read_all(s.c() / "B.TXT"), "alpha\r\n");
   EXPECT_FALSE(fs::exists(s.c() / "GONE.TXT"));
   EXPECT_EQ(read_all(s.c() / "NEW" / "X.TXT"), "new\r\n");
+  // The PC has the processor it is listed with.
+  EXPECT_EQ(read_all(s.c() / "CPU.TXT"), m.cpu == 86    ? "cpu: 8086\r\n"
+                                         : m.cpu == 286 ? "cpu: 286\r\n"
+                                                        : "cpu: 386 or later\r\n");
   struct stat st;
   ASSERT_EQ(stat((s.c() / "A.TXT").c_str(), &st), 0);
   EXPECT_EQ(st.st_mtime, kDated);

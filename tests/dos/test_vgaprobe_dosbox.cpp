@@ -94,8 +94,9 @@ class DosboxAdapter : public testing::TestWithParam<Row> {
     conf << "[dosbox]\nmachine=" << machine << "\n"
          << "[autoexec]\n"
          << "mount c \"" << (dir_ / "c").string() << "\"\n"
-         << "c:\n"
-         << "VGAPROBE.COM > OUT.TXT\n"
+         << "c:\n";
+    for (const std::string& line : pc.startup) conf << line << "\n";
+    conf << "VGAPROBE.COM > OUT.TXT\n"
          << "exit\n";
     conf.close();
     if (pc.emulator == dostest::Emulator::DosboxX) {
