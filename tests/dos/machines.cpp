@@ -65,20 +65,24 @@ const std::vector<KnownFault>& known_faults() {
       "under VCPI a child of INSTALL.EXE gets about 140 KB less: the extender's page-table block sits "
       "above the hole the image left";
   static const char kAbortsUnderVcpi[] =
-      "now and then (2 to 4 rows in 20) DOSBox-X aborts inside a DOS call of INSTALL.EXE under VCPI "
-      "(Normal_Loop under CALLBACK_RunRealFar from DOS_21Handler); never seen without VCPI";
+      "now and then (1 run in 4 to 10) DOSBox-X aborts inside a DOS call of the extender's programs under "
+      "VCPI (Normal_Loop under CALLBACK_RunRealFar from DOS_21Handler); never seen without VCPI";
+  static const char kAbort[] = "RuntimeError: unreachable";
+  static const char kDies[] = "DOSBox-X failed";
   static const std::vector<KnownFault> list = {
-      {"dosboxx_vcpi_4mb", "InstallOnEachPC.LeavesAChildAtLeast400KB", kChildMemory},
-      {"dosboxx_vcpi_4mb", "InstallOnBothMachines.", kAbortsUnderVcpi, false},
-      {"dosboxx_vcpi_8mb", "RuntimeUnderDosbox.", kPageTable},
-      {"dosboxx_vcpi_8mb", "InstallOnBothMachines.", kPageTable},
-      {"dosboxx_vcpi_8mb", "InstallOnEachPC.", kPageTable},
-      {"dosboxx_vcpi_16mb", "RuntimeUnderDosbox.", kPageTable},
-      {"dosboxx_vcpi_16mb", "InstallOnBothMachines.", kPageTable},
-      {"dosboxx_vcpi_16mb", "InstallOnEachPC.", kPageTable},
-      {"dosboxx_vcpi_64mb", "RuntimeUnderDosbox.", kPageTable},
-      {"dosboxx_vcpi_64mb", "InstallOnBothMachines.", kPageTable},
-      {"dosboxx_vcpi_64mb", "InstallOnEachPC.", kPageTable},
+      {"dosboxx_vcpi_4mb", "InstallOnEachPC.LeavesAChildAtLeast400KB", kChildMemory, "(child) >= (400)"},
+      {"dosboxx_vcpi_4mb", "RuntimeUnderDosbox.", kAbortsUnderVcpi, kAbort, false},
+      {"dosboxx_vcpi_4mb", "InstallOnBothMachines.", kAbortsUnderVcpi, kAbort, false},
+      {"dosboxx_vcpi_4mb", "InstallOnEachPC.", kAbortsUnderVcpi, kAbort, false},
+      {"dosboxx_vcpi_8mb", "RuntimeUnderDosbox.", kPageTable, kDies},
+      {"dosboxx_vcpi_8mb", "InstallOnBothMachines.", kPageTable, kDies},
+      {"dosboxx_vcpi_8mb", "InstallOnEachPC.", kPageTable, kDies},
+      {"dosboxx_vcpi_16mb", "RuntimeUnderDosbox.", kPageTable, kDies},
+      {"dosboxx_vcpi_16mb", "InstallOnBothMachines.", kPageTable, kDies},
+      {"dosboxx_vcpi_16mb", "InstallOnEachPC.", kPageTable, kDies},
+      {"dosboxx_vcpi_64mb", "RuntimeUnderDosbox.", kPageTable, kDies},
+      {"dosboxx_vcpi_64mb", "InstallOnBothMachines.", kPageTable, kDies},
+      {"dosboxx_vcpi_64mb", "InstallOnEachPC.", kPageTable, kDies},
   };
   return list;
 }
@@ -86,10 +90,10 @@ const std::vector<KnownFault>& known_faults() {
 void run_on(const Machine& m, const std::function<void()>& body) {
   const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
   std::string full = std::string(info->test_suite_name()) + "." + info->name();
-  const KnownFault* fault = nullptr;
+  std::vector<const KnownFault*> faults;
   for (const KnownFault& f : known_faults())
-    if (m.name == std::string(f.machine) && full.find(f.test) != std::string::npos) fault = &f;
-  if (!fault) {
+    if (m.name == std::string(f.machine) && full.find(f.test) != std::string::npos) faults.push_back(&f);
+  if (faults.empty()) {
     body();
     return;
   }
@@ -100,20 +104,32 @@ void run_on(const Machine& m, const std::function<void()>& body) {
     body();
   }
   int failed = 0;
+  const KnownFault* shown = nullptr;
   std::string first;
-  for (int i = 0; i < results.size(); ++i)
-    if (results.GetTestPartResult(i).failed() && failed++ == 0) first = results.GetTestPartResult(i).message();
-  if (failed == 0) {
-    if (fault->always)
-      ADD_FAILURE() << "the known fault no longer shows on " << m.name << " (" << fault->why
-                    << "): take its mark out of known_faults()";
-    else
-      std::printf("the known fault on %s did not show this time: %s\n", m.name, fault->why);
+  for (int i = 0; i < results.size(); ++i) {
+    const testing::TestPartResult& r = results.GetTestPartResult(i);
+    if (!r.failed()) continue;
+    if (failed++ == 0) first = r.message();
+    for (const KnownFault* f : faults)
+      if (std::string(r.message()).find(f->shows) != std::string::npos) shown = f;
+  }
+  if (shown) {
+    testing::Test::RecordProperty("known_fault", shown->why);
+    std::printf("expected failure on %s, a known fault: %s\n%d failure(s), the first:\n%s\n", m.name, shown->why,
+                failed, first.substr(0, 2000).c_str());
     return;
   }
-  testing::Test::RecordProperty("known_fault", fault->why);
-  std::printf("expected failure on %s, a known fault: %s\n%d failure(s), the first:\n%s\n", m.name, fault->why, failed,
-              first.substr(0, 2000).c_str());
+  for (int i = 0; i < results.size(); ++i) {
+    const testing::TestPartResult& r = results.GetTestPartResult(i);
+    if (r.failed()) ADD_FAILURE_AT(r.file_name() ? r.file_name() : "?", r.line_number()) << r.message();
+  }
+  for (const KnownFault* f : faults) {
+    if (f->always)
+      ADD_FAILURE() << "the known fault no longer shows on " << m.name << " (" << f->why
+                    << "): take its mark out of known_faults()";
+    else
+      std::printf("the known fault on %s did not show this time: %s\n", m.name, f->why);
+  }
 }
 
 std::string dosboxx_missing() {

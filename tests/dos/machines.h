@@ -40,13 +40,15 @@ std::vector<Machine> machines_for(bool eightySixClean, Vcpi vcpi);
 
 // Faults of our own programs that show on a machine today and are being
 // mended elsewhere: the only list of them. A test on such a machine runs
-// as usual; its failures are then expected and reported. A fault that
-// always shows makes the test fail once it no longer does (the mark must
-// go); one that comes and goes is reported either way.
+// as usual; when one of its failures shows one of its faults, its failures
+// are expected and reported; other failures fail it as ever. A fault that
+// always shows makes the test fail once none does (the mark must go); one
+// that comes and goes is reported either way.
 struct KnownFault {
   const char* machine;
-  const char* test;  // part of a test's full name (Suite.Name/parameter)
+  const char* test;   // part of a test's full name (Suite.Name/parameter)
   const char* why;
+  const char* shows;  // in the message of a failure that is this fault
   bool always = true;
 };
 const std::vector<KnownFault>& known_faults();
