@@ -1,5 +1,8 @@
 // Runs one DOSBox-X session headless under node, with the DOSBox-X build of
-// the npm package `emulators`, for the C++ rig (dosboxx_rig.cpp).
+// the npm package `emulators`, for the DOS tests (machines.cpp). The
+// package's file calls know neither dates nor a time to run, so the runner
+// uses the emscripten FS of the wasm module that the package's node
+// backend hands its transport (as the pinned version does).
 //
 //   node run.mjs --emulators DIR --conf FILE --tree DIR [--tree DIR...]
 //                [--timeout SECONDS] [--console FILE] [--screen FILE --dumper COM]
