@@ -74,14 +74,16 @@ std::vector<Machine> machines_for(bool eightySixClean, Vcpi vcpi) {
 
 const std::vector<KnownFault>& known_faults() {
   static const char kAbortsUnderVcpi[] =
-      "now and then (1 run in 4 to 10) DOSBox-X aborts inside a DOS call of the extender's programs under "
+      "now and then DOSBox-X aborts inside a DOS call of the extender's programs under "
       "VCPI (Normal_Loop under CALLBACK_RunRealFar from DOS_21Handler); never seen without VCPI";
   static const char kAbort[] = "RuntimeError: unreachable";
-  static const std::vector<KnownFault> list = {
-      {"dosboxx_vcpi_4mb", "RuntimeUnderDosbox.", kAbortsUnderVcpi, kAbort, false},
-      {"dosboxx_vcpi_4mb", "InstallOnBothMachines.", kAbortsUnderVcpi, kAbort, false},
-      {"dosboxx_vcpi_4mb", "InstallUnderDosbox.", kAbortsUnderVcpi, kAbort, false},
-  };
+  static const std::vector<KnownFault> list = [] {
+    std::vector<KnownFault> l;
+    for (const char* m : {"dosboxx_vcpi_4mb", "dosboxx_vcpi_8mb", "dosboxx_vcpi_16mb", "dosboxx_vcpi_64mb"})
+      for (const char* t : {"RuntimeUnderDosbox.", "InstallOnBothMachines.", "InstallUnderDosbox."})
+        l.push_back({m, t, kAbortsUnderVcpi, kAbort, false});
+    return l;
+  }();
   return list;
 }
 

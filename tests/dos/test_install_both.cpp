@@ -800,7 +800,12 @@ TEST_P(InstallUnderDosbox, CtrlBreakInACopyEndsTheRunAsAQuit) {
       for (std::string line; std::getline(in, line);) last.push_back(line);
       EXPECT_EQ(last.at(0).substr(0, 20), "=== screen " + std::to_string(r.screens.size()) + " exit 1 ");
       EXPECT_NE(last.at(0).find("shape=0607"), std::string::npos) << last.at(0);
-      for (int row = 1; row <= 25; ++row) EXPECT_EQ(last.at(size_t(row)), std::string(80, ' ')) << "row " << row;
+      // DOSBox-X's CLS clears through ANSI, into the rig's redirection of
+      // standard output: there the screen stays as it was.
+      if (GetParam().emulator == dostest::Emulator::DosboxX)
+        EXPECT_NE(r.output.find("\x1b[2J"), std::string::npos) << r.output;
+      else
+        for (int row = 1; row <= 25; ++row) EXPECT_EQ(last.at(size_t(row)), std::string(80, ' ')) << "row " << row;
     }
   });
 }
