@@ -36,7 +36,7 @@ target_compile_definitions(dos_machines PRIVATE
   NODE_PROGRAM="${NODE_PROGRAM}" DOSBOXX_RUNNER="${CMAKE_CURRENT_SOURCE_DIR}/dosboxx/run.mjs"
   EMULATORS_DIR="${EMULATORS_DIR}" EMULATORS_VERSION="${EMULATORS_VERSION}"
   SCRDUMP_COM="${SCRDUMP_COM}" TIMEOUT_PROGRAM="${DOSBOXX_TIMEOUT_PROGRAM}"
-  VCPION_COM="${CMAKE_BINARY_DIR}/dos/VCPION.COM")
+  VCPION_COM="${CMAKE_BINARY_DIR}/dos/VCPION.COM" DOSBOXX_SLOTS="${CMAKE_BINARY_DIR}/dosboxx-slots")
 add_dependencies(dos_machines scrdump_com)
 
 # The runner itself on each DOSBox-X PC.

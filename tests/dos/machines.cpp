@@ -2,10 +2,14 @@
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <fstream>
 #include <sstream>
 
@@ -15,21 +19,46 @@ namespace dostest {
 
 namespace {
 
+constexpr char kCycles[] = "cycles=fixed 20000";
+
 // DOS in virtual-8086 mode under DOSBox-X's own VCPI server, EMS and XMS.
 Machine dosboxx_vcpi(int mb) {
   return {.name = "dosboxx_vcpi_" + std::to_string(mb) + "mb",
           .settings = {"xms=true", "ems=emm386", "vcpi=true", "emm386 startup active=true", "[dosbox]",
-                       "memsize=" + std::to_string(mb)},
+                       "memsize=" + std::to_string(mb), "[cpu]", kCycles},
           .vcpi = true,
           .emulator = Emulator::DosboxX};
 }
 
 Machine dosboxx(const std::string& cpu, int mb, int lowest) {
   return {.name = "dosboxx_" + cpu,
-          .settings = {"[dosbox]", "memsize=" + std::to_string(mb), "[cpu]", "cputype=" + cpu},
+          .settings = {"[dosbox]", "memsize=" + std::to_string(mb), "[cpu]", "cputype=" + cpu, kCycles},
           .emulator = Emulator::DosboxX,
           .cpu = lowest};
 }
+
+// One of kDosboxxAtOnce slots of the build tree, held while this process
+// runs DOSBox-X: more at once make its faults far more frequent.
+class DosboxxSlot {
+ public:
+  DosboxxSlot() {
+    fs::create_directories(DOSBOXX_SLOTS);
+    for (;;) {
+      for (int i = 0; i < kDosboxxAtOnce; ++i) {
+        fd_ = open((fs::path(DOSBOXX_SLOTS) / std::to_string(i)).c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+        if (fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+        if (fd_ >= 0) close(fd_);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  ~DosboxxSlot() { close(fd_); }
+  DosboxxSlot(const DosboxxSlot&) = delete;
+  DosboxxSlot& operator=(const DosboxxSlot&) = delete;
+
+ private:
+  int fd_ = -1;
+};
 
 std::string read_all(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -165,7 +194,11 @@ DosboxxRun run_dosboxx(const fs::path& conf, const std::vector<fs::path>& trees,
   if (wantScreen) cmd += " --screen '" + (work / "screen.bin").string() + "' --dumper '" SCRDUMP_COM "'";
   cmd += " >'" + (work / "runner.log").string() + "' 2>&1";
   for (int attempt = 0;; ++attempt) {
-    int rc = std::system(cmd.c_str());
+    int rc;
+    {
+      DosboxxSlot slot;
+      rc = std::system(cmd.c_str());
+    }
     r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     std::string log = read_all(work / "runner.log");
     r.log += log;

@@ -63,8 +63,10 @@ bool rig_dosboxx(const std::filesystem::path& conf, const std::vector<std::files
 // its file system at their own paths, and writes them back as DOS left
 // them. DOSBox-X's known fault at the end of a program ("null function")
 // is retried kDosboxxRetries times, from the same trees. WORK is a scratch
-// directory.
-constexpr int kDosboxxRetries = 1;
+// directory. At most kDosboxxAtOnce runs of the build tree's tests go at
+// once, whatever ctest's -j.
+constexpr int kDosboxxRetries = 2;
+constexpr int kDosboxxAtOnce = 4;
 DosboxxRun run_dosboxx(const std::filesystem::path& conf, const std::vector<std::filesystem::path>& trees,
                        const std::filesystem::path& work, int timeoutSeconds, bool wantScreen = false);
 
