@@ -19,6 +19,9 @@ namespace dostest {
 
 namespace {
 
+// A fixed speed rather than the host's: DOSBox-X's timer then comes at the
+// same point of a program whatever the host's load (the abort under VCPI
+// became rare).
 constexpr char kCycles[] = "cycles=fixed 20000";
 
 // DOS in virtual-8086 mode under DOSBox-X's own VCPI server, EMS and XMS.
