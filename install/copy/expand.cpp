@@ -462,8 +462,7 @@ int expand_package(const char* destination, const char* source, int overwrite, u
     uint16_t bits = attributes != 0 ? attributes : p.memberEntry.memberAttributes;
     dos_set_attributes(memberPath.c_str(), uint16_t(bits & FILE_ATTRIBUTE_BITS));
     Text<MEMBER_PATH_SIZE + 8> logLine;  // "FILE: " and the whole path
-    logLine.assign("FILE: ");
-    logLine.append(memberPath.c_str());
+    log_path_entry(logLine, LOG_FILE, memberPath.c_str());
     append_log_entry(logLine.c_str());
   }
 }

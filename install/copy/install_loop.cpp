@@ -511,8 +511,7 @@ int copy_file(const char* destination, const char* source, int mode, uint16_t at
   release_copy();
 
   LongPath line;
-  line.assign("FILE: ");
-  line.append(destination);
+  log_path_entry(line, LOG_FILE, destination);
   append_log_entry(line.c_str());
   return 0;
 }
