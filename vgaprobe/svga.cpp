@@ -7,41 +7,9 @@
 #include "platform/hw.h"
 #include "platform/interrupts.h"
 
-const char* const chipsetNames[kChipsetCount] = {
-    "cannot be determined",
-    "VESA",
-    "Ahead A",
-    "Ahead B",
-    "ATI 18800",
-    "ATI 18800-1",
-    "ATI 28800/38800",
-    "Chips & Technologies 82c451/455/456/457",
-    "Chips & Technologies 82c452",
-    "Chips & Technologies 82c450/453",
-    "Genoa 6000 series",
-    "Oak OTI-067",
-    "Paradise PVGA1a",
-    "Paradise WD90C00/WD90C10",
-    "Paradise WD90C11/30/31/33",
-    "Trident 8800",
-    "Trident 8900/9000",
-    "Tseng ET3000",
-    "Tseng ET4000",
-    "Video7",
-    "Cirrus Logic 5400 series",
-    "S3",
-    "NCR 77C22/77C32",
-    "Oak OTI-077",
-    "Oak OTI-087",
-    " ",
-    "Cirrus Logic 6400 series",
-    "Avance Logic 2000 series",
-    "ARK Logic 1000/2000",
-    "ATI 68800 (mach32)",
-    "ATI 88800 (mach64)",
-    "Chips & Technologies 64000/65500 series",
-    "Realtek 3100 series",
-};
+#define SVGA_NAME(code, id, family, option, name, ...) name,
+const char* const chipsetNames[kChipsetCount] = {SVGA_CHIPS(SVGA_NAME)};
+#undef SVGA_NAME
 
 uint16_t videoMemoryKB;
 uint16_t atiExtendedPort;
@@ -54,14 +22,7 @@ constexpr uint16_t kCrtc = 0x3D4;
 constexpr uint16_t kOakIndex = 0x3DE;
 constexpr uint16_t kRomSeg = 0xC000;
 
-enum Code {
-  kUnknown = 0, kVesa = 1, kAheadA = 2, kAheadB = 3, kAti18800 = 4, kAti18800_1 = 5,
-  kAti28800 = 6, kCt451 = 7, kCt452 = 8, kCt450 = 9, kGenoa = 10, kOak067 = 11,
-  kPvga1a = 12, kWd90c00 = 13, kWd90c11 = 14, kTrident8800 = 15, kTrident8900 = 16,
-  kEt3000 = 17, kEt4000 = 18, kVideo7 = 19, kCirrus5400 = 20, kS3 = 21, kNcr = 22,
-  kOak077 = 23, kOak087 = 24, kCirrus6400 = 26, kAvance = 27, kArk = 28, kMach32 = 29,
-  kMach64 = 30, kCt64000 = 31, kRealtek = 32,
-};
+using namespace svga;
 
 uint8_t reg_get(uint16_t indexPort, uint8_t index) {
   port_out(indexPort, index);

@@ -13,21 +13,23 @@ constexpr uint32_t kRomSize = 0x8000;
 
 using namespace chip;
 
-const int kSizes256[] = {256};
-const int kSizes256To512[] = {256, 512};
-const int kSizes256To1024[] = {256, 512, 1024};
-const int kSizesLinear[] = {256, 512, 768, 1024};
-const int kSizes256To2048[] = {256, 512, 1024, 2048};
-const int kSizesLinearTo2048[] = {256, 512, 768, 1024, 2048};
-const int kSizes512To1024[] = {512, 1024};
-const int kSizes1024[] = {1024};
-const int kSizes1024To2048[] = {1024, 2048};
+struct ChipRow {
+  int code;
+  Family family;
+  int sizesKB[kMaxSizes];  // ascending, 0 after the last
+};
+#define SVGA_ROW(code, id, family, option, name, ...) {code, k##family, {__VA_ARGS__}},
+constexpr ChipRow kChipRows[] = {SVGA_CHIPS(SVGA_ROW)};
+#undef SVGA_ROW
 
-template <size_t N>
-const int* sizes(const int (&a)[N], int* n) {
-  *n = int(N);
-  return a;
+constexpr bool rows_by_code() {
+  for (int i = 0; i < kChipCount; ++i)
+    if (kChipRows[i].code != i) return false;
+  return true;
 }
+static_assert(rows_by_code(), "the chip list runs by code from 0 without gaps");
+
+const ChipRow* row(int chip) { return chip >= 0 && chip < kChipCount ? &kChipRows[chip] : &kChipRows[0]; }
 
 // log2(kb / 256) for the power-of-two sizes.
 uint8_t size_shift(int kb) {
@@ -36,10 +38,10 @@ uint8_t size_shift(int kb) {
   return s;
 }
 
-bool is_chips(int c) { return c == kCt451 || c == kCt452 || c == kCt450 || c == kCt64000; }
-bool is_trident(int c) { return c == kTrident8800 || c == kTrident8900; }
-bool is_tseng(int c) { return c == kEt3000 || c == kEt4000; }
-bool is_oak(int c) { return c == kOak067 || c == kOak077 || c == kOak087; }
+bool is_chips(int c) { return row(c)->family == kFamilyChips; }
+bool is_trident(int c) { return row(c)->family == kFamilyTrident; }
+bool is_tseng(int c) { return row(c)->family == kFamilyTseng; }
+bool is_oak(int c) { return row(c)->family == kFamilyOak; }
 // Where the mach chips' 16-bit ports live in atiPort: mach32 52EEh-52EFh
 // (a read/write word) at 0, 36EEh-36EFh (memory size in bits 2-3) at 4;
 // mach64 42ECh-42EFh (scratch) at 0, 52ECh-52EFh (memory size in bits 0-2)
@@ -56,9 +58,7 @@ int ati_port_slot(int chip, uint16_t port) {
   return -1;
 }
 
-bool is_ati(int c) {
-  return c == kAti18800 || c == kAti18800_1 || c == kAti28800 || c == kMach32 || c == kMach64;
-}
+bool is_ati(int c) { return row(c)->family == kFamilyAti; }
 
 void def(VgaRegisterFile& f, uint8_t i, uint8_t value, uint8_t writable) {
   f.present[i] = true;
@@ -235,24 +235,21 @@ void define_chip(VgaCard& c, Machine& m) {
 
 }  // namespace
 
+bool vga_chip_known(int chip) { return row(chip)->family != kFamilyNone; }
+
+Family vga_chip_family(int chip) { return row(chip)->family; }
+
 const int* vga_memory_sizes(int chip, int* n) {
-  switch (chip) {
-    case kCt451: return sizes(kSizes256, n);
-    case kAti18800: case kAti18800_1: case kGenoa: case kOak067: case kTrident8800:
-    case kEt3000:
-      return sizes(kSizes256To512, n);
-    case kVesa: case kAheadA: case kAheadB: case kAti28800: case kCt452: case kCt450:
-    case kPvga1a: case kWd90c00: case kWd90c11: case kEt4000: case kVideo7:
-      return sizes(kSizes256To1024, n);
-    case kTrident8900: case kCirrus6400: return sizes(kSizesLinear, n);
-    case kCt64000: case kCirrus5400: case kOak087: case kAvance:
-      return sizes(kSizes256To2048, n);
-    case kRealtek: return sizes(kSizesLinearTo2048, n);
-    case kS3: case kOak077: case kMach32: case kMach64: return sizes(kSizes512To1024, n);
-    case kNcr: return sizes(kSizes1024, n);
-    case kArk: return sizes(kSizes1024To2048, n);
-    default: return sizes(kSizes256, n);
+  // A code that names no chip carries what a plain VGA does.
+  static const int kPlain[] = {256};
+  const ChipRow* r = row(chip);
+  if (r->family == kFamilyNone) {
+    *n = 1;
+    return kPlain;
   }
+  *n = 0;
+  while (*n < kMaxSizes && r->sizesKB[*n]) ++*n;
+  return r->sizesKB;
 }
 
 int vga_round_memory(int chip, int requestedKB) {
@@ -477,7 +474,7 @@ void init_vga(Machine& m) {
     for (uint32_t i = 0; i < kRomSize; ++i) m.memory[kRom + i] = 0xFF;  // empty ROM socket
   } else {
     int chip = s == "vga" ? 0 : std::atoi(s.c_str());
-    if (chip < 1 || chip > 32 || chip == 25) chip = 0;
+    if (!vga_chip_known(chip)) chip = 0;
     c.kind = chip ? VgaCard::kChip : VgaCard::kPlain;
     c.chip = chip;
     c.vramKB = chip ? vga_round_memory(chip, m.desc.vramKB) : 256;

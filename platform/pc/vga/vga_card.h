@@ -8,20 +8,12 @@
 #include <cstdint>
 
 #include "platform/pc/machine.h"
+#include "platform/svga_chips.h"
 
 namespace pc {
 
-namespace chip {
-// Chipset codes, as vgaprobe numbers them.
-enum Code : int {
-  kVesa = 1, kAheadA = 2, kAheadB = 3, kAti18800 = 4, kAti18800_1 = 5, kAti28800 = 6,
-  kCt451 = 7, kCt452 = 8, kCt450 = 9, kGenoa = 10, kOak067 = 11, kPvga1a = 12,
-  kWd90c00 = 13, kWd90c11 = 14, kTrident8800 = 15, kTrident8900 = 16, kEt3000 = 17,
-  kEt4000 = 18, kVideo7 = 19, kCirrus5400 = 20, kS3 = 21, kNcr = 22, kOak077 = 23,
-  kOak087 = 24, kCirrus6400 = 26, kAvance = 27, kArk = 28, kMach32 = 29, kMach64 = 30,
-  kCt64000 = 31, kRealtek = 32,
-};
-}  // namespace chip
+// Chipset codes and families: platform/svga_chips.h.
+namespace chip = svga;
 
 enum VgaFile { kVgaSeq, kVgaGc, kVgaCrtc, kVgaOak, kVgaAti, kVgaFileCount };
 
@@ -70,6 +62,10 @@ struct VgaCard final : PortDevice {
   bool visible(VgaFile f, uint8_t i) const;
 };
 
+// A code of the chip list that names a chip (not 0, not the unused one).
+bool vga_chip_known(int chip);
+// The chip's family; kFamilyNone for a code that names no chip.
+svga::Family vga_chip_family(int chip);
 // Video memory sizes (KB) a chip can carry, ascending; count in *n.
 const int* vga_memory_sizes(int chip, int* n);
 // The size the card is built with for a requested figure: the largest the
