@@ -61,6 +61,8 @@ void quit_program() {
   end_process(1);
 }
 
+void table_out_of_memory() { fatal_exit("\n\nOUT OF MEMORY!\n\n"); }
+
 void out_of_memory_exit() {
   write_stdout("\n\nOUT OF MEMORY!\n\n");
   end_process(1);

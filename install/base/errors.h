@@ -13,6 +13,8 @@ void set_error_box(ErrorBox show);
 [[noreturn]] void fatal_exit(const char* message);
 // The quiet exit after a quit, Abort or an exit message: status 1.
 [[noreturn]] void quit_program();
+// fatal_exit with "\n\nOUT OF MEMORY!\n\n": a script table cannot grow.
+[[noreturn]] void table_out_of_memory();
 // Prints "\n\nOUT OF MEMORY!\n\n" on standard output and ends with status 1,
 // without touching the screen (list appends).
 [[noreturn]] void out_of_memory_exit();

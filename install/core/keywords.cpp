@@ -11,7 +11,7 @@
 #include "install/base/ascii.h"
 #include "install/base/errors.h"
 #include "install/base/lexer.h"
-#include "install/core/reader.h"
+#include "install/core/conditions.h"
 #include "install/base/state.h"
 #include "install/base/substitute.h"
 
@@ -59,7 +59,6 @@ bool has_text(const char* p) { return p && *p; }
 
 int16_t clamp16(int32_t v) { return int16_t(v < INT16_MIN ? INT16_MIN : v > INT16_MAX ? INT16_MAX : v); }
 
-[[noreturn]] void table_out_of_memory() { fatal_exit("\n\nOUT OF MEMORY!\n\n"); }
 
 // A quoted text; one without its closing quote keeps everything but the
 // line end. *unterminated tells the callers that refuse such texts.

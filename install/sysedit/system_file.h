@@ -19,6 +19,9 @@ struct SystemFile {
 using SystemFileEditor = bool (*)(LineReader& in, LineWriter& out, void* context);
 void rewrite_system_file(const SystemFile& file, SystemFileEditor edit, void* context);
 
+// The yes/no window of both system-file edits: 1 for the yes key, 0 for
+// the no key. Esc offers to quit the installation.
+int ask_modify_system_file(const char* question);
 
 // Tells the user that a file could not be written (a full or write-
 // protected disk), naming it.
