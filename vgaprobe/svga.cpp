@@ -4,6 +4,7 @@
 // reading needs the register left unlocked.
 #include "vgaprobe/svga.h"
 
+#include "platform/bios_data.h"
 #include "platform/hw.h"
 #include "platform/interrupts.h"
 
@@ -87,7 +88,7 @@ uint8_t bits67(uint8_t v) { return uint8_t((v >> 6) & 3); }
 // The CRTC base the BIOS reports. Anything other than the two CRTC bases
 // would aim the probes at unrelated devices, so it falls back to colour.
 uint16_t bios_crtc_port() {
-  uint16_t p = mem_read16(0x40, 0x63);
+  uint16_t p = mem_read16(BDA_SEGMENT, BDA_CRTC_BASE);
   return (p == 0x3B4 || p == 0x3D4) ? p : kCrtc;
 }
 

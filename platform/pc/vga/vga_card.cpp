@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "platform/bios_data.h"
+
 namespace pc {
 namespace {
 
@@ -461,11 +463,12 @@ void init_vga(Machine& m) {
   const std::string& s = m.desc.svga;
   // The video BIOS has set the mode: its CRTC base in the BIOS data area
   // is what it programmed into the miscellaneous output register.
-  uint16_t base = uint16_t(m.memory[0x463] | (m.memory[0x464] << 8));
+  const uint32_t crtcBase = BDA_SEGMENT * 16 + BDA_CRTC_BASE;
+  uint16_t base = uint16_t(m.memory[crtcBase] | (m.memory[crtcBase + 1] << 8));
   if (base == 0) {
     base = m.desc.adapter == "mda" || m.desc.adapter == "hercules" ? 0x3B4 : 0x3D4;
-    m.memory[0x463] = uint8_t(base);
-    m.memory[0x464] = uint8_t(base >> 8);
+    m.memory[crtcBase] = uint8_t(base);
+    m.memory[crtcBase + 1] = uint8_t(base >> 8);
   }
   c.misc = base == 0x3B4 ? 0x66 : 0x67;
   if (s == "none") {
