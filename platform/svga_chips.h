@@ -12,6 +12,7 @@
 #pragma once
 
 // X(code, enumerator, family, option, name, sizes...)
+// clang-format off
 #define SVGA_CHIPS(X)                                                                                    \
   X(0, Unknown, FamilyNone, "", "cannot be determined", 0)                                               \
   X(1, Vesa, FamilyVesa, "vesa", "VESA", 256, 512, 1024)                                                 \
@@ -46,6 +47,7 @@
   X(30, Mach64, FamilyAti, "mach64", "ATI 88800 (mach64)", 512, 1024)                                    \
   X(31, Ct64000, FamilyChips, "ct64000", "Chips & Technologies 64000/65500 series", 256, 512, 1024, 2048) \
   X(32, Realtek, FamilyRealtek, "realtek", "Realtek 3100 series", 256, 512, 768, 1024, 2048)
+// clang-format on
 
 namespace svga {
 
@@ -54,9 +56,23 @@ enum Code { SVGA_CHIPS(SVGA_CODE) };
 #undef SVGA_CODE
 
 enum Family {
-  kFamilyNone, kFamilyVesa, kFamilyAhead, kFamilyAti, kFamilyChips, kFamilyGenoa, kFamilyOak,
-  kFamilyParadise, kFamilyTrident, kFamilyTseng, kFamilyVideo7, kFamilyCirrus, kFamilyS3,
-  kFamilyNcr, kFamilyAvance, kFamilyArk, kFamilyRealtek,
+  kFamilyNone,
+  kFamilyVesa,
+  kFamilyAhead,
+  kFamilyAti,
+  kFamilyChips,
+  kFamilyGenoa,
+  kFamilyOak,
+  kFamilyParadise,
+  kFamilyTrident,
+  kFamilyTseng,
+  kFamilyVideo7,
+  kFamilyCirrus,
+  kFamilyS3,
+  kFamilyNcr,
+  kFamilyAvance,
+  kFamilyArk,
+  kFamilyRealtek,
 };
 
 #define SVGA_COUNT(...) +1

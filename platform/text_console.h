@@ -105,8 +105,7 @@ namespace text_console_detail {
 
 template <class Screen>
 void line_feed(TextConsole& c, Screen& s) {
-  if (c.posRow < height(c))
-    ++c.posRow;
+  if (c.posRow < height(c)) ++c.posRow;
   else if (c.wrap)
     text_scroll_rect(s, c.winTop - 1, c.winLeft - 1, c.winBottom - 1, c.winRight - 1, 1, text_console_attribute(c));
 }
@@ -125,25 +124,18 @@ void put_glyph(TextConsole& c, Screen& s, uint8_t ch) {
 template <class Screen>
 void put_one(TextConsole& c, Screen& s, uint8_t ch) {
   switch (ch) {
-    case '\r':
-      c.posCol = 1;
-      break;
-    case '\n':
-      line_feed(c, s);
-      break;
+    case '\r': c.posCol = 1; break;
+    case '\n': line_feed(c, s); break;
     case '\b':
       if (c.posCol > 1) c.posCol = (c.posCol < width(c) + 1 ? c.posCol : width(c) + 1) - 1;
       break;
-    case '\a':
-      s.beep();
-      break;
+    case '\a': s.beep(); break;
     case '\t': {
       int n = 8 - (c.posCol - 1) % 8;
       for (int i = 0; i < n; ++i) put_glyph(c, s, ' ');
       break;
     }
-    default:
-      put_glyph(c, s, ch);
+    default: put_glyph(c, s, ch);
   }
 }
 

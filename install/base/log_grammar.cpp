@@ -7,9 +7,15 @@ namespace {
 
 // In LogKind order.
 const char* const kKeywords[LOG_KIND_COUNT] = {
-    "DIRECTORY: ",  "FILE: ",       "RENAME: ",
-    "AUTOEXEC: ",   "CONFIG: ",     "ADDTEXT: ",
-    "DEFAULTDIR: ", "UNINSTALLBEGINPROMPT: ", "UNINSTALLENDPROMPT: ",
+    "DIRECTORY: ",
+    "FILE: ",
+    "RENAME: ",
+    "AUTOEXEC: ",
+    "CONFIG: ",
+    "ADDTEXT: ",
+    "DEFAULTDIR: ",
+    "UNINSTALLBEGINPROMPT: ",
+    "UNINSTALLENDPROMPT: ",
     "UNINSTALLTITLEPROMPT: ",
 };
 

@@ -25,7 +25,7 @@ enum LogKind : uint8_t {
   LOG_RENAME,    // new name, old name
   LOG_AUTOEXEC,  // "old", "new"
   LOG_CONFIG,
-  LOG_ADDTEXT,   // "old", file, "new"
+  LOG_ADDTEXT,  // "old", file, "new"
   LOG_DEFAULTDIR,
   LOG_BEGIN_PROMPT,
   LOG_END_PROMPT,
@@ -39,9 +39,9 @@ enum { LOG_LINE_MAX = 511 };
 using LogLine = Text<LOG_LINE_MAX + 1>;
 
 // Between a name and the next one (RENAME, and ADDTEXT's file).
-extern const char kLogNameSeparator[];    // ", "
+extern const char kLogNameSeparator[];  // ", "
 // Between the old and the new text of AUTOEXEC and CONFIG.
-extern const char kLogTextSeparator[];    // "\", \""
+extern const char kLogTextSeparator[];  // "\", \""
 
 // "FILE: " for LOG_FILE.
 const char* log_keyword(LogKind kind);

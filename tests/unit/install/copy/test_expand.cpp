@@ -12,7 +12,7 @@
 #include "install/base/state.h"
 #include "platform/dos.h"
 #include "tests/unit/dcl/dcl_testkit.h"
-#include "tests/unit/install/copy/package/package_fixture.h"
+#include "tests/unit/install/copy/package_fixture.h"
 #include "tools/kit/package_tool.h"
 
 namespace fs = std::filesystem;
