@@ -707,6 +707,37 @@ bool dispatch(const char* kw, char* value) {
 
 }  // namespace
 
+const char* script_keyword(int index) {
+  const int handled = int(sizeof kKeywordHandlers / sizeof kKeywordHandlers[0]);
+  const int colours = int(sizeof kColourKeywords / sizeof kColourKeywords[0]);
+  const int ignored = int(sizeof kIgnoredKeywords / sizeof kIgnoredKeywords[0]);
+  static const char* const kAsk[] = {"ASK1", "ASK2", "ASK3", "ASK4", "ASK5"};
+  if (index < 0) return nullptr;
+  if (index < handled) return kKeywordHandlers[index].keyword;
+  index -= handled;
+  if (index < 5) return kAsk[index];
+  index -= 5;
+  if (index < colours) return kColourKeywords[index].keyword;
+  index -= colours;
+  if (index == 0) return "YESNOKEY";
+  index -= 1;
+  if (index < PROMPT_COUNT) return g_state.prompts.rows[index].name;
+  index -= PROMPT_COUNT;
+  return index < ignored ? kIgnoredKeywords[index] : nullptr;
+}
+
+bool is_script_keyword(const char* keyword) {
+  for (int i = 0; const char* k = script_keyword(i); ++i)
+    if (same_word(keyword, k)) return true;
+  return false;
+}
+
+bool is_colour_keyword(const char* keyword) {
+  for (const ColourKeyword& c : kColourKeywords)
+    if (same_word(keyword, c.keyword)) return true;
+  return false;
+}
+
 int find_prompt(const char* keyword) {
   for (int i = 0; i < PROMPT_COUNT; ++i)
     if (g_state.prompts.rows[i].name && same_word(keyword, g_state.prompts.rows[i].name)) return i;
