@@ -73,6 +73,7 @@ enum Family {
   kFamilyAvance,
   kFamilyArk,
   kFamilyRealtek,
+  kFamilyCount
 };
 
 #define SVGA_COUNT(...) +1
