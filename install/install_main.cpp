@@ -264,6 +264,7 @@ void install_start_up(int argc, char** argv) {
   dos_version(&major, &minor);
   g_state.dosVersion = decimal_from_parts(major, minor);
   install_critical_error_handler();
+  take_ctrl_break();
 
   directory_of(&g_state.sourceDir, program);
   g_state.savedCursorShape = int16_t(console_get_cursor_shape());

@@ -9,6 +9,7 @@
 #include "platform/child_console.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/interrupts.h"
 #include "platform/process.h"
 
 namespace {
@@ -62,6 +63,10 @@ void quit_program() {
 }
 
 void table_out_of_memory() { fatal_exit("\n\nOUT OF MEMORY!\n\n"); }
+
+void take_ctrl_break() {
+  set_vector(0x23, [](Regs&) { quit_program(); });
+}
 
 void out_of_memory_exit() {
   write_stdout("\n\nOUT OF MEMORY!\n\n");

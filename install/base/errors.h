@@ -15,6 +15,9 @@ void set_error_box(ErrorBox show);
 [[noreturn]] void quit_program();
 // fatal_exit with "\n\nOUT OF MEMORY!\n\n": a script table cannot grow.
 [[noreturn]] void table_out_of_memory();
+// From now on Ctrl-Break ends the run as quit_program does: the exit hooks
+// take away a partial copy and the temporary files, the screen is put back.
+void take_ctrl_break();
 // Prints "\n\nOUT OF MEMORY!\n\n" on standard output and ends with status 1,
 // without touching the screen (list appends).
 [[noreturn]] void out_of_memory_exit();

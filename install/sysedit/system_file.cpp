@@ -5,6 +5,7 @@
 #include "install/base/log.h"
 #include "install/ui/ui.h"
 #include "platform/dos.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -23,7 +24,40 @@ void temporary_name(const char* path, Text<PATH_SIZE>& temp) {
   temp.append(".$$$");
 }
 
+// The rewrite under way.
+struct Rewrite {
+  bool active = false;
+  Text<256> path, temp, aside;
+  LineWriter* out = nullptr;
+};
+Rewrite g_rewrite;
+bool g_rewriteHookRegistered = false;
+
+void abandon_rewrite() {
+  Rewrite& r = g_rewrite;
+  if (!r.active) return;
+  r.active = false;
+  if (r.out && r.out->handle >= 0) {
+    dos_close(r.out->handle);
+    r.out->handle = -1;
+  }
+  if (!exists(r.path.c_str()) && exists(r.aside.c_str())) dos_rename(r.aside.c_str(), r.path.c_str());
+  dos_delete(r.temp.c_str());
+}
+
 }  // namespace
+
+void begin_rewrite(const char* path, const char* temp, const char* aside, LineWriter* out) {
+  if (!g_rewriteHookRegistered) g_rewriteHookRegistered = register_exit_hook(abandon_rewrite) == 0;
+  Rewrite& r = g_rewrite;
+  r.path = path;
+  r.temp = temp;
+  r.aside = aside;
+  r.out = out;
+  r.active = true;
+}
+
+void end_rewrite() { g_rewrite.active = false; }
 
 void report_unwritten_file(const char* path) {
   Text<PATH_SIZE + 24> message;
@@ -77,7 +111,9 @@ void rewrite_system_file(const SystemFile& file, SystemFileEditor edit, void* co
   LineReader in{};
   line_open(in, file.path);
   LineWriter out{};
+  begin_rewrite(file.path, temp.c_str(), file.backup, &out);
   if (!line_create(out, temp.c_str())) {
+    end_rewrite();
     line_close(in);
     report_unwritten_file(file.path);
     return;
@@ -97,11 +133,13 @@ void rewrite_system_file(const SystemFile& file, SystemFileEditor edit, void* co
                 dos_replace(temp.c_str(), file.path, hadFile ? file.backup : nullptr) == 0;
   if (readOnly) dos_set_attributes(placed ? file.backup : file.path, oldAttributes);
   if (!placed) {
+    end_rewrite();
     release_log_entries(false);
     dos_delete(temp.c_str());
     report_unwritten_file(file.path);
     return;
   }
+  end_rewrite();
   release_log_entries(true);
   // Turned down: the old file comes back, the log lines stay.
   if (changed && file.question && !ask_modify_system_file(file.question)) {

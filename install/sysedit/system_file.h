@@ -23,6 +23,13 @@ void rewrite_system_file(const SystemFile& file, SystemFileEditor edit, void* co
 // the no key. Esc offers to quit the installation.
 int ask_modify_system_file(const char* question);
 
+// A file rewritten through a temporary file (TEMP, written through OUT),
+// the old one set aside under ASIDE before the new one takes its name:
+// should the run end before end_rewrite (Ctrl-Break), the temporary file
+// goes and the old file is back under its name if it was set aside.
+void begin_rewrite(const char* path, const char* temp, const char* aside, LineWriter* out);
+void end_rewrite();
+
 // Tells the user that a file could not be written (a full or write-
 // protected disk), naming it.
 void report_unwritten_file(const char* path);

@@ -139,7 +139,9 @@ void add_text_item(const AddTextItem& item) {
   }
 
   LineWriter out{};
+  begin_rewrite(w.path.c_str(), temp.c_str(), aside.c_str(), &out);
   if (!line_create(out, temp.c_str())) {
+    end_rewrite();
     report_unwritten_file(w.path.c_str());
     return;
   }
@@ -194,10 +196,12 @@ void add_text_item(const AddTextItem& item) {
   // and the old one keeps a name of its own until then.
   bool written = line_finish(out);
   if (!written || readFailed || !placed || dos_replace(temp.c_str(), w.path.c_str(), aside.c_str()) != 0) {
+    end_rewrite();
     dos_delete(temp.c_str());
     if (placed && !readFailed) report_unwritten_file(w.path.c_str());
     return;
   }
+  end_rewrite();
   dos_delete(aside.c_str());
   append_log_entry(log.c_str());
 }

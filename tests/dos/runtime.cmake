@@ -30,18 +30,24 @@ set(DOS_PROGRAMS ${CMAKE_BINARY_DIR}/dos)
 set(_pm ${PROJECT_SOURCE_DIR}/platform/dos/pm)
 dos_child_window_block(dxtest_exe _window)
 add_dos_exe(dxtest_exe ${DOS_PROGRAMS}/DXTEST.EXE ${CMAKE_CURRENT_SOURCE_DIR}/programs/dxtest.cpp
-  ${_pm}/child_window.cpp ${_pm}/real.cpp ${_pm}/hw.cpp ${_window})
-# The same program behind a stub that takes the virtual-8086 path: DOSBox
-# has no VCPI server, so this shows its detection and refusal.
+  ${_pm}/child_window.cpp ${_pm}/real.cpp ${_pm}/hw.cpp ${_pm}/bios.cpp ${_window})
+# The same program behind a stub that takes the virtual-8086 path: DOSBox's
+# VCPI server answers only in virtual-8086 mode, so from real mode this
+# shows the detection and refusal.
 set(DOSX_STUB_DEFINES -DDX_PRETEND_V86)
 dos_child_window_block(dxv86_exe _window)
 add_dos_exe(dxv86_exe ${DOS_PROGRAMS}/DXV86.EXE ${CMAKE_CURRENT_SOURCE_DIR}/programs/dxtest.cpp
-  ${_pm}/child_window.cpp ${_pm}/real.cpp ${_pm}/hw.cpp ${_window})
+  ${_pm}/child_window.cpp ${_pm}/real.cpp ${_pm}/hw.cpp ${_pm}/bios.cpp ${_window})
 unset(DOSX_STUB_DEFINES)
 add_dos_com(memstat_com ${DOS_PROGRAMS}/MEMSTAT.COM
   ${CMAKE_CURRENT_SOURCE_DIR}/programs/memstat.cpp)
 add_dos_com(eatmem_com ${DOS_PROGRAMS}/EATMEM.COM
   ${CMAKE_CURRENT_SOURCE_DIR}/programs/eatmem.cpp)
+# Puts DOSBox into virtual-8086 mode under its VCPI server: the machines
+# of the VCPI path.
+add_dos_com(vcpion_com ${DOS_PROGRAMS}/VCPION.COM
+  ${CMAKE_CURRENT_SOURCE_DIR}/programs/vcpion_asm.S
+  ${CMAKE_CURRENT_SOURCE_DIR}/programs/vcpion.cpp)
 
 # The tests, on the rig of tools/rig.
 add_executable(test_dos_runtime test_runtime_dosbox.cpp)
@@ -49,8 +55,9 @@ target_link_libraries(test_dos_runtime PRIVATE dosbox_rig GTest::gtest_main)
 target_compile_definitions(test_dos_runtime PRIVATE
   DXTEST_EXE="${DOS_PROGRAMS}/DXTEST.EXE" MEMSTAT_COM="${DOS_PROGRAMS}/MEMSTAT.COM" RIG_COM="${RIG_COM}"
   EATMEM_COM="${DOS_PROGRAMS}/EATMEM.COM" DXV86_EXE="${DOS_PROGRAMS}/DXV86.EXE"
+  VCPION_COM="${DOS_PROGRAMS}/VCPION.COM"
   DOSBOX_PROGRAM="${DOSBOX_PROGRAM}" TIMEOUT_PROGRAM="${TIMEOUT_PROGRAM}")
-add_dependencies(test_dos_runtime dxtest_exe dxv86_exe memstat_com rig_com eatmem_com)
+add_dependencies(test_dos_runtime dxtest_exe dxv86_exe memstat_com rig_com eatmem_com vcpion_com)
 gtest_discover_tests(test_dos_runtime PROPERTIES LABELS dos TIMEOUT 300)
 
 add_executable(test_dos_cpu_check test_cpu_check.cpp)
@@ -81,9 +88,9 @@ target_compile_definitions(test_dos_install PRIVATE
   UNINSTALL_EXE="${UNINSTALL_EXE}" UNINSTALL_HOST="$<TARGET_FILE:uninstall_exe>"
   INSTKIT="$<TARGET_FILE:instkit>" MEMSTAT_COM="${DOS_PROGRAMS}/MEMSTAT.COM"
   TESTSFX_COM="${DOS_PROGRAMS}/TESTSFX.COM" TESTSFX_HOST="$<TARGET_FILE:testsfx_host>"
-  RIG_COM="${RIG_COM}"
+  RIG_COM="${RIG_COM}" VCPION_COM="${DOS_PROGRAMS}/VCPION.COM"
   DOSBOX_PROGRAM="${DOSBOX_PROGRAM}" TIMEOUT_PROGRAM="${TIMEOUT_PROGRAM}")
-add_dependencies(test_dos_install install_dos install_exe uninstall_dos uninstall_exe dosrun instkit rig_com memstat_com testsfx_com testsfx_host)
+add_dependencies(test_dos_install install_dos install_exe uninstall_dos uninstall_exe dosrun instkit rig_com memstat_com testsfx_com testsfx_host vcpion_com)
 gtest_discover_tests(test_dos_install PROPERTIES LABELS dos TIMEOUT 300)
 
 # instkit try on the sample's diskette images, with its dosrun comparison.

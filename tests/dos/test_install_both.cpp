@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <tuple>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -528,8 +529,10 @@ void prepare(const fs::path& drive, const Scenario& s, const std::string& exe, c
   set_dates(drive);
 }
 
-Outcome run_dosbox(const Scenario& s, const std::vector<std::string>& dosSettings = {}) {
+Outcome run_dosbox(const Scenario& s, const std::vector<std::string>& dosSettings = {},
+                   const dostest::Machine& machine = dostest::machines().front()) {
   dostest::DosboxRig rig;
+  rig.set_machine(machine);
   prepare(rig.drive(), s, INSTALL_EXE, TESTSFX_COM);
   if (testing::Test::HasFatalFailure()) return {};
   std::string program = s.secondDisk ? "A:\\INSTALL.EXE" : s.diskLabel ? "D:\\INSTALL.EXE" : "DISK\\INSTALL.EXE";
@@ -611,12 +614,12 @@ std::string file_summary(const std::map<std::string, std::string>& files) {
 // A snapshot's head and text rows without the attributes.
 std::string glyphs(const std::string& screen) { return screen.substr(0, screen.find("--- attributes")); }
 
-class InstallOnBothMachines : public testing::TestWithParam<Scenario> {};
+class InstallOnBothMachines : public testing::TestWithParam<std::tuple<Scenario, dostest::Machine>> {};
 
 TEST_P(InstallOnBothMachines, GivesTheSameResults) {
-  const Scenario& s = GetParam();
+  const Scenario& s = std::get<0>(GetParam());
   time_t started = time(nullptr);
-  Outcome dos = run_dosbox(s);
+  Outcome dos = run_dosbox(s, {}, std::get<1>(GetParam()));
   ASSERT_EQ(dos.log, "") << "DOSBox did not end by itself";
   Outcome emu = run_dosrun(s);
   EXPECT_EQ(dos.status, emu.status) << emu.log << "\nlast DOSBox screen:\n"
@@ -667,35 +670,124 @@ int conventional_kb(const std::string& memstat) {
   return at == std::string::npos ? -1 : std::stoi(memstat.substr(at + 14));
 }
 
-// A program the installer starts gets the conventional memory the
-// installer leaves: at least 400 KB on DOSBox's default machine even with
-// the rig's own 64 KB under the installer. The figure without the rig is
-// printed for the README.
-TEST(InstallUnderDosbox, LeavesAChildAtLeast400KB) {
+// The conventional memory free before the installer runs and what a child
+// of it gets, without the rig's own 64 KB under the installer.
+std::pair<int, int> child_memory(const dostest::Machine& machine) {
   dostest::DosboxRig rig;
+  rig.set_machine(machine);
   fs::create_directories(rig.drive() / "DISK");
   std::ofstream(rig.drive() / "DISK" / "INSTALL.CFG")
       << dos_text("TITLE \"Memory\"\nRUNATSTART \"C:\\MEMSTAT.COM > C:\\MEM.TXT\"\nDEFAULTDIR \"C:\\DEST\"\n");
   rig.add_file(INSTALL_EXE, "DISK/INSTALL.EXE");
   rig.add_file(MEMSTAT_COM, "MEMSTAT.COM");
   std::string log;
-  ASSERT_TRUE(rig.run_commands({"MEMSTAT.COM > C:\\BARE.TXT"}, {}, &log)) << log;
+  EXPECT_TRUE(rig.run_commands({"MEMSTAT.COM > C:\\BARE.TXT"}, {}, &log)) << log;
   dostest::RigResult underRig = rig.run("MEMSTAT.COM", "", {});
   dostest::RigResult r = rig.run("DISK\\INSTALL.EXE", "<Esc>y", {});
-  ASSERT_TRUE(r.dosboxOk) << r.log;
+  EXPECT_TRUE(r.dosboxOk) << r.log;
   int bare = conventional_kb(dostest::read_text(rig.drive() / "BARE.TXT"));
   int rigged = conventional_kb(underRig.output);
   int child = conventional_kb(dostest::read_text(rig.drive() / "MEM.TXT"));
-  ASSERT_GT(bare, 0);
-  ASSERT_GT(rigged, 0) << underRig.output;
-  EXPECT_GE(child, 400);
-  std::printf("conventional memory: %d KB free, %d KB for a child of INSTALL.EXE\n", bare, bare - (rigged - child));
+  EXPECT_GT(bare, 0);
+  EXPECT_GT(rigged, 0) << underRig.output;
+  EXPECT_GE(child, 400) << machine.name;
+  return {bare, bare - (rigged - child)};
 }
+
+// A program the installer starts gets the conventional memory the
+// installer leaves: at least 400 KB on each machine even with the rig
+// under the installer, and on the VCPI path what it gets on the raw path.
+// The figures are printed for the README.
+class InstallUnderDosbox : public testing::TestWithParam<dostest::Machine> {};
+
+TEST_P(InstallUnderDosbox, LeavesAChildAtLeast400KB) {
+  auto [bare, child] = child_memory(GetParam());
+  if (GetParam().vcpi) {
+    EXPECT_EQ(child, child_memory(dostest::machines().front()).second);
+  }
+  std::printf("%s: conventional memory: %d KB free, %d KB for a child of INSTALL.EXE\n", GetParam().name.c_str(), bare,
+              child);
+}
+
+// Ctrl-Break while a file is copied, AUTOEXEC.BAT or a text file rewritten
+// ends the run as a quit does: no part of the file and no temporary file
+// stays, the edited files are as they were, the screen is cleared with the
+// cursor as it was, status 1.
+TEST_P(InstallUnderDosbox, CtrlBreakInACopyEndsTheRunAsAQuit) {
+  struct Case {
+    const char* name;
+    const char* script;
+    unsigned writes;  // the Ctrl-Break comes at that write after the destination is taken
+  };
+  const Case cases[] = {
+      // Past the log's head and SMALL.TXT, in BIG.DAT, which goes out in
+      // pieces of under 16 KB.
+      {"copy", "UNINSTALL yes\nFILE \"SMALL.TXT\"\nFILE \"BIG.DAT\"\nAUTOEXEC ADDPATH\n", 12},
+      // The first write: into AUTOEXEC.$$$, or ADDTEXT's temporary file.
+      {"autoexec", "AUTOEXEC ADDPATH\n", 1},
+      {"addtext", "ADDTEXT \"x=1\" \"C:\\APP.INI\" \"-1\"\n", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dostest::DosboxRig rig;
+    rig.set_machine(GetParam());
+    fs::create_directories(rig.drive() / "DISK");
+    std::ofstream(rig.drive() / "DISK" / "INSTALL.CFG")
+        << dos_text((std::string("TITLE \"Break\"\nDEFAULTDIR \"C:\\DEST\"\n") + c.script).c_str());
+    std::ofstream(rig.drive() / "DISK" / "SMALL.TXT") << "small\r\n";
+    std::ofstream(rig.drive() / "DISK" / "BIG.DAT") << std::string(200000, 'b');
+    std::ofstream(rig.drive() / "AUTOEXEC.BAT") << "PATH C:\\DOS\r\n";
+    std::ofstream(rig.drive() / "APP.INI") << "[app]\r\n";
+    rig.add_file(INSTALL_EXE, "DISK/INSTALL.EXE");
+    rig.break_at(0, c.writes);
+    dostest::RigResult r = rig.run("DISK\\INSTALL.EXE", "<Enter><Enter><Enter>", {}, {"@echo off", "cls"});
+    ASSERT_TRUE(r.dosboxOk) << r.log;
+    EXPECT_EQ(r.status, 1);
+    if (c.writes > 1) {
+      EXPECT_TRUE(fs::exists(rig.drive() / "DEST" / "SMALL.TXT"));
+    }
+    EXPECT_FALSE(fs::exists(rig.drive() / "DEST" / "BIG.DAT"));
+    for (const auto& e : fs::recursive_directory_iterator(rig.drive())) {
+      std::string name = e.path().filename().string();
+      EXPECT_TRUE(name[0] != '~' && name.find("$$$") == std::string::npos) << e.path();
+    }
+    EXPECT_EQ(dostest::read_text(rig.drive() / "AUTOEXEC.BAT"), "PATH C:\\DOS\r\n");
+    EXPECT_EQ(dostest::read_text(rig.drive() / "APP.INI"), "[app]\r\n");
+    ASSERT_GE(r.screens.size(), 2u);
+    std::vector<std::string> last;
+    std::istringstream in(r.screens.back());
+    for (std::string line; std::getline(in, line);) last.push_back(line);
+    EXPECT_EQ(last.at(0).substr(0, 20), "=== screen " + std::to_string(r.screens.size()) + " exit 1 ");
+    EXPECT_NE(last.at(0).find("shape=0607"), std::string::npos) << last.at(0);
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(last.at(size_t(row)), std::string(80, ' ')) << "row " << row;
+  }
+}
+
+// Ctrl-Break while a child runs ends the child only: the installer goes on
+// and ends as usual.
+TEST_P(InstallUnderDosbox, CtrlBreakInAChildEndsTheChildOnly) {
+  dostest::DosboxRig rig;
+  rig.set_machine(GetParam());
+  fs::create_directories(rig.drive() / "DISK");
+  std::ofstream(rig.drive() / "DISK" / "INSTALL.CFG")
+      << dos_text("TITLE \"Child\"\nRUNATSTART \"C:\\DISK\\TESTSFX.COM\"\nDEFAULTDIR \"C:\\DEST\"\nFILE \"A.TXT\"\n");
+  std::ofstream(rig.drive() / "DISK" / "A.TXT") << "a\r\n";
+  rig.add_file(INSTALL_EXE, "DISK/INSTALL.EXE");
+  rig.add_file(TESTSFX_COM, "DISK/TESTSFX.COM");
+  rig.break_at(0);  // TESTSFX's key read
+  dostest::RigResult r = rig.run("DISK\\INSTALL.EXE", "<Enter><Enter>", {}, {"@echo off", "cls"});
+  ASSERT_TRUE(r.dosboxOk) << r.log;
+  EXPECT_EQ(r.status, 0) << (r.screens.empty() ? "" : r.screens.back());
+  EXPECT_EQ(dostest::read_text(rig.drive() / "DEST" / "A.TXT"), "a\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Machines, InstallUnderDosbox, testing::ValuesIn(dostest::machines()),
+                         [](const testing::TestParamInfo<dostest::Machine>& i) { return i.param.name; });
 
 // The extender takes its heap from XMS, or else from the BIOS's extended
 // memory: the installer does the same on either, and leaves the rig's
 // MOUNT the conventional memory it needs at a disk change.
-TEST(InstallUnderDosbox, SameWithoutTheMemoryManagers) {
+TEST(InstallUnderDosboxRaw, SameWithoutTheMemoryManagers) {
   for (const Scenario& s : kScenarios) {
     std::string name = s.name;
     if (name != "system_files_and_log" && name != "appended_store" && name != "package_on_two_disks") continue;
@@ -804,7 +896,10 @@ TEST(UninstallUnderDosbox, PutsTheDriveBackAsOnTheEmulatedPC) {
     EXPECT_EQ(rig::first_difference(dos.screens[i], emu.screens[i]), "") << "screen " << i + 1;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, InstallOnBothMachines, testing::ValuesIn(kScenarios),
-                         [](const testing::TestParamInfo<Scenario>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Scenarios, InstallOnBothMachines,
+                         testing::Combine(testing::ValuesIn(kScenarios), testing::ValuesIn(dostest::machines())),
+                         [](const testing::TestParamInfo<InstallOnBothMachines::ParamType>& i) {
+                           return std::string(std::get<0>(i.param).name) + "_on_" + std::get<1>(i.param).name;
+                         });
 
 }  // namespace

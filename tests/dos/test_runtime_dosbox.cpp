@@ -1,8 +1,8 @@
 // The 32-bit DOS runtime under DOSBox on each memory-manager setting:
-// DXTEST.EXE writes and reads back a file, takes and grows 1 MB, starts
-// MEMSTAT.COM through the command interpreter, reads the rig's keys, shows
-// a screen and ends in a processor exception. MEMSTAT before and after the
-// run shows the machine left as found.
+// DXTEST.EXE reports the machine's memory, writes and reads back a file,
+// starts MEMSTAT.COM through the command interpreter, takes and grows 1 MB,
+// reads the rig's keys, shows a screen and ends in a processor exception.
+// MEMSTAT before and after the run shows the machine left as found.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -14,18 +14,22 @@
 namespace {
 
 struct Setting {
-  const char* name;
-  std::vector<std::string> dos;
-  const char* heap;
+  dostest::Machine machine;
+  const char* start;  // DXTEST's first line
 };
 
-const Setting kSettings[] = {
-    {"ems_and_xms", {"xms=true", "ems=true"}, "XMS"},
-    {"xms_only", {"xms=true", "ems=false"}, "XMS"},
-    {"raw_bios_memory", {"xms=false", "ems=false"}, "BIOS extended memory"},
-};
+// Each machine of the rig, and DOSBox without one or both memory managers.
+std::vector<Setting> settings() {
+  std::vector<Setting> out;
+  for (const dostest::Machine& m : dostest::machines())
+    out.push_back({m, m.vcpi ? "runtime: VCPI mode, heap in VCPI pages" : "runtime: raw mode, heap in XMS"});
+  out.push_back({{"dosbox_xms_only", {"xms=true", "ems=false"}, {}, {}, false}, "runtime: raw mode, heap in XMS"});
+  out.push_back({{"dosbox_no_managers", {"xms=false", "ems=false"}, {}, {}, false},
+                     "runtime: raw mode, heap in BIOS extended memory"});
+  return out;
+}
 
-void PrintTo(const Setting& s, std::ostream* os) { *os << s.name; }
+void PrintTo(const Setting& s, std::ostream* os) { *os << s.machine.name; }
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
@@ -46,29 +50,46 @@ class RuntimeUnderDosbox : public testing::TestWithParam<Setting> {};
 TEST_P(RuntimeUnderDosbox, RunsTheWholeRoundAndLeavesTheMachineAsFound) {
   const Setting& s = GetParam();
   dostest::DosboxRig rig;
+  rig.set_machine(s.machine);
   rig.add_file(DXTEST_EXE, "DXTEST.EXE");
   rig.add_file(MEMSTAT_COM, "MEMSTAT.COM");
   dostest::RigResult r =
-      rig.run("DXTEST.EXE one two", "ab<F1>", s.dos, {"MEMSTAT.COM > BEFORE.TXT"}, {"MEMSTAT.COM > AFTER.TXT"});
+      rig.run("DXTEST.EXE one two", "ab<F1>", {}, {"MEMSTAT.COM > BEFORE.TXT"}, {"MEMSTAT.COM > AFTER.TXT"});
   ASSERT_TRUE(r.dosboxOk) << r.log;
 
+  std::string before = dostest::read_text(rig.drive() / "BEFORE.TXT");
+  std::vector<std::string> bare = lines(before);
+  ASSERT_GE(bare.size(), 3u) << before;
   std::vector<std::string> out = lines(r.output);
-  ASSERT_GE(out.size(), 16u) << r.output;
-  EXPECT_EQ(out[0], std::string("runtime: raw mode, heap in ") + s.heap);
-  EXPECT_EQ(out[1], "arguments: one two");
-  EXPECT_EQ(out[2], "file: ok");
-  EXPECT_EQ(out[3], "memory: ok");
-  EXPECT_EQ(out[4], "clock: ok");
+  ASSERT_GE(out.size(), 18u) << r.output;
+  EXPECT_EQ(out[0], s.start);
+  // The machine's memory as it was before the program took any, as
+  // MEMSTAT saw it before the run ("none": no manager, 0).
+  auto amount = [](const std::string& line) {
+    size_t at = line.find(": ");
+    return at == std::string::npos || line.compare(at + 2, 4, "none") == 0 ? 0 : std::stoi(line.substr(at + 2));
+  };
+  int xmsBefore = amount(bare[1]), emsBefore = amount(bare[2]);
+  EXPECT_EQ(out[1], "machine: xms " + std::to_string(xmsBefore) + " KB, ems " + std::to_string(emsBefore) + " pages")
+      << before;
+  EXPECT_EQ(out[2], "arguments: one two");
+  EXPECT_EQ(out[3], "file: ok");
   std::smatch m;
-  ASSERT_TRUE(std::regex_match(out[5], m, std::regex("conventional: (\\d+) KB"))) << out[5];
+  ASSERT_TRUE(std::regex_match(out[4], m, std::regex("conventional: (\\d+) KB"))) << out[4];
   int childKB = std::stoi(m[1]);
   EXPECT_GE(childKB, 400);
   RecordProperty("child_conventional_kb", childKB);
+  // The extender has taken what the program needs so far, no more than
+  // 1 MB: the child has the rest.
+  EXPECT_GE(amount(out[5]), xmsBefore - 1024) << out[5];
+  EXPECT_GE(amount(out[6]), emsBefore - 64) << out[6];
   EXPECT_EQ(out[12], "child status: 0");
-  EXPECT_EQ(out[13], "key: 1E61");
-  EXPECT_EQ(out[14], "key: 3062");
-  EXPECT_EQ(out[15], "key: 3B00");
-  EXPECT_EQ(out.size(), 16u) << "nothing may run after the exception:\n" << r.output;
+  EXPECT_EQ(out[13], "memory: ok");
+  EXPECT_EQ(out[14], "clock: ok");
+  EXPECT_EQ(out[15], "key: 1E61");
+  EXPECT_EQ(out[16], "key: 3062");
+  EXPECT_EQ(out[17], "key: 3B00");
+  EXPECT_EQ(out.size(), 18u) << "nothing may run after the exception:\n" << r.output;
 
   // Three key reads and the end; the status of the exception.
   ASSERT_EQ(r.screens.size(), 4u);
@@ -88,13 +109,11 @@ TEST_P(RuntimeUnderDosbox, RunsTheWholeRoundAndLeavesTheMachineAsFound) {
   // was hooked when the exception came (its left edge is column 6).
   EXPECT_TRUE(std::regex_search(r.screens[3], std::regex("\nEAX=00001234 EBX=[0-9A-F]{8}"))) << r.screens[3];
 
-  std::string before = dostest::read_text(rig.drive() / "BEFORE.TXT");
-  EXPECT_FALSE(before.empty());
   EXPECT_EQ(dostest::read_text(rig.drive() / "AFTER.TXT"), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, RuntimeUnderDosbox, testing::ValuesIn(kSettings),
-                         [](const testing::TestParamInfo<Setting>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Settings, RuntimeUnderDosbox, testing::ValuesIn(settings()),
+                         [](const testing::TestParamInfo<Setting>& info) { return info.param.machine.name; });
 
 // Virtual-8086 mode without a VCPI server (DOSBox's EMS answers INT 67h
 // DE00h with 84h; without EMS there is no INT 67h at all) and without a

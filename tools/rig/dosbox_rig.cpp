@@ -235,7 +235,13 @@ bool DosboxRig::run_commands(const std::vector<std::string>& lines, const std::v
   conf << "[sdl]\nfullscreen=false\n[mixer]\nnosound=true\n[sblaster]\nsbtype=none\n"
        << "[gus]\ngus=false\n[speaker]\npcspeaker=false\n[dos]\n";
   for (const std::string& s : dosSettings) conf << s << "\n";
+  conf << "[dos]\n";
+  for (const std::string& s : machine_.settings) conf << s << "\n";
   conf << "[autoexec]\nmount c \"" << drive_.string() << "\"\nc:\n";
+  // The machine's own programs say nothing when all is well (named RIG*: not
+  // the programs' files).
+  fs::remove(drive_ / "RIGSETUP.TXT");
+  for (const std::string& c : machine_.setup) conf << c << " >> C:\\RIGSETUP.TXT\n";
   for (const std::string& c : lines) conf << c << "\n";
   conf << "exit\n";
   conf.close();
@@ -244,7 +250,17 @@ bool DosboxRig::run_commands(const std::vector<std::string>& lines, const std::v
                     (dir_ / "dosbox.conf").string() + "' >'" + (dir_ / "dosbox.log").string() + "' 2>&1";
   bool ok = std::system(cmd.c_str()) == 0;
   *log = read_text(dir_ / "dosbox.log");
+  std::string setup = read_text(drive_ / "RIGSETUP.TXT");
+  if (!setup.empty()) {
+    *log += "\nthe machine " + machine_.name + " was not prepared: " + setup;
+    ok = false;
+  }
   return ok;
+}
+
+void DosboxRig::set_machine(const Machine& m) {
+  machine_ = m;
+  for (const auto& [host, name] : m.files) add_file(host, name);
 }
 
 void DosboxRig::add_file(const std::string& hostPath, const std::string& dosName) {
@@ -269,7 +285,15 @@ RigResult DosboxRig::run(const std::string& command, const std::string& keyScrip
         mounts.push_back("LABEL " + std::string(1, letter) + " " + image_label(set.at(0).dir));
       }
     if (!words.empty()) words.push_back(0xFFFE);
-    for (unsigned w : typed) words.push_back(w);
+    // A Ctrl-Break goes before its key's word, after the disk actions.
+    for (size_t at = 0, key = 0; at <= typed.size(); ++at) {
+      bool isKey = at < typed.size() && typed[at] < 0xFD00;
+      if (isKey || at == typed.size())
+        for (const auto& [k, writes] : breaks_)
+          if (k == key) words.push_back(0xFD00 | writes);
+      if (at < typed.size()) words.push_back(typed[at]);
+      if (isKey) ++key;
+    }
     std::ofstream keys(drive_ / "RIGKEYS.BIN", std::ios::binary);
     for (unsigned w : words) keys.put(char(w & 0xFF)).put(char(w >> 8));
     keys.put(char(0xFF)).put(char(0xFF));

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,18 @@ using DiskSets = std::map<char, std::vector<Disk>>;
 // is the rig's stand-in for DOS's INT 24h on the calls that reach it.
 enum class Medium { Normal = 0, WriteProtected = 1, Empty = 2 };
 
+// A PC for the DOS programs: DOSBox's settings (lines of the conf's [dos]
+// section; a "[name]" line goes on in that section) and command lines run
+// first to prepare it, on the C: drive (programs of ours named in files).
+struct Machine {
+  std::string name;
+  std::vector<std::string> settings;
+  std::vector<std::string> setup;
+  std::vector<std::pair<std::string, std::string>> files;  // host path, DOS name
+  bool vcpi = false;  // the 32-bit programs go through a VCPI server
+};
+inline void PrintTo(const Machine& m, std::ostream* os) { *os << m.name; }
+
 class DosboxRig {
  public:
   explicit DosboxRig(const RigTools& tools);
@@ -57,6 +70,12 @@ class DosboxRig {
   // What the rig makes of drive LETTER at the start of the next runs (a
   // disk set's first disk says it for its drive).
   void set_medium(char letter, Medium m) { media_[letter] = m; }
+  // The next runs are on this machine (else DOSBox as it starts).
+  void set_machine(const Machine& m);
+  // Ctrl-Break in the next runs at the read of key number KEY (from 0) of
+  // the key script, or with WRITES at that many writes to a file later.
+  // DOSBox has no Ctrl-Break of its own that reaches a program.
+  void break_at(size_t key, unsigned writes = 0) { breaks_.emplace_back(key, writes); }
   // C:\ as a host directory.
   const std::filesystem::path& drive() const { return drive_; }
   // Runs COMMAND (a program on C: and its arguments) under the rig with the
@@ -75,6 +94,8 @@ class DosboxRig {
   std::filesystem::path dir_, drive_;
   DiskSets disks_;
   std::map<char, Medium> media_;
+  Machine machine_;
+  std::vector<std::pair<size_t, unsigned>> breaks_;
 };
 
 // BIOS key words (scan code high, character low) of a key script; a disk

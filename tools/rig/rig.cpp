@@ -23,6 +23,10 @@
 // like a disk change, or at the start when it comes (as a disk change may)
 // before an FFFEh word at the head of KEYS. A DOS call that reaches a write-protected drive with a
 // write, or an empty drive at all, first gets INT 24h as DOS would call it.
+// DOSBox raises no Ctrl-Break either: the word FD00h is Ctrl-Break at the
+// key read that reaches it (INT 23h as DOS issues it, before the key is
+// taken), FD00h + N (N from 1) Ctrl-Break at the N-th write to a file
+// (INT 21h 40h, a handle past the standard five) from that key read on.
 // Each date the program gives a file (INT 21h 5701h, which DOSBox answers
 // without keeping it) is appended to C:\RIGDATES.TXT, and so are the
 // attributes it sets (4301h, which DOSBox keeps on no directory mount),
@@ -53,7 +57,7 @@ namespace {
 
 constexpr int kMaxKeys = 4096;
 constexpr uint16_t kMountWord = 0xFF00, kKeysFollow = 0xFFFE, kTailsFollow = 0xFFFF;
-constexpr uint16_t kDriveWord = 0xFE00;
+constexpr uint16_t kDriveWord = 0xFE00, kBreakWord = 0xFD00;
 enum Medium : uint8_t { MEDIUM_NORMAL, MEDIUM_WRITE_PROTECTED, MEDIUM_EMPTY };
 uint16_t keys[kMaxKeys + 1024];
 int keyCount = 0;
@@ -61,6 +65,7 @@ const char* mountTails[255];
 int mountCount = 0;
 int nextKey = 0;
 bool ranOut = false;
+int breakWrites = 0;  // writes to go until a Ctrl-Break, 0 for none
 char screensPath[80];
 const char kDatesPath[] = "C:\\RIGDATES.TXT";
 uint8_t medium[26];
@@ -127,7 +132,8 @@ void copy(char* dest, const char* src, int cap) {
 
 bool is_mount(uint16_t w) { return w >= kMountWord && w < kKeysFollow; }
 bool is_medium(uint16_t w) { return (w & 0xFF00) == kDriveWord; }
-bool is_action(uint16_t w) { return is_mount(w) || is_medium(w); }
+bool is_break(uint16_t w) { return (w & 0xFF00) == kBreakWord; }
+bool is_action(uint16_t w) { return is_mount(w) || is_medium(w) || is_break(w); }
 
 void set_medium(uint16_t w) {
   unsigned drive = (w & 0xFF) >> 2;
@@ -375,6 +381,7 @@ extern "C" int rig_dos_before() {
   bool write = false;
   uint8_t area = kAreaDirectory;
   OpenFile* file = nullptr;
+  if (function == 0x40 && f.bx > 4 && breakWrites > 0 && --breakWrites == 0) asm volatile("int $0x23");
   switch (function) {
     case 0x36:
       drive = (f.dx & 0xFF) ? (f.dx & 0xFF) - 1 : current_drive();
@@ -519,15 +526,22 @@ extern "C" int rig_take_key() {
   snapshot(1, 0);
   // The program's drive comes back once the disks are in again.
   uint8_t drive = current_drive();
+  bool breakNow = false;
   while (nextKey < keyCount && is_action(keys[nextKey])) {
     uint16_t w = keys[nextKey++];
-    if (is_medium(w)) {
+    if (is_break(w)) {
+      breakNow = w == kBreakWord;
+      breakWrites = w - kBreakWord;
+    } else if (is_medium(w)) {
       set_medium(w);
     } else if (w - kMountWord < mountCount) {
       run_mount(mountTails[w - kMountWord]);
     }
   }
   dos_int21(0x0E00, 0, 0, drive);
+  // A program that the Ctrl-Break ends does not come back here; its parent
+  // reads the key.
+  if (breakNow) asm volatile("int $0x23");
   if (nextKey < keyCount) return keys[nextKey++];
   // Nothing more will come: the run is over, as on the emulated PC. The
   // program's Ctrl-Break handler ends it (the extender puts the machine

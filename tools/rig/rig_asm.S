@@ -17,7 +17,10 @@ rig_int16:
         cmp     $0x11, %ah
         je      2f
         ljmpw   *%cs:rig_old_int16
-1:      movw    $rig_take_key, %cs:rig_target
+        // Only the program reads keys: a program ended inside one of the
+        // hooks (Ctrl-Break in a child) has left rig_inside raised.
+1:      movw    $0, %cs:rig_inside
+        movw    $rig_take_key, %cs:rig_target
         call    rig_on_own_stack
         iretw
 2:      movw    $rig_peek_key, %cs:rig_target

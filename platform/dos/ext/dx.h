@@ -26,7 +26,11 @@ struct DxHeader {
   uint16_t critRecord;
   uint32_t stubLinear;
   uint16_t restoreRecord;
-  uint16_t pad3;
+  uint16_t breakRecord;
+  uint32_t growOff;
+  uint16_t growSel, pad3;
+  uint32_t xmsKB;
+  uint16_t biosKB, emsPages;
 };
 static_assert(sizeof(DxHeader) == DXH_SIZE);
 static_assert(offsetof(DxHeader, xferSeg) == DXH_XFER_SEG);
@@ -35,12 +39,19 @@ static_assert(offsetof(DxHeader, exitOff) == DXH_EXIT);
 static_assert(offsetof(DxHeader, mode) == DXH_MODE);
 static_assert(offsetof(DxHeader, stubLinear) == DXH_STUB_LINEAR);
 static_assert(offsetof(DxHeader, restoreRecord) == DXH_RESTORE);
+static_assert(offsetof(DxHeader, breakRecord) == DXH_BREAK);
+static_assert(offsetof(DxHeader, growOff) == DXH_GROW);
+static_assert(offsetof(DxHeader, xmsKB) == DXH_XMS_KB);
+static_assert(offsetof(DxHeader, emsPages) == DXH_EMS_PAGES);
 
 extern "C" {
 extern DxHeader __dx_header;
 // Runs real-mode INT vector with regs (in and out); IF is on meanwhile.
 void dx_int(int vector, DxRegs* regs);
 [[noreturn]] void dx_exit(int status);
+// Asks for BYTES more heap past __dx_header.heapEnd; returns the heap's end
+// then (the same when no more memory comes).
+uint32_t dx_grow(uint32_t bytes);
 // The C++ entry, called once by the startup code.
 void dx_start();
 }

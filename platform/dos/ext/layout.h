@@ -10,8 +10,8 @@
 #define DXH_FILE_END 8       // bytes of the image in the file
 #define DXH_MEM_END 12       // end of the zeroed data
 #define DXH_IMAGE_BASE 16    // linear address of offset 0
-#define DXH_HEAP_START 20    // heap, image offsets
-#define DXH_HEAP_END 24
+#define DXH_HEAP_START 20    // heap, image offsets; the stack lies below it
+#define DXH_HEAP_END 24      // moves up as the heap grows
 #define DXH_STACK_TOP 28     // initial ESP
 #define DXH_XFER_LINEAR 32   // transfer buffer below 1 MB
 #define DXH_XFER_SEG 36      // its segment (word) and size in bytes (word)
@@ -25,7 +25,14 @@
 #define DXH_CRIT 62          // word: real-mode offset in the stub of the critical-error record
 #define DXH_STUB_LINEAR 64   // linear address of the stub's segment
 #define DXH_RESTORE 68       // word: real-mode offset in the stub of the vectors to put back at the end
-#define DXH_SIZE 72
+#define DXH_BREAK 70         // word: real-mode offset in the stub of the Ctrl-Break count (word)
+#define DXH_GROW 72          // far entry of the heap's growth: EAX bytes wanted past the heap's end
+// The machine's memory before the extender took any: free XMS in KB
+// (dword), the BIOS's extended memory in KB and free EMS pages (words).
+#define DXH_XMS_KB 80
+#define DXH_BIOS_KB 84
+#define DXH_EMS_PAGES 86
+#define DXH_SIZE 88
 
 #define DX_MODE_RAW 1
 #define DX_MODE_VCPI 2

@@ -34,6 +34,13 @@ dx_int:
         pop     %edx
         ret
 
+// uint32_t dx_grow(uint32_t bytes)
+        .globl dx_grow
+dx_grow:
+        mov     4(%esp), %eax
+        lcall   *__dx_header + DXH_GROW
+        ret
+
 // [[noreturn]] void dx_exit(int status)
         .globl dx_exit
 dx_exit:

@@ -23,8 +23,17 @@
 #define GDT_SIZE 0x60
 
 #define XFER_PARAS 0x400        // 16 KB transfer buffer
-#define HEAP_MAX_KB 8192
+#define HEAP_MAX_KB 8192        // what the heap may grow to in extended memory
 #define HEAP_MIN_KB 128         // the image's stack comes out of it
+// Of XMS and VCPI memory the image, its stack and this much are taken at
+// the start; more as the image asks for it, XMS at least a step at a time.
+#define HEAP_START_KB 256
+#define HEAP_STEP_KB 256
+#define XMS_BLOCKS 8
+// Page directory and three tables on a 4 KB boundary: the first megabyte
+// and HEAP_MAX_KB of heap at 4 MB.
+#define PT_PARAS 0x500
+#define PT_HEAP_ENTRIES (HEAP_MAX_KB / 4)
 #define STACK_BYTES 0x10000
 #define CONV_HEAP_PARAS 0x4000  // 256 KB when only conventional memory is left
 #define A20_XMS 1
@@ -75,6 +84,12 @@ main16:
         mov     $0x4A, %ah
         int     $0x21
         jc      no_memory
+        mov     __image_start + DXH_MEM_END, %eax
+        add     $0xFFF, %eax
+        and     $0xFFFFF000, %eax
+        add     $STACK_BYTES + HEAP_START_KB * 1024, %eax
+        shr     $10, %eax
+        mov     %eax, start_kb
 
         // Ctrl-Break and critical errors come to us, not to DOS's defaults.
         mov     $0x2523, %ax
@@ -84,6 +99,31 @@ main16:
         mov     $int24_handler, %dx
         int     $0x21
 
+        // What the machine has before we take any, for the image to report.
+        call    xms_detect
+        cmpl    $0, xms_entry
+        je      1f
+        mov     $0x08, %ah
+        lcallw  *xms_entry
+        movzwl  %dx, %edx
+        mov     %edx, xms_before
+1:      mov     $0x88, %ah
+        clc
+        int     $0x15
+        jc      2f
+        mov     %ax, bios_before
+2:      push    %es
+        xor     %ax, %ax
+        mov     %ax, %es
+        cmpl    $0, %es:0x67*4
+        pop     %es
+        je      3f
+        mov     $0x4200, %ax
+        int     $0x67
+        test    %ah, %ah
+        jnz     3f
+        mov     %bx, ems_before
+3:
         // Which way into protected mode.
         smsw    %ax
 #ifdef DX_PRETEND_V86
@@ -93,7 +133,6 @@ main16:
         test    $1, %al
         jnz     v86_mode
         movb    $DX_MODE_RAW, mode
-        call    xms_detect
         call    a20_enable
         jc      no_a20
         call    heap_raw
@@ -164,7 +203,112 @@ have_mode:
         cmpb    $0, image_moved
         je      3f
         movl    $move_image, pm_cont
-3:      jmp     rm_to_pm
+3:      cmpb    $DX_MODE_VCPI, mode
+        jne     4f
+        mov     pm_cont, %eax
+        mov     %eax, pt_next
+        movl    $move_tables, pm_cont
+4:      jmp     rm_to_pm
+
+        .code32
+// The page tables move into four VCPI pages, seen at linear 2 MB through
+// the first table, so that none of them stays in conventional memory;
+// without the pages they stay where they are.
+#define PT_WINDOW 0x200000
+move_tables:
+        mov     $FLAT, %ax
+        mov     %ax, %es
+        xor     %esi, %esi
+1:      mov     $0xDE04, %eax
+        call    vcpi_call
+        test    %ah, %ah
+        jnz     3f
+        and     $0xFFFFF000, %edx
+        mov     %edx, pt_pages(,%esi,4)
+        or      $7, %edx
+        mov     pd_linear, %edi
+        mov     %edx, %es:0x1000 + (PT_WINDOW >> 10)(%edi,%esi,4)
+        inc     %esi
+        cmp     $4, %esi
+        jb      1b
+        mov     %cr3, %eax
+        mov     %eax, %cr3
+        mov     pd_linear, %esi
+        mov     $PT_WINDOW, %edi
+        mov     $0x1000, %ecx
+        push    %ds
+        mov     $FLAT, %ax
+        mov     %ax, %ds
+        cld
+        rep movsl
+        pop     %ds
+        mov     $1, %esi
+2:      mov     pt_pages(,%esi,4), %eax
+        or      $7, %eax
+        mov     %eax, %es:PT_WINDOW - 4(,%esi,4)
+        inc     %esi
+        cmp     $4, %esi
+        jb      2b
+        mov     pt_pages, %eax
+        mov     %eax, vcpi_cr3
+        mov     %eax, vcpi_switch
+        mov     %eax, %cr3
+        movl    $PT_WINDOW, pd_linear
+        movb    $1, tables_moved
+        jmp     *pt_next
+        // Short of pages: back what was taken.
+3:      test    %esi, %esi
+        jz      4f
+        dec     %esi
+        mov     pt_pages(,%esi,4), %edx
+        mov     $0xDE05, %eax
+        call    vcpi_call
+        movl    $0, pt_pages(,%esi,4)
+        jmp     3b
+4:      jmp     *pt_next
+
+// The server's protected-mode entry with AX, EDX; DOSBox's returns with
+// IRETD, others with RETF: the flags pushed first and the stack pointer
+// put back serve both.
+vcpi_call:
+        mov     %esp, vcpi_esp
+        pushfl
+        lcall   *vcpi_entry
+        mov     vcpi_esp, %esp
+        ret
+
+// At the end, with the tables out of reach of virtual-8086 mode: the heap's
+// pages and the tables' own go back to the server, on our own stack.
+vcpi_release:
+        cmpb    $0, tables_moved
+        je      5f
+        popl    %ecx
+        mov     $KDATA, %ax
+        mov     %ax, %ss
+        mov     $rm_stack_top, %esp
+        pushl   %ecx
+        mov     $FLAT, %ax
+        mov     %ax, %es
+1:      cmpl    $0, vcpi_pages
+        je      2f
+        decl    vcpi_pages
+        mov     vcpi_pages, %ebx
+        mov     pd_linear, %edi
+        mov     %es:0x2000(%edi,%ebx,4), %edx
+        and     $0xFFFFF000, %edx
+        mov     $0xDE05, %eax
+        call    vcpi_call
+        jmp     1b
+2:      mov     $4, %esi
+4:      dec     %esi
+        mov     pt_pages(,%esi,4), %edx
+        mov     $0xDE05, %eax
+        call    vcpi_call
+        test    %esi, %esi
+        jnz     4b
+        movb    $0, tables_moved
+5:      ret
+        .code16
 
         .code32
 move_image:
@@ -189,7 +333,12 @@ give_back_image:
         shr     $4, %ebx
         mov     $0x4A, %ah
         int     $0x21
-        pop     %es
+        cmpb    $0, tables_moved
+        je      1f
+        mov     pt_block_seg, %ax
+        call    free_block
+        movw    $0, pt_block_seg
+1:      pop     %es
         cli
         movl    $enter_image, pm_cont
         jmp     rm_to_pm
@@ -345,11 +494,12 @@ heap_raw:
         lcallw  *xms_entry
         cmp     $HEAP_MIN_KB, %ax
         jb      2f
-        cmp     $HEAP_MAX_KB, %ax
+        cmp     start_kb, %ax
         jbe     1f
-        mov     $HEAP_MAX_KB, %ax
+        mov     start_kb, %ax
 1:      mov     %ax, %dx
         movzwl  %ax, %eax
+        mov     %eax, held_kb
         shl     $10, %eax
         mov     %eax, heap_size
         mov     $0x09, %ah
@@ -385,6 +535,7 @@ heap_raw:
         add     $0x100000, %eax
         mov     %eax, heap_linear
         movzwl  %cx, %ecx
+        mov     %ecx, held_kb
         shl     $10, %ecx
         mov     %ecx, heap_size
         movb    $DX_MEM_BIOS, mem_kind
@@ -400,6 +551,7 @@ heap_raw:
         int     $0x21
         ret
 5:      movl    $0, heap_size
+        movl    $0, held_kb
 conv_heap:
         mov     $CONV_HEAP_PARAS, %bx
         mov     $0x48, %ah
@@ -432,12 +584,28 @@ int15_handler:
         lretw   $2
 
 // ---------------------------------------------------------------- VCPI
-// Page directory and two page tables in one DOS block; the server fills the
-// first table (the first megabyte), the second maps our heap at 4 MB.
+// Page directory and three page tables in one DOS block; the server fills
+// the first table (the first megabyte), the others map our heap at 4 MB.
+// They move into VCPI pages once in protected mode (move_tables); till then
+// the block stays at the top of conventional memory, out of the way of the
+// image's move.
 vcpi_setup:
-        mov     $0x400, %bx
+        mov     $0x5800, %ax
+        int     $0x21
+        push    %ax
+        mov     $0x5801, %ax
+        mov     $2, %bx                 // last fit
+        int     $0x21
+        mov     $PT_PARAS, %bx
         mov     $0x48, %ah
         int     $0x21
+        pop     %bx
+        pushf
+        push    %ax
+        mov     $0x5801, %ax
+        int     $0x21
+        pop     %ax
+        popf
         jc      9f
         mov     %ax, pt_block_seg
         movzwl  %ax, %eax
@@ -450,7 +618,7 @@ vcpi_setup:
         mov     %ax, %es
         xor     %di, %di
         xor     %ax, %ax
-        mov     $0x1800, %cx
+        mov     $0x2000, %cx
         rep stosw
         // Page table 0 and the server's three descriptors.
         mov     pd_linear, %eax
@@ -485,6 +653,12 @@ vcpi_setup:
         jc      8f
         or      $7, %edx
         mov     %edx, %es:4
+        mov     pd_linear, %eax
+        add     $0x3000, %eax
+        call    vcpi_phys
+        jc      8f
+        or      $7, %edx
+        mov     %edx, %es:8
         // Where the server put the 8259s.
         mov     $0xDE0A, %ax
         int     $0x67
@@ -492,7 +666,7 @@ vcpi_setup:
         jnz     1f
         mov     %bl, pic_master
         mov     %cl, pic_slave
-        // Heap: up to 4 MB of pages at linear 4 MB.
+        // Heap: the pages of the start at linear 4 MB.
 1:      mov     pd_linear, %eax
         add     $0x2000, %eax
         shr     $4, %eax
@@ -501,9 +675,11 @@ vcpi_setup:
         int     $0x67
         test    %ah, %ah
         jnz     8f
-        cmp     $(HEAP_MAX_KB / 4), %edx
+        mov     start_kb, %eax
+        shr     $2, %eax
+        cmp     %eax, %edx
         jbe     2f
-        mov     $(HEAP_MAX_KB / 4), %edx
+        mov     %eax, %edx
 2:      cmp     $(HEAP_MIN_KB / 4), %edx
         jb      8f
         mov     %edx, %ecx
@@ -524,7 +700,9 @@ vcpi_setup:
 4:      mov     vcpi_pages, %eax
         cmp     $(HEAP_MIN_KB / 4), %eax
         jb      8f
-        shl     $12, %eax
+        shl     $2, %eax
+        mov     %eax, held_kb
+        shl     $10, %eax
         mov     %eax, heap_size
         movl    $0x400000, heap_linear
         movb    $DX_MEM_VCPI, mem_kind
@@ -627,14 +805,23 @@ build_tables:
 fill_header:
         mov     image_linear, %eax
         mov     %eax, __image_start + DXH_IMAGE_BASE
+        // The stack first, then the heap, which may grow up.
         mov     heap_linear, %ebx
         sub     %eax, %ebx
-        mov     %ebx, __image_start + DXH_HEAP_START
-        add     heap_size, %ebx
+        add     $STACK_BYTES, %ebx
         mov     %ebx, __image_start + DXH_STACK_TOP
         mov     %ebx, image_stack
-        sub     $STACK_BYTES, %ebx
+        mov     %ebx, __image_start + DXH_HEAP_START
+        mov     heap_linear, %ebx
+        add     heap_size, %ebx
+        sub     %eax, %ebx
         mov     %ebx, __image_start + DXH_HEAP_END
+        mov     xms_before, %eax
+        mov     %eax, __image_start + DXH_XMS_KB
+        mov     bios_before, %ax
+        mov     %ax, __image_start + DXH_BIOS_KB
+        mov     ems_before, %ax
+        mov     %ax, __image_start + DXH_EMS_PAGES
         movzwl  xfer_seg, %eax
         mov     %ax, __image_start + DXH_XFER_SEG
         shl     $4, %eax
@@ -648,6 +835,9 @@ fill_header:
         movw    $KCODE, __image_start + DXH_RMINT + 4
         movl    $pm_exit, __image_start + DXH_EXIT
         movw    $KCODE, __image_start + DXH_EXIT + 4
+        movl    $pm_grow, __image_start + DXH_GROW
+        movw    $KCODE, __image_start + DXH_GROW + 4
+        movw    $break_count, __image_start + DXH_BREAK
         mov     mode, %al
         mov     %al, __image_start + DXH_MODE
         mov     mem_kind, %al
@@ -743,9 +933,9 @@ pm_to_rm:
 
 // ---------------------------------------------------------------- services
         .code32
-// The real-mode call, far-called by the image: EAX = vector, EDX = offset
-// of its register block. Everything but the block is kept.
-pm_rmint:
+// A service far-called by the image keeps the image's registers and flags
+// on its stack (IF off meanwhile) and returns to it on that stack.
+.macro SERVICE_ENTRY
         pushfl
         cli
         pushal
@@ -757,6 +947,22 @@ pm_rmint:
         mov     %bx, %ds
         mov     %esp, image_esp
         mov     %ss, image_ss
+.endm
+.macro SERVICE_RETURN
+        lss     image_esp, %esp
+        pop     %gs
+        pop     %fs
+        pop     %es
+        pop     %ds
+        popal
+        popfl
+        lret
+.endm
+
+// The real-mode call, far-called by the image: EAX = vector, EDX = offset
+// of its register block. Everything but the block is kept.
+pm_rmint:
+        SERVICE_ENTRY
         mov     %eax, rm_vector
         mov     $FLAT, %bx
         mov     %bx, %es
@@ -788,14 +994,7 @@ rmint_back:
         inc     %ebx
         cmp     $DXR_SIZE / 4, %ebx
         jb      1b
-        lss     image_esp, %esp
-        pop     %gs
-        pop     %fs
-        pop     %es
-        pop     %ds
-        popal
-        popfl
-        lret
+        SERVICE_RETURN
 
 // The exit, far-called by the image: EAX = status.
 pm_exit:
@@ -803,8 +1002,113 @@ pm_exit:
         mov     $KDATA, %bx
         mov     %bx, %ds
         mov     %al, exit_status
+        call    vcpi_release
         movl    $rm_cleanup_exit, rm_cont
         jmp     pm_to_rm
+
+// The heap's growth, far-called by the image: EAX = bytes wanted past the
+// heap's end; EAX back = the heap's end then (image offset), also in the
+// image's header. VCPI pages are mapped behind the heap; an XMS block is
+// taken when it lies right behind it.
+pm_grow:
+        SERVICE_ENTRY
+        add     $0xFFF, %eax
+        jc      grow_done
+        shr     $12, %eax
+        mov     %eax, grow_pages
+        cmpb    $DX_MEM_VCPI, mem_kind
+        je      vcpi_grow
+        cmpb    $DX_MEM_XMS, mem_kind
+        jne     grow_done
+        movl    $xms_grow, rm_cont
+        jmp     pm_to_rm
+
+vcpi_grow:
+        mov     $FLAT, %bx
+        mov     %bx, %es
+1:      cmpl    $0, grow_pages
+        je      grow_done
+        cmpl    $PT_HEAP_ENTRIES, vcpi_pages
+        jae     grow_done
+        mov     $0xDE04, %eax
+        call    vcpi_call
+        test    %ah, %ah
+        jnz     grow_done
+        and     $0xFFFFF000, %edx
+        or      $7, %edx
+        mov     vcpi_pages, %ebx
+        mov     pd_linear, %edi
+        mov     %edx, %es:0x2000(%edi,%ebx,4)
+        incl    vcpi_pages
+        addl    $4, held_kb
+        addl    $0x1000, heap_size
+        decl    grow_pages
+        jmp     1b
+
+grow_done:
+        lss     image_esp, %esp
+        mov     $FLAT, %bx
+        mov     %bx, %es
+        mov     image_linear, %edi
+        mov     heap_linear, %eax
+        add     heap_size, %eax
+        sub     %edi, %eax
+        mov     %eax, %es:DXH_HEAP_END(%edi)
+        mov     %eax, 44(%esp)          // the EAX popal restores
+        SERVICE_RETURN
+
+        .code16
+// In real mode: a block of at least HEAP_STEP_KB, kept when it lies right
+// behind the heap.
+xms_grow:
+        mov     grow_pages, %eax
+        shl     $2, %eax
+        cmp     $HEAP_STEP_KB, %eax
+        jae     1f
+        mov     $HEAP_STEP_KB, %eax
+1:      mov     held_kb, %ecx
+        add     %eax, %ecx
+        cmp     $HEAP_MAX_KB, %ecx
+        ja      9f
+        movzwl  xms_blocks, %ebx
+        cmp     $XMS_BLOCKS, %ebx
+        jae     9f
+        mov     %ax, %dx
+        mov     %eax, grow_pages        // now the KB asked for
+        mov     $0x09, %ah
+        lcallw  *xms_entry
+        cmp     $1, %ax
+        jne     9f
+        mov     %dx, %si
+        mov     $0x0C, %ah
+        lcallw  *xms_entry
+        cmp     $1, %ax
+        jne     8f
+        shl     $16, %edx
+        mov     %bx, %dx
+        mov     heap_linear, %eax
+        add     heap_size, %eax
+        cmp     %eax, %edx
+        jne     7f
+        movzwl  xms_blocks, %ebx
+        shl     $1, %bx
+        mov     %si, xms_extra(%bx)
+        incw    xms_blocks
+        mov     grow_pages, %eax
+        add     %eax, held_kb
+        shl     $10, %eax
+        add     %eax, heap_size
+        jmp     9f
+7:      mov     %si, %dx
+        mov     $0x0D, %ah
+        lcallw  *xms_entry
+8:      mov     %si, %dx
+        mov     $0x0A, %ah
+        lcallw  *xms_entry
+9:      cli
+        movl    $grow_done, pm_cont
+        jmp     rm_to_pm
+        .code32
 
 // Every vector: push its number, then the common entry.
 vector_entries:
@@ -948,6 +1252,7 @@ exception:
         sub     $dump_text, %edi
         mov     %di, dump_length
         movb    $255, exit_status
+        call    vcpi_release
         movl    $rm_dump_exit, rm_cont
         jmp     pm_to_rm
 
@@ -1039,15 +1344,23 @@ rm_load_vector:
         mov     %eax, rm_target
         ret
 
+// Ctrl-Break. For us it is counted and the call goes on: the image acts on
+// it when the call is back, and ends the way it chooses. While a child runs
+// (another program's PSP is current) it ends the child, as DOS's own
+// handler would, and we go on.
 int23_handler:
-        cli
-        push    %cs
-        pop     %ds
-        mov     %cs, %ax
-        mov     %ax, %ss
-        mov     $rm_stack_top, %esp
-        movb    $1, exit_status
-        jmp     rm_cleanup_exit
+        push    %ax
+        push    %bx
+        mov     $0x62, %ah
+        int     $0x21
+        cmp     %cs:psp_seg, %bx
+        pop     %bx
+        pop     %ax
+        jne     1f
+        incw    %cs:break_count
+        iretw
+1:      mov     $0x4C00, %ax
+        int     $0x21
 
 int24_handler:
         incw    %cs:crit_record + DXC_COUNT
@@ -1079,7 +1392,20 @@ rm_cleanup_exit:
         int     $0x21
         pop     %ds
         movl    $0, old_int15
-1:      cmpw    $0, xms_handle
+1:      cmpw    $0, xms_blocks
+        je      6f
+        decw    xms_blocks
+        movzwl  xms_blocks, %ebx
+        shl     $1, %bx
+        mov     xms_extra(%bx), %dx
+        push    %dx
+        mov     $0x0D, %ah
+        lcallw  *xms_entry
+        pop     %dx
+        mov     $0x0A, %ah
+        lcallw  *xms_entry
+        jmp     1b
+6:      cmpw    $0, xms_handle
         je      2f
         mov     $0x0D, %ah
         mov     xms_handle, %dx
@@ -1218,6 +1544,13 @@ vcpi_entry:     .long 0
                 .word 0
 vcpi_cr3:       .long 0
 vcpi_pages:     .long 0
+start_kb:       .long 0
+held_kb:        .long 0
+grow_pages:     .long 0
+vcpi_esp:       .long 0
+pt_next:        .long 0
+pt_pages:       .fill 4, 4, 0
+xms_before:     .long 0
 pd_linear:      .long 0
 stub_linear:    .long 0
 image_linear:   .long 0
@@ -1246,13 +1579,19 @@ xfer_seg:       .word 0
 conv_heap_seg:  .word 0
 pt_block_seg:   .word 0
 xms_handle:     .word 0
+xms_blocks:     .word 0
+xms_extra:      .fill XMS_BLOCKS, 2, 0
+break_count:    .word 0
 bios_ext_kb:    .word 0
 bios_ext_left:  .word 0
+bios_before:    .word 0
+ems_before:     .word 0
 dump_length:    .word 0
 mode:           .byte 0
 mem_kind:       .byte 0
 a20_by:         .byte 0
 image_moved:    .byte 0
+tables_moved:   .byte 0
 exit_status:    .byte 0
 pic_master:     .byte 0x08
 pic_slave:      .byte 0x70

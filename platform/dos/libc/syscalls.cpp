@@ -1,5 +1,6 @@
 // The system calls under newlib in the 32-bit image: files through INT 21h
-// and the transfer buffer, the heap the stub found, the process exit.
+// and the transfer buffer, the heap the stub found and grows, the process
+// exit.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdint.h>
@@ -184,6 +185,9 @@ void* sbrk(ptrdiff_t increment) {
   char* base = reinterpret_cast<char*>(uintptr_t(__dx_header.heapStart));
   char* end = reinterpret_cast<char*>(uintptr_t(__dx_header.heapEnd));
   if (!heapTop) heapTop = base;
+  // The extender takes more memory only when the heap needs it.
+  if (increment > end - heapTop)
+    end = reinterpret_cast<char*>(uintptr_t(dx_grow(uint32_t(increment - (end - heapTop)))));
   if (increment > end - heapTop || increment < base - heapTop) {
     errno = ENOMEM;
     return reinterpret_cast<void*>(-1);

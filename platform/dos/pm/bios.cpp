@@ -12,8 +12,6 @@ namespace {
 int pendingScan = -1;
 constexpr uint32_t kTicksPerDay = 0x1800B0;
 
-bool vector_set(int n) { return static_cast<const uint32_t*>(dx_real_ptr(0, 0))[n] != 0; }
-
 }  // namespace
 
 int bios_read_key() {
@@ -25,6 +23,7 @@ int bios_read_key() {
   DxRegs r{};
   r.eax = 0x0000;
   dosx::real_int(0x16, r);
+  dosx::deliver_break();
   uint8_t ascii = uint8_t(r.eax), scan = uint8_t(r.eax >> 8);
   if (ascii == 0 || (ascii == 0xE0 && scan != 0)) pendingScan = scan;
   return ascii;
@@ -62,12 +61,9 @@ uint16_t bios_conventional_kb() {
   return uint16_t(r.eax);
 }
 
-uint16_t bios_extended_kb() {
-  DxRegs r{};
-  r.eax = 0x8800;
-  dosx::real_int(0x15, r);
-  return (r.flags & kCarry) ? 0 : uint16_t(r.eax);
-}
+// The memory figures are the machine's before the extender took its part:
+// the extender recorded them at the start.
+uint16_t bios_extended_kb() { return __dx_header.biosKB; }
 
 bool xms_present() {
   DxRegs r{};
@@ -76,25 +72,10 @@ bool xms_present() {
   return uint8_t(r.eax) == 0x80;
 }
 
-uint16_t xms_free_kb() {
-  if (!xms_present()) return 0;
-  DxRegs r{};
-  r.eax = 0x4310;
-  dosx::real_int(0x2F, r);
-  uint16_t segment = r.es, offset = uint16_t(r.ebx);
-  r = DxRegs{};
-  r.eax = 0x0800;
-  dosx::far_call(segment, offset, r);
-  return uint16_t(r.edx);  // all free extended memory, not only the largest block
-}
+// All free extended memory, not only the largest block.
+uint16_t xms_free_kb() { return xms_present() ? uint16_t(__dx_header.xmsKB) : 0; }
 
-uint16_t ems_unallocated_pages() {
-  if (!vector_set(0x67)) return 0;
-  DxRegs r{};
-  r.eax = 0x4200;
-  dosx::real_int(0x67, r);
-  return (r.eax & 0xFF00) ? 0 : uint16_t(r.ebx);
-}
+uint16_t ems_unallocated_pages() { return __dx_header.emsPages; }
 
 // About 1 kHz for a tick or two through timer channel 2.
 void bios_beep() {

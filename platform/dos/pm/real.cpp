@@ -1,5 +1,6 @@
 #include "platform/dos/pm/real.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 #include "platform/interrupts.h"
@@ -58,9 +59,30 @@ void forget_vector(uint8_t vector) {
   if (uint8_t* entry = restore_entry(uint16_t(vector + 1))) memset(entry, 0, 2);
 }
 
+namespace {
+uint16_t seenBreaks = 0;
+bool inBreakHandler = false;
+}  // namespace
+
+// The stub counts each Ctrl-Break that comes while we run and lets the call
+// go on; here the program's INT 23h handler hears of it, once, or without
+// one the program ends with status 1.
+void deliver_break() {
+  uint16_t count = *static_cast<const uint16_t*>(dx_linear_ptr(__dx_header.stubLinear + __dx_header.breakRecord));
+  if (count == seenBreaks || inBreakHandler) return;
+  seenBreaks = count;
+  InterruptHandler handler = get_vector(0x23);
+  if (!handler) exit(1);
+  inBreakHandler = true;
+  Regs regs;
+  handler(regs);
+  inBreakHandler = false;
+}
+
 int dos_call(DxRegs& r) {
   dx_int(0x21, &r);
   deliver_critical_errors();
+  deliver_break();
   return (r.flags & kCarry) ? int(r.eax & 0xFFFF) : 0;
 }
 

@@ -34,6 +34,10 @@ void far_call(uint16_t segment, uint16_t offset, DxRegs& r);
 void deliver_critical_errors();
 // Forgets the critical errors recorded so far (a child program's own).
 void drop_critical_errors();
+// Runs the INT 23h handler the program set when Ctrl-Break came since the
+// last call (without one the program ends with status 1). dos_call does
+// it; so must the other calls that may meet Ctrl-Break (key reads).
+void deliver_break();
 // Has the extender put real-mode vector `vector` back to `before` should
 // the program end while it is taken over, by a processor exception too;
 // false when its table is full. forget_vector: it is back in place.

@@ -5,7 +5,6 @@
 #include "platform/hw.h"
 #include "platform/interrupts.h"
 #include "platform/pc/vga/vga_card.h"
-#include "platform/pc/vga/vga_families.h"
 
 namespace pc {
 namespace {
@@ -117,11 +116,11 @@ bool vga_bios(Machine& m, Regs& r) {
       return true;
     case 0x5F:
     case 0x6F:
-      if (const auto bios = vga_family_model(c.chip).bios) bios(c, r);
+      if (c.model && c.model->bios) c.model->bios(c, r);
       return true;
     case 0x12:
       if (r.bl() != 0x12) return false;
-      if (const auto bios = vga_family_model(c.chip).bios) bios(c, r);
+      if (c.model && c.model->bios) c.model->bios(c, r);
       return true;
     default:
       return false;

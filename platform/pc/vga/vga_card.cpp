@@ -1,18 +1,10 @@
-// The VGA card: the registers every VGA has, the indexed register files
-// and ports, and the BIOS ROM; what a chip adds comes from its family's
-// model (vga_families.cpp).
+// The VGA card: the registers every VGA has and the indexed register files
+// and ports; what a chip adds comes from its family's model
+// (vga_families.cpp, which also builds the card).
 #include "platform/pc/vga/vga_card.h"
-
-#include <cstdlib>
-
-#include "platform/bios_data.h"
-#include "platform/pc/vga/vga_families.h"
 
 namespace pc {
 namespace {
-
-constexpr uint32_t kRom = 0xC0000;
-constexpr uint32_t kRomSize = 0x8000;
 
 using namespace chip;
 
@@ -34,16 +26,26 @@ static_assert(rows_by_code(), "the chip list runs by code from 0 without gaps");
 
 const ChipRow* row(int chip) { return chip >= 0 && chip < kChipCount ? &kChipRows[chip] : &kChipRows[0]; }
 
+}  // namespace
+
+void vga_def(VgaRegisterFile& f, uint8_t i, uint8_t value, uint8_t writable) {
+  f.present[i] = true;
+  f.value[i] = value;
+  f.writable[i] = writable;
+}
+
+void vga_def_range(VgaRegisterFile& f, uint8_t first, uint8_t last, uint8_t writable) {
+  for (unsigned i = first; i <= last; ++i) vga_def(f, uint8_t(i), 0, writable);
+}
+
 // The registers every VGA has, with the bits the IBM part implements.
-void define_standard(VgaCard& c) {
+void vga_define_standard(VgaCard& c) {
   static const uint8_t seq[] = {0x03, 0x3D, 0x0F, 0x3F, 0x0E};
   static const uint8_t gc[] = {0x0F, 0x0F, 0x0F, 0x1F, 0x03, 0x7B, 0x0F, 0x0F, 0xFF};
   for (uint8_t i = 0; i < sizeof seq; ++i) vga_def(c.files[kVgaSeq], i, 0, seq[i]);
   for (uint8_t i = 0; i < sizeof gc; ++i) vga_def(c.files[kVgaGc], i, 0, gc[i]);
   vga_def_range(c.files[kVgaCrtc], 0x00, 0x18, 0xFF);
 }
-
-}  // namespace
 
 bool vga_chip_known(int chip) { return row(chip)->family != kFamilyNone; }
 
@@ -72,24 +74,21 @@ int vga_round_memory(int chip, int requestedKB) {
 }
 
 bool VgaCard::visible(VgaFile f, uint8_t i) const {
-  const VgaFamilyModel& model = vga_family_model(chip);
-  return !model.visible || model.visible(*this, f, i);
+  return !model || !model->visible || model->visible(*this, f, i);
 }
 
 uint8_t VgaCard::read(VgaFile f, uint8_t i) {
   VgaRegisterFile& r = files[f];
   if (!r.present[i] || !visible(f, i)) return 0xFF;
-  const VgaFamilyModel& model = vga_family_model(chip);
   uint8_t v;
-  if (model.read && model.read(*this, f, i, v)) return v;
+  if (model && model->read && model->read(*this, f, i, v)) return v;
   return r.value[i];
 }
 
 void VgaCard::write(VgaFile f, uint8_t i, uint8_t v) {
   VgaRegisterFile& r = files[f];
   if (!r.present[i] || !visible(f, i)) return;
-  const VgaFamilyModel& model = vga_family_model(chip);
-  if (model.write && model.write(*this, f, i, v)) return;
+  if (model && model->write && model->write(*this, f, i, v)) return;
   r.value[i] = uint8_t((r.value[i] & ~r.writable[i]) | (v & r.writable[i]));
 }
 
@@ -116,8 +115,7 @@ bool VgaCard::port_in(uint16_t port, uint8_t& v) {
   if (port == crtc_port() || port == crtc_port() + 1)
     return vga_indexed_in(*this, kVgaCrtc, crtc_port(), port, v);
   if (kind != kChip) return false;
-  const VgaFamilyModel& model = vga_family_model(chip);
-  return model.port_in && model.port_in(*this, port, v);
+  return model && model->port_in && model->port_in(*this, port, v);
 }
 
 bool VgaCard::port_out(uint16_t port, uint8_t v) {
@@ -131,43 +129,7 @@ bool VgaCard::port_out(uint16_t port, uint8_t v) {
   if (port == crtc_port() || port == crtc_port() + 1)
     return vga_indexed_out(*this, kVgaCrtc, crtc_port(), port, v);
   if (kind != kChip) return false;
-  const VgaFamilyModel& model = vga_family_model(chip);
-  return model.port_out && model.port_out(*this, port, v);
-}
-
-void init_vga(Machine& m) {
-  m.vga = std::make_unique<VgaCard>();
-  VgaCard& c = *m.vga;
-  const std::string& s = m.desc.svga;
-  // The video BIOS has set the mode: its CRTC base in the BIOS data area
-  // is what it programmed into the miscellaneous output register.
-  const uint32_t crtcBase = BDA_SEGMENT * 16 + BDA_CRTC_BASE;
-  uint16_t base = uint16_t(m.memory[crtcBase] | (m.memory[crtcBase + 1] << 8));
-  if (base == 0) {
-    base = m.desc.adapter == "mda" || m.desc.adapter == "hercules" ? 0x3B4 : 0x3D4;
-    m.memory[crtcBase] = uint8_t(base);
-    m.memory[crtcBase + 1] = uint8_t(base >> 8);
-  }
-  c.misc = base == 0x3B4 ? 0x66 : 0x67;
-  if (s == "none") {
-    c.kind = VgaCard::kNone;
-    c.vramKB = 0;
-    for (uint32_t i = 0; i < kRomSize; ++i) m.memory[kRom + i] = 0xFF;  // empty ROM socket
-  } else {
-    int chip = s == "vga" ? 0 : std::atoi(s.c_str());
-    if (!vga_chip_known(chip)) chip = 0;
-    c.kind = chip ? VgaCard::kChip : VgaCard::kPlain;
-    c.chip = chip;
-    c.vramKB = chip ? vga_round_memory(chip, m.desc.vramKB) : 256;
-    for (uint32_t i = 0; i < kRomSize; ++i) m.memory[kRom + i] = 0;
-    m.memory[kRom] = 0x55;
-    m.memory[kRom + 1] = 0xAA;
-    m.memory[kRom + 2] = uint8_t(kRomSize / 512);
-    vga_bios_rom(m);
-    define_standard(c);
-    if (chip) vga_family_model(chip).define(c, m);
-    m.ports.push_back(&c);
-  }
+  return model && model->port_out && model->port_out(*this, port, v);
 }
 
 }  // namespace pc

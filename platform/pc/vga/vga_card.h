@@ -10,6 +10,8 @@
 #include "platform/pc/machine.h"
 #include "platform/svga_chips.h"
 
+struct Regs;
+
 namespace pc {
 
 // Chipset codes and families: platform/svga_chips.h.
@@ -23,10 +25,32 @@ struct VgaRegisterFile {
   bool present[256] = {};      // registers the chip decodes; others read FFh
 };
 
+struct VgaCard;
+
+// What a chip family adds to the card (platform/pc/vga/vga_families.cpp).
+struct VgaFamilyModel {
+  // Registers with their writable bits, ROM bytes and the strap bits that
+  // give the memory size (c.vramKB is set).
+  void (*define)(VgaCard& c, Machine& m);
+  // False while a lock hides the register; nullptr: nothing is locked.
+  bool (*visible)(const VgaCard& c, VgaFile f, uint8_t i);
+  // Registers that read or take writes otherwise than as stored bits:
+  // true when the family answered. nullptr: none.
+  bool (*read)(VgaCard& c, VgaFile f, uint8_t i, uint8_t& v);
+  bool (*write)(VgaCard& c, VgaFile f, uint8_t i, uint8_t v);
+  // Its ports beyond the standard VGA ones: true when decoded.
+  bool (*port_in)(VgaCard& c, uint16_t port, uint8_t& v);
+  bool (*port_out)(VgaCard& c, uint16_t port, uint8_t v);
+  // Its vendor functions of INT 10h (AH 5Fh, 6Fh, 12h with BL 12h): sets
+  // the answer when the call is its own.
+  void (*bios)(VgaCard& c, Regs& r);
+};
+
 struct VgaCard final : PortDevice {
   enum Kind { kNone, kPlain, kChip };
   Kind kind = kPlain;
   int chip = 0;        // chipset code for kChip
+  const VgaFamilyModel* model = nullptr;  // the chip's family; nullptr for a plain VGA
   int vramKB = 256;    // what the card carries (0 without a VGA)
   bool vbe = false;    // the BIOS has the VESA functions
   uint8_t misc = 0x67;  // miscellaneous output; bit 0 clear: CRTC at 3B4h
@@ -61,6 +85,16 @@ struct VgaCard final : PortDevice {
  private:
   bool visible(VgaFile f, uint8_t i) const;
 };
+
+// The card's building blocks, for the families' models: a register the
+// chip decodes with its value and the bits that take writes; the access
+// of an index register at the even port and its data at the odd one; the
+// registers every VGA has.
+void vga_def(VgaRegisterFile& f, uint8_t i, uint8_t value, uint8_t writable);
+void vga_def_range(VgaRegisterFile& f, uint8_t first, uint8_t last, uint8_t writable);
+bool vga_indexed_in(VgaCard& c, VgaFile f, uint16_t base, uint16_t port, uint8_t& v);
+bool vga_indexed_out(VgaCard& c, VgaFile f, uint16_t base, uint16_t port, uint8_t v);
+void vga_define_standard(VgaCard& c);
 
 // A code of the chip list that names a chip (not 0, not the unused one).
 bool vga_chip_known(int chip);

@@ -4,19 +4,12 @@
 // the end.
 #include "platform/pc/vga/vga_families.h"
 
+#include <cstdlib>
+
+#include "platform/bios_data.h"
 #include "platform/hw.h"
 
 namespace pc {
-
-void vga_def(VgaRegisterFile& f, uint8_t i, uint8_t value, uint8_t writable) {
-  f.present[i] = true;
-  f.value[i] = value;
-  f.writable[i] = writable;
-}
-
-void vga_def_range(VgaRegisterFile& f, uint8_t first, uint8_t last, uint8_t writable) {
-  for (unsigned i = first; i <= last; ++i) vga_def(f, uint8_t(i), 0, writable);
-}
 
 uint8_t vga_size_shift(int kb) {
   uint8_t s = 0;
@@ -29,6 +22,7 @@ namespace {
 using namespace chip;
 
 constexpr uint32_t kRom = 0xC0000;
+constexpr uint32_t kRomSize = 0x8000;
 
 void rom_text(Machine& m, uint32_t offset, const char* s) {
   for (; *s; ++s) m.memory[kRom + offset++] = uint8_t(*s);
@@ -484,5 +478,46 @@ static_assert(sizeof kFamilyModels / sizeof kFamilyModels[0] == kFamilyCount, "o
 }  // namespace
 
 const VgaFamilyModel& vga_family_model(int chip) { return kFamilyModels[vga_chip_family(chip)]; }
+
+// The card as the machine description asks for it: none, a plain VGA, or
+// a chip with its family's model.
+void init_vga(Machine& m) {
+  m.vga = std::make_unique<VgaCard>();
+  VgaCard& c = *m.vga;
+  const std::string& s = m.desc.svga;
+  // The video BIOS has set the mode: its CRTC base in the BIOS data area
+  // is what it programmed into the miscellaneous output register.
+  const uint32_t crtcBase = BDA_SEGMENT * 16 + BDA_CRTC_BASE;
+  uint16_t base = uint16_t(m.memory[crtcBase] | (m.memory[crtcBase + 1] << 8));
+  if (base == 0) {
+    base = m.desc.adapter == "mda" || m.desc.adapter == "hercules" ? 0x3B4 : 0x3D4;
+    m.memory[crtcBase] = uint8_t(base);
+    m.memory[crtcBase + 1] = uint8_t(base >> 8);
+  }
+  c.misc = base == 0x3B4 ? 0x66 : 0x67;
+  if (s == "none") {
+    c.kind = VgaCard::kNone;
+    c.vramKB = 0;
+    for (uint32_t i = 0; i < kRomSize; ++i) m.memory[kRom + i] = 0xFF;  // empty ROM socket
+  } else {
+    int chip = s == "vga" ? 0 : std::atoi(s.c_str());
+    if (!vga_chip_known(chip)) chip = 0;
+    c.kind = chip ? VgaCard::kChip : VgaCard::kPlain;
+    c.chip = chip;
+    c.vramKB = chip ? vga_round_memory(chip, m.desc.vramKB) : 256;
+    for (uint32_t i = 0; i < kRomSize; ++i) m.memory[kRom + i] = 0;
+    m.memory[kRom] = 0x55;
+    m.memory[kRom + 1] = 0xAA;
+    m.memory[kRom + 2] = uint8_t(kRomSize / 512);
+    vga_bios_rom(m);
+    vga_define_standard(c);
+    if (chip) {
+      c.model = &vga_family_model(chip);
+      c.model->define(c, m);
+    }
+    m.ports.push_back(&c);
+  }
+}
+
 
 }  // namespace pc

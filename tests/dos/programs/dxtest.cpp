@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "platform/bios.h"
 #include "platform/bios_data.h"
 #include "platform/child_console.h"
 #include "platform/dos/ext/dx.h"
@@ -112,15 +113,20 @@ uint16_t read_key() {
 int main(int argc, char** argv) {
   printf("runtime: %s mode, heap in %s\n", kModes[__dx_header.mode < 3 ? __dx_header.mode : 0],
          kMemory[__dx_header.memKind < 5 ? __dx_header.memKind : 0]);
+  // What the program reports of the machine: as it was before the extender
+  // took its part.
+  printf("machine: xms %u KB, ems %u pages\n", unsigned(xms_free_kb()), unsigned(ems_unallocated_pages()));
   printf("arguments:");
   for (int i = 1; i < argc; ++i) printf(" %s", argv[i]);
   printf("\n");
   printf("file: %s\n", file_round_trip() ? "ok" : "FAILED");
-  printf("memory: %s\n", megabyte() ? "ok" : "FAILED");
-  printf("clock: %s\n", clock_runs() ? "ok" : "FAILED");
   fflush(stdout);
+  // The child before the heap has grown: what the extender takes at the
+  // start is all that it lacks.
   int status = run_command("MEMSTAT");
   printf("child status: %d\n", status);
+  printf("memory: %s\n", megabyte() ? "ok" : "FAILED");
+  printf("clock: %s\n", clock_runs() ? "ok" : "FAILED");
 
   // A screen for the rig: a title bar straight into video memory, then
   // each key read shown below it.

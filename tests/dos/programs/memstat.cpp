@@ -1,5 +1,6 @@
 // MEMSTAT.COM: what a program started now would find: the conventional
-// memory DOS gave it, the free XMS, the BIOS's extended memory and A20.
+// memory DOS gave it, the free XMS and EMS, the BIOS's extended memory and
+// A20.
 // Run before and after a 32-bit program, its lines show that the program
 // left the machine as it found it.
 #include <stdint.h>
@@ -60,6 +61,15 @@ int dos_program_main(int, char**) {
   } else {
     write_stdout("none\n");
   }
+
+  write_stdout("ems free: ");
+  uint16_t emsPages = 0, emsStatus = 0xFFFF;
+  if (far_word(0, 0x67 * 4) || far_word(0, 0x67 * 4 + 2))
+    asm volatile("int $0x67" : "=a"(emsStatus), "=b"(emsPages) : "a"(uint16_t(0x4200)) : "dx", "cc");
+  if ((emsStatus & 0xFF00) == 0)
+    put_number(emsPages, " pages\n");
+  else
+    write_stdout("none\n");
 
   uint16_t ext;
   asm volatile("clc\n\tint $0x15\n\tjnc 1f\n\txor %%ax, %%ax\n1:" : "=a"(ext) : "a"(uint16_t(0x8800)) : "cc");
