@@ -44,7 +44,8 @@ add_dos_com(eatmem_com ${DOS_PROGRAMS}/EATMEM.COM
   ${CMAKE_CURRENT_SOURCE_DIR}/programs/eatmem.cpp)
 add_dos_com(rig_com ${DOS_PROGRAMS}/RIG.COM
   ${CMAKE_CURRENT_SOURCE_DIR}/programs/rig_asm.S
-  ${CMAKE_CURRENT_SOURCE_DIR}/programs/rig.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/programs/rig.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/programs/rig_tally.cpp)
 
 # The host side: the rig's driver and the tests.
 add_executable(test_dos_runtime test_runtime_dosbox.cpp dosbox_rig.cpp)

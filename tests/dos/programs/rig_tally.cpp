@@ -1,0 +1,120 @@
+#include "tests/dos/programs/rig_tally.h"
+
+#include "platform/dos/int21.h"
+
+extern "C" {
+uint8_t rig_tally_on;
+uint32_t rig_tally_calls[256];
+}
+
+namespace {
+
+struct Transfers {
+  uint32_t calls, asked, moved, partial, offSector, small, device;
+};
+Transfers transfers[2];  // reads, writes
+Transfers* pending;
+char reportPath[80];
+uint32_t startTicks;
+
+// Requests below this many bytes stream a diskette badly.
+constexpr uint16_t kSmall = 15872;
+
+uint32_t bios_ticks() {
+  uint32_t t;
+  asm volatile("pushw %%ds\n\tmov %1, %%ds\n\tmovl 0x6C, %0\n\tpopw %%ds" : "=r"(t) : "r"(uint16_t(0x40)));
+  return t;
+}
+
+char* put_decimal(char* out, uint32_t v) {
+  char digits[10];
+  int n = 0;
+  do digits[n++] = char('0' + v % 10); while ((v /= 10) != 0);
+  while (n) *out++ = digits[--n];
+  return out;
+}
+
+char* put_text(char* out, const char* s) {
+  while (*s) *out++ = *s++;
+  return out;
+}
+
+void write_report(const char* text, uint16_t size) {
+  DosRegs o = dos_int21(0x3D01, 0, 0, uint16_t(uintptr_t(reportPath)));
+  if (o.carry) return;
+  dos_int21(0x4202, o.ax, 0, 0);
+  dos_int21(0x4000, o.ax, size, uint16_t(uintptr_t(text)));
+  dos_int21(0x3E00, o.ax);
+}
+
+}  // namespace
+
+bool tally_begin(const char* path) {
+  int i = 0;
+  for (; path[i] && i + 1 < int(sizeof reportPath); ++i) reportPath[i] = path[i];
+  reportPath[i] = 0;
+  DosRegs c = dos_int21(0x3C00, 0, 0, uint16_t(uintptr_t(reportPath)));
+  if (c.carry) return false;
+  dos_int21(0x3E00, c.ax);
+  startTicks = bios_ticks();
+  rig_tally_on = 1;
+  return true;
+}
+
+void tally_transfer(uint8_t function, uint16_t handle, uint16_t count) {
+  pending = nullptr;
+  if (!rig_tally_on || (function != 0x3F && function != 0x40)) return;
+  Transfers& t = transfers[function - 0x3F];
+  pending = &t;
+  ++t.calls;
+  t.asked += count;
+  // The standard handles are the console, not a file with sectors.
+  if (handle < 5) {
+    ++t.device;
+    return;
+  }
+  if (count % 512) ++t.partial;
+  if (count < kSmall) ++t.small;
+  DosRegs at = dos_int21(0x4201, handle, 0, 0);
+  if (!at.carry && at.ax % 512) ++t.offSector;
+}
+
+void tally_transfer_done(bool failed, uint16_t moved) {
+  if (pending && !failed) pending->moved += moved;
+  pending = nullptr;
+}
+
+void tally_end(uint8_t status) {
+  if (!rig_tally_on) return;
+  rig_tally_on = 0;
+  static char text[256 * 16 + 256];
+  char* p = text;
+  p = put_text(p, "status ");
+  p = put_decimal(p, status);
+  p = put_text(p, "\r\nticks ");
+  p = put_decimal(p, bios_ticks() - startTicks);
+  p = put_text(p, "\r\n");
+  static const char hex[] = "0123456789ABCDEF";
+  for (int f = 0; f < 256; ++f) {
+    if (!rig_tally_calls[f]) continue;
+    p = put_text(p, "call ");
+    *p++ = hex[f >> 4];
+    *p++ = hex[f & 15];
+    *p++ = ' ';
+    p = put_decimal(p, rig_tally_calls[f]);
+    p = put_text(p, "\r\n");
+  }
+  // calls, bytes asked, bytes moved, not whole sectors, off a sector
+  // boundary, below 15,872 bytes, on a standard handle
+  for (int k = 0; k < 2; ++k) {
+    const Transfers& t = transfers[k];
+    p = put_text(p, k ? "write" : "read");
+    const uint32_t values[] = {t.calls, t.asked, t.moved, t.partial, t.offSector, t.small, t.device};
+    for (uint32_t v : values) {
+      *p++ = ' ';
+      p = put_decimal(p, v);
+    }
+    p = put_text(p, "\r\n");
+  }
+  write_report(text, uint16_t(p - text));
+}
