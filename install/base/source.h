@@ -7,10 +7,21 @@ struct SourceReader {
   int16_t handle;      // DOS handle; -1 for a store member
   int32_t base;        // member's first byte in the executable
   int32_t position;    // offset within the member
-  int32_t size;
+  int32_t size;        // an ordinary file's: -1 until source_size asks DOS
   uint16_t date;
   uint16_t time;
   uint16_t attributes;
+  // Kept by the reader itself. A block read ahead at a sector boundary
+  // serves small reads (the script's lines, a package's headers) without
+  // a DOS call each; large reads go straight to DOS in whole blocks.
+  // Offsets are of the file the bytes are in: the store's for a member.
+  uint8_t* ahead;       // none until a small read needs it
+  int32_t aheadAt;
+  uint16_t aheadLength;
+  int32_t at;           // the caller's next byte
+  int32_t endAt;        // where the file ends, -1 while unknown
+  int32_t dosAt;        // ordinary file: where its DOS handle stands, -1 unknown
+  char* path;           // ordinary file: the path it was opened by
 };
 
 extern int16_t storeDisabled;
@@ -29,6 +40,13 @@ int32_t source_size(SourceReader* reader);
 // Paths in static buffers of 100 characters, overwritten by the next call.
 const char* script_path(const char* name);
 const char* destination_path(const char* name);
+
+// While held, a closed ordinary file stays open, so that the next open of
+// the same path costs no DOS call: the install loop opens each file
+// several times. Only where the file cannot change on the way; a disk
+// prompt lets go of it (source_let_go) as the hold ends.
+void source_hold_closed(bool hold);
+void source_let_go();
 
 // The store closed and forgotten, and the store switch back on.
 void reset_source_state();

@@ -394,7 +394,10 @@ void install_entry(int row, const char* filePart, const char* targetDirectory) {
 
   Text<PATH_SIZE> deferred;
   for (;;) {
+    // Each file is opened by several steps: DOS opens it once.
+    source_hold_closed(true);
     install_found_file(row, name.c_str(), targetDirectory, &deferred);
+    source_hold_closed(false);
     if (!searched) break;
     int result = dos_find_next(&find);
     check_disk_error(result, 0);
@@ -516,6 +519,8 @@ int copy_file(const char* destination, const char* source, int mode, uint16_t at
 
 int ask_overwrite(const char* fileName) {
   InstallState& s = g_state;
+  // The disk may change while the question waits.
+  source_let_go();
   uint16_t shape = console_get_cursor_shape();
   console_set_cursor_shape(uint16_t(s.savedCursorShape));
   show_status_message("%s", "");
