@@ -241,6 +241,7 @@ SourceReader* source_open(const char* path) {
     reader->date = uint16_t(entry.date);
     reader->time = uint16_t(entry.time);
     reader->attributes = uint16_t(entry.attributes);
+    reader->attributesKnown = true;
     reader->at = reader->base;
     return reader;
   }
@@ -260,8 +261,7 @@ SourceReader* source_open(const char* path) {
     free(reader);
     return nullptr;
   }
-  uint16_t attributes = 0, date = 0, time = 0;
-  dos_get_attributes(path, &attributes);
+  uint16_t date = 0, time = 0;
   dos_get_file_time(handle, &date, &time);
   reader->handle = handle;
   reader->base = 0;
@@ -270,7 +270,7 @@ SourceReader* source_open(const char* path) {
   reader->size = -1;
   reader->date = date;
   reader->time = time;
-  reader->attributes = attributes;
+  reader->attributes = 0;
   reader->dosAt = 0;
   return reader;
 }
@@ -413,6 +413,13 @@ int source_date_time(SourceReader* reader, uint16_t* date, uint16_t* time) {
   if (date) *date = reader ? reader->date : 0;
   if (time) *time = reader ? reader->time : 0;
   return 0;
+}
+
+uint16_t source_attributes(SourceReader* reader) {
+  if (!reader) return 0;
+  if (!reader->attributesKnown && dos_get_attributes(reader->path, &reader->attributes) == 0)
+    reader->attributesKnown = true;
+  return reader->attributes;
 }
 
 int32_t source_size(SourceReader* reader) {

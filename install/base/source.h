@@ -10,7 +10,7 @@ struct SourceReader {
   int32_t size;        // an ordinary file's: -1 until source_size asks DOS
   uint16_t date;
   uint16_t time;
-  uint16_t attributes;
+  uint16_t attributes;  // an ordinary file's: through source_attributes
   // Kept by the reader itself. A block read ahead at a sector boundary
   // serves small reads (the script's lines, a package's headers) without
   // a DOS call each; large reads go straight to DOS in whole blocks.
@@ -22,6 +22,7 @@ struct SourceReader {
   int32_t endAt;        // where the file ends, -1 while unknown
   int32_t dosAt;        // ordinary file: where its DOS handle stands, -1 unknown
   char* path;           // ordinary file: the path it was opened by
+  bool attributesKnown;
 };
 
 extern int16_t storeDisabled;
@@ -37,6 +38,9 @@ int32_t source_tell(SourceReader* reader);
 char* source_read_line(char* buffer, int16_t capacity, SourceReader* reader);
 int source_date_time(SourceReader* reader, uint16_t* date, uint16_t* time);
 int32_t source_size(SourceReader* reader);
+// The file's DOS attributes, asked of DOS the first time for an ordinary
+// file: no step of a copy needs them.
+uint16_t source_attributes(SourceReader* reader);
 // Paths in static buffers of 100 characters, overwritten by the next call.
 const char* script_path(const char* name);
 const char* destination_path(const char* name);

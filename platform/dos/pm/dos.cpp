@@ -20,8 +20,12 @@ int path_call(uint32_t ax, const char* path, DxRegs& r) {
   return dos_call(r);
 }
 
-// The DTA find first/next use, in the transfer buffer.
+// The DTA find first/next use, in the transfer buffer. It stays ours
+// until a child program runs (EXEC gives the DTA to the child).
+bool dtaSet = false;
 void set_dta() {
+  if (dtaSet) return;
+  dtaSet = true;
   DxRegs r{};
   r.eax = 0x1A00;
   r.ds = __dx_header.xferSeg;
@@ -321,6 +325,7 @@ int dos_run_command(const char* commandLine) {
   // The child inherits our INT 24h handler; its critical errors are its
   // own and must not reach the installer's handler afterwards.
   dx_int(0x21, &r);
+  dtaSet = false;
   dosx::drop_critical_errors();
   if (r.flags & kCarry) return -1;
   r = DxRegs{};
