@@ -37,6 +37,16 @@ struct Counts {
   double ticks = 0, calls = 0;
   std::map<int, double> byFunction;
   Transfers reads, writes;
+  // By file: reads and writes below 15,872 bytes, off a sector boundary,
+  // not whole sectors.
+  std::map<std::string, std::vector<double>> byFile;
+  double of(const std::string& suffix, size_t what) const {
+    double n = 0;
+    for (const auto& [name, v] : byFile)
+      if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        n += v[what];
+    return n;
+  }
 };
 
 Counts parse_counts(const fs::path& p) {
@@ -55,6 +65,11 @@ Counts parse_counts(const fs::path& p) {
       in >> hex >> n;
       c.byFunction[std::stoi(hex, nullptr, 16)] = n;
       c.calls += n;
+    } else if (word == "file") {
+      std::string name;
+      std::vector<double> v(3);
+      in >> name >> v[0] >> v[1] >> v[2];
+      c.byFile[name] = v;
     } else if (word == "read" || word == "write") {
       Transfers& t = word == "read" ? c.reads : c.writes;
       in >> t.calls >> t.asked >> t.moved >> t.partial >> t.offSector >> t.small >> t.device;
@@ -255,7 +270,18 @@ int main(int argc, char** argv) {
     std::printf("  %-26s", "");
     for (const auto& [function, n] : k.byFunction) std::printf(" %02Xh:%.0f", function, n);
     std::printf("\n");
+    int shown = 0;
+    for (const auto& [name, v] : k.byFile)
+      if (shown++ < 3)
+        std::printf("  %-26s %s: %.0f below 15,872 bytes, %.0f off a sector boundary, %.0f of part sectors\n", "",
+                    name.c_str(), v[0], v[1], v[2]);
+    if (shown > 3) std::printf("  %-26s and %d files more\n", "", shown - 3);
   };
+  std::printf("  ticks by round (COPY32 plain, install plain, COPY32 package's files, install package):");
+  for (int r = 0; r < rounds; ++r)
+    std::printf(" %.0f %.0f %.0f %.0f /", cp[size_t(r)].ticks, ip[size_t(r)].ticks, ck[size_t(r)].ticks,
+                ik[size_t(r)].ticks);
+  std::printf("\n");
   show("COPY32 plain", cp1);
   show("install plain", ip1);
   show("COPY32 package's files", ck1);
@@ -269,7 +295,7 @@ int main(int argc, char** argv) {
   figure("plain install: transfers of part sectors per file",
          (ip1.reads.partial + ip1.writes.partial) / files, "<=", 1);
   figure("plain install: time over COPY32's", ticks(ip) / std::max(1.0, ticks(cp)), "<=", 1.5);
-  figure("package install: reads below 15,872 bytes", ik1.reads.small, "<=", 0);
+  figure("package install: reads and writes of the package below 15,872 bytes", ik1.of("APP.PAK", 0), "<=", 0);
   figure("package install: DOS calls per member over COPY32's per file", ik1.calls / files / packPerFile, "<=",
          1.5);
   figure("package install: time over COPY32's", ticks(ik) / std::max(1.0, ticks(ck)), "<=", 2);

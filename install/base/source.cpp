@@ -188,11 +188,19 @@ void store_open() {
     return;
   }
   int32_t length = 0;
-  uint8_t bytes[STORE_TRAILER_SIZE];
+  // The trailer is read with the rest of its sector, from the boundary.
+  uint8_t tail[int(SECTOR) + int(STORE_TRAILER_SIZE)];
   StoreTrailer trailer;
-  if (dos_seek(handle, 0, DOS_SEEK_END, &length) != 0 || length < STORE_TRAILER_SIZE ||
-      !seek_read(handle, length - STORE_TRAILER_SIZE, bytes, sizeof bytes) ||
-      !store_parse_trailer(bytes, &trailer)) {
+  int32_t trailerAt = 0;
+  int32_t tailAt = 0;
+  bool found = dos_seek(handle, 0, DOS_SEEK_END, &length) == 0 && length >= STORE_TRAILER_SIZE;
+  if (found) {
+    trailerAt = length - STORE_TRAILER_SIZE;
+    tailAt = trailerAt - trailerAt % SECTOR;
+    found = seek_read(handle, tailAt, tail, uint16_t(length - tailAt)) &&
+            store_parse_trailer(tail + (trailerAt - tailAt), &trailer);
+  }
+  if (!found) {
     dos_close(handle);
     forget_store();
     return;

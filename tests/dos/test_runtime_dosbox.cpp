@@ -1,5 +1,6 @@
 // The 32-bit DOS runtime under DOSBox on each memory-manager setting:
-// DXTEST.EXE writes and reads back a file, takes and grows 1 MB, starts
+// DXTEST.EXE writes and reads back a file, takes and grows 1 MB (and
+// checks its block moves), starts
 // MEMSTAT.COM through the command interpreter, reads the rig's keys, shows
 // a screen and ends in a processor exception. MEMSTAT before and after the
 // run shows the machine left as found.

@@ -335,7 +335,10 @@ extern "C" int rig_dos_before() {
   static char path[kNameSize];
   Frame f = caller();
   uint8_t function = uint8_t(f.ax >> 8), sub = uint8_t(f.ax);
-  tally_transfer(function, f.bx, f.cx);
+  if (rig_tally_on && (function == 0x3F || function == 0x40)) {
+    const OpenFile* o = open_file(current_psp(), f.bx);
+    tally_transfer(function, f.bx, f.cx, o ? o->name : nullptr);
+  }
   int drive = -1;
   bool write = false;
   uint8_t area = kAreaDirectory;

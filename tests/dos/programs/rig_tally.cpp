@@ -13,6 +13,33 @@ struct Transfers {
   uint32_t calls, asked, moved, partial, offSector, small, device;
 };
 Transfers transfers[2];  // reads, writes
+
+// The files whose transfers were small, part sectors or off a boundary.
+struct ByFile {
+  char name[64];
+  uint32_t small, offSector, partial;
+};
+ByFile byFile[32];
+int byFileCount;
+
+// Names as kept: their first 63 characters.
+bool same_name(const char* name, const char* kept) {
+  int k = 0;
+  while (k < 63 && name[k] && name[k] == kept[k]) ++k;
+  return k == 63 || name[k] == kept[k];
+}
+
+ByFile* by_file(const char* name) {
+  if (!name) return nullptr;
+  for (int i = 0; i < byFileCount; ++i)
+    if (same_name(name, byFile[i].name)) return &byFile[i];
+  if (byFileCount == 32) return nullptr;
+  ByFile& f = byFile[byFileCount++];
+  int k = 0;
+  for (; k < 63 && name[k]; ++k) f.name[k] = name[k];
+  f.name[k] = 0;
+  return &f;
+}
 Transfers* pending;
 char reportPath[80];
 uint32_t startTicks;
@@ -61,7 +88,7 @@ bool tally_begin(const char* path) {
   return true;
 }
 
-void tally_transfer(uint8_t function, uint16_t handle, uint16_t count) {
+void tally_transfer(uint8_t function, uint16_t handle, uint16_t count, const char* name) {
   pending = nullptr;
   if (!rig_tally_on || (function != 0x3F && function != 0x40)) return;
   Transfers& t = transfers[function - 0x3F];
@@ -73,10 +100,17 @@ void tally_transfer(uint8_t function, uint16_t handle, uint16_t count) {
     ++t.device;
     return;
   }
-  if (count % 512) ++t.partial;
-  if (count < kSmall) ++t.small;
   DosRegs at = dos_int21(0x4201, handle, 0, 0);
-  if (!at.carry && at.ax % 512) ++t.offSector;
+  bool partial = count % 512, small = count < kSmall, off = !at.carry && at.ax % 512;
+  t.partial += partial;
+  t.small += small;
+  t.offSector += off;
+  if (partial || small || off)
+    if (ByFile* f = by_file(name)) {
+      f->small += small;
+      f->offSector += off;
+      f->partial += partial;
+    }
 }
 
 void tally_transfer_done(bool failed, uint16_t moved) {
@@ -87,7 +121,7 @@ void tally_transfer_done(bool failed, uint16_t moved) {
 void tally_end(uint8_t status) {
   if (!rig_tally_on) return;
   rig_tally_on = 0;
-  static char text[256 * 16 + 256];
+  static char text[256 * 16 + 256 + 32 * 100];
   char* p = text;
   p = put_text(p, "status ");
   p = put_decimal(p, status);
@@ -110,6 +144,18 @@ void tally_end(uint8_t status) {
     const Transfers& t = transfers[k];
     p = put_text(p, k ? "write" : "read");
     const uint32_t values[] = {t.calls, t.asked, t.moved, t.partial, t.offSector, t.small, t.device};
+    for (uint32_t v : values) {
+      *p++ = ' ';
+      p = put_decimal(p, v);
+    }
+    p = put_text(p, "\r\n");
+  }
+  // name, below 15,872 bytes, off a sector boundary, not whole sectors
+  for (int i = 0; i < byFileCount; ++i) {
+    const ByFile& f = byFile[i];
+    p = put_text(p, "file ");
+    p = put_text(p, f.name);
+    const uint32_t values[] = {f.small, f.offSector, f.partial};
     for (uint32_t v : values) {
       *p++ = ' ';
       p = put_decimal(p, v);
