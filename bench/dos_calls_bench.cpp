@@ -2,7 +2,7 @@
 // COPY32.COM (a plain copy loop with a 32 KB buffer) on the same files in
 // the same DOSBox run, A B A B: a plain product, a package of the same
 // kind of files, and a script of 100 KB. Counts are exact; the times are
-// BIOS ticks of the emulated machine, the median of the rounds. Also the
+// the emulated machine's (timer steps), the median of the rounds. Also the
 // host's instkit check of the same script. Exits 1 when a goal is missed.
 //   dos_calls_bench [ROUNDS]
 #include <sys/wait.h>
@@ -34,7 +34,7 @@ struct Transfers {
 struct Counts {
   bool found = false;
   int status = -1;
-  double ticks = 0, calls = 0;
+  double ticks = 0, seconds = 0, calls = 0;
   std::map<int, double> byFunction;
   Transfers reads, writes;
   // By file: reads and writes below 15,872 bytes, off a sector boundary,
@@ -59,6 +59,10 @@ Counts parse_counts(const fs::path& p) {
       in >> c.status;
     } else if (word == "ticks") {
       in >> c.ticks;
+    } else if (word == "clock") {
+      double steps;
+      in >> steps;
+      c.seconds = steps / 1193182;
     } else if (word == "call") {
       std::string hex;
       double n;
@@ -117,6 +121,7 @@ void write_text(const fs::path& p, const std::string& s) { std::ofstream(p, std:
 std::map<std::string, uintmax_t> tree_of(const fs::path& root) {
   std::map<std::string, uintmax_t> out;
   if (!fs::exists(root)) return out;
+  if (fs::is_regular_file(root)) return {{root.filename().string(), fs::file_size(root)}};
   for (const auto& e : fs::recursive_directory_iterator(root))
     if (e.is_regular_file()) {
       std::string name = fs::relative(e.path(), root).string();
@@ -222,6 +227,13 @@ int main(int argc, char** argv) {
     counted("IP" + std::to_string(r), "C:\\" + round + "\\INSTALL.EXE");
     counted("CK" + std::to_string(r), "C:\\COPY32.COM C:\\KF C:\\" + round + "\\KC");
     counted("IK" + std::to_string(r), "C:\\" + round + "K\\INSTALL.EXE");
+    // What every install costs, whatever it installs: its start, its
+    // screens, its closing pause of a quarter second.
+    fs::create_directories(c / (round + "F"));
+    rig.add_file(INSTALL_EXE, round + "F/INSTALL.EXE");
+    write_text(c / (round + "F") / "INSTALL.CFG",
+               "DEFAULTDIR C:\\" + round + "\\FI NOASKDRIVE NOASKDIR\nFILE \"F1.DAT\" SOURCE=\"C:\\P\\D1\"\n");
+    counted("IF" + std::to_string(r), "C:\\" + round + "F\\INSTALL.EXE");
   }
   counted("IS", "C:\\S\\INSTALL.EXE");
   std::string log;
@@ -240,13 +252,14 @@ int main(int argc, char** argv) {
     }
     return k;
   };
-  std::vector<Counts> cp, ip, ck, ik;
+  std::vector<Counts> cp, ip, ck, ik, one;
   for (int r = 1; r <= rounds; ++r) {
     std::string n = std::to_string(r), round = "R" + n;
     cp.push_back(check("CP" + n, c / round / "PC", c / "P"));
     ip.push_back(check("IP" + n, c / round / "PI", c / "P"));
     ck.push_back(check("CK" + n, c / round / "KC", c / "KF"));
     ik.push_back(check("IK" + n, c / round / "KI", c / "KF"));
+    one.push_back(check("IF" + n, c / round / "FI", c / "P" / "D1" / "F1.DAT"));
   }
   Counts is = parse_counts(c / "T" / "IS");
   if (!is.found || is.status != 0) {
@@ -255,18 +268,18 @@ int main(int argc, char** argv) {
   }
   if (!complete) return 1;
 
-  auto ticks = [](const std::vector<Counts>& v) {
+  auto seconds = [](const std::vector<Counts>& v) {
     std::vector<double> t;
-    for (const Counts& k : v) t.push_back(k.ticks);
+    for (const Counts& k : v) t.push_back(k.seconds);
     return median(t);
   };
   const Counts &cp1 = cp[0], &ip1 = ip[0], &ck1 = ck[0], &ik1 = ik[0];
   std::printf("Under DOSBox, %d files of %.1f MB, %d rounds; counts of one round:\n", files, bytes / 1048576,
               rounds);
   auto show = [&](const char* who, const Counts& k) {
-    std::printf("  %-26s %6.0f calls (%5.1f per file), reads %5.0f (%5.0f bytes each), writes %5.0f, %4.0f ticks\n",
+    std::printf("  %-26s %6.0f calls (%5.1f per file), reads %5.0f (%5.0f bytes each), writes %5.0f, %.3f s\n",
                 who, k.calls, k.calls / files, k.reads.calls, k.reads.calls ? k.reads.asked / k.reads.calls : 0,
-                k.writes.calls, k.ticks);
+                k.writes.calls, k.seconds);
     std::printf("  %-26s", "");
     for (const auto& [function, n] : k.byFunction) std::printf(" %02Xh:%.0f", function, n);
     std::printf("\n");
@@ -277,10 +290,10 @@ int main(int argc, char** argv) {
                     name.c_str(), v[0], v[1], v[2]);
     if (shown > 3) std::printf("  %-26s and %d files more\n", "", shown - 3);
   };
-  std::printf("  ticks by round (COPY32 plain, install plain, COPY32 package's files, install package):");
+  std::printf("  seconds by round (COPY32 plain, install plain, COPY32 package's files, install package):\n  ");
   for (int r = 0; r < rounds; ++r)
-    std::printf(" %.0f %.0f %.0f %.0f /", cp[size_t(r)].ticks, ip[size_t(r)].ticks, ck[size_t(r)].ticks,
-                ik[size_t(r)].ticks);
+    std::printf(" %.3f %.3f %.3f %.3f /", cp[size_t(r)].seconds, ip[size_t(r)].seconds, ck[size_t(r)].seconds,
+                ik[size_t(r)].seconds);
   std::printf("\n");
   show("COPY32 plain", cp1);
   show("install plain", ip1);
@@ -294,11 +307,13 @@ int main(int argc, char** argv) {
          ip1.reads.offSector + ip1.writes.offSector, "<=", 0);
   figure("plain install: transfers of part sectors per file",
          (ip1.reads.partial + ip1.writes.partial) / files, "<=", 1);
-  figure("plain install: time over COPY32's", ticks(ip) / std::max(1.0, ticks(cp)), "<=", 1.5);
+  figure("plain install: time over COPY32's", seconds(ip) / seconds(cp), "<=", 1.5);
+  std::printf("  (a one-file install takes %.3f s; less that, plain %.2f and package %.2f times COPY32's)\n",
+              seconds(one), (seconds(ip) - seconds(one)) / seconds(cp), (seconds(ik) - seconds(one)) / seconds(ck));
   figure("package install: reads and writes of the package below 15,872 bytes", ik1.of("APP.PAK", 0), "<=", 0);
   figure("package install: DOS calls per member over COPY32's per file", ik1.calls / files / packPerFile, "<=",
          1.5);
-  figure("package install: time over COPY32's", ticks(ik) / std::max(1.0, ticks(ck)), "<=", 2);
+  figure("package install: time over COPY32's", seconds(ik) / seconds(ck), "<=", 2);
   // Each pass reads the whole script; the rest of the run reads one file.
   figure("script: DOS reads per KB of script in each pass", is.reads.calls / scriptKb / 2, "<=", 2);
 
@@ -306,7 +321,10 @@ int main(int argc, char** argv) {
   std::vector<double> times;
   for (int i = 0; i < 9; ++i) {
     auto t0 = std::chrono::steady_clock::now();
-    run({INSTKIT, "check", (c / "S" / "INSTALL.CFG").string()});
+    if (run({INSTKIT, "check", (c / "S" / "INSTALL.CFG").string()}) != 0) {
+      std::fprintf(stderr, "dos_calls_bench: instkit check refused the long script\n");
+      return 1;
+    }
     times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
   }
   figure("instkit check of the 100 KB script", median(times), "<=", 0.05, " s");

@@ -1,6 +1,7 @@
 #include "tests/dos/programs/rig_tally.h"
 
 #include "platform/dos/int21.h"
+#include "platform/hw.h"
 
 extern "C" {
 uint8_t rig_tally_on;
@@ -42,7 +43,7 @@ ByFile* by_file(const char* name) {
 }
 Transfers* pending;
 char reportPath[80];
-uint32_t startTicks;
+uint32_t startTicks, startClock;
 
 // Requests below this many bytes stream a diskette badly.
 constexpr uint16_t kSmall = 15872;
@@ -51,6 +52,43 @@ uint32_t bios_ticks() {
   uint32_t t;
   asm volatile("pushw %%ds\n\tmov %1, %%ds\n\tmovl 0x6C, %0\n\tpopw %%ds" : "=r"(t) : "r"(uint16_t(0x40)));
   return t;
+}
+
+// A clock finer than the BIOS tick, in steps of 1/1,193,182 s: timer
+// channel 2, free-running through the same 65,536 steps as a tick, says
+// by its count how far into the tick the time is, once its count at the
+// start of a tick is known.
+uint16_t atTickStart;
+
+uint16_t channel2() {
+  asm volatile("cli");
+  port_out(0x43, 0x80);  // latch channel 2
+  uint16_t low = port_in(0x42);
+  uint16_t count = uint16_t(low | port_in(0x42) << 8);
+  asm volatile("sti");
+  return count;
+}
+
+void start_clock() {
+  // Gate on, speaker off; rate generator over 65,536 counts.
+  port_out(0x61, uint8_t((port_in(0x61) | 1) & ~2));
+  port_out(0x43, 0xB4);
+  port_out(0x42, 0);
+  port_out(0x42, 0);
+  uint32_t t = bios_ticks();
+  while (bios_ticks() == t) {
+  }
+  atTickStart = channel2();
+}
+
+uint32_t clock_now() {
+  for (;;) {
+    uint16_t before = uint16_t(atTickStart - channel2());
+    uint32_t ticks = bios_ticks();
+    uint16_t after = uint16_t(atTickStart - channel2());
+    // No tick began between the two counts: both belong to this tick.
+    if (after >= before) return ticks * 65536u + after;
+  }
 }
 
 char* put_decimal(char* out, uint32_t v) {
@@ -83,7 +121,9 @@ bool tally_begin(const char* path) {
   DosRegs c = dos_int21(0x3C00, 0, 0, uint16_t(uintptr_t(reportPath)));
   if (c.carry) return false;
   dos_int21(0x3E00, c.ax);
+  start_clock();
   startTicks = bios_ticks();
+  startClock = clock_now();
   rig_tally_on = 1;
   return true;
 }
@@ -127,6 +167,8 @@ void tally_end(uint8_t status) {
   p = put_decimal(p, status);
   p = put_text(p, "\r\nticks ");
   p = put_decimal(p, bios_ticks() - startTicks);
+  p = put_text(p, "\r\nclock ");
+  p = put_decimal(p, clock_now() - startClock);
   p = put_text(p, "\r\n");
   static const char hex[] = "0123456789ABCDEF";
   for (int f = 0; f < 256; ++f) {

@@ -17,5 +17,6 @@ bool tally_begin(const char* path);
 // name where the rig knows it), and what DOS answered.
 void tally_transfer(uint8_t function, uint16_t handle, uint16_t count, const char* name);
 void tally_transfer_done(bool failed, uint16_t moved);
-// Appends the counts and the BIOS ticks the program ran.
+// Appends the counts and the time the program ran: BIOS ticks, and steps
+// of the timer (1/1,193,182 s), timer channel 2 serving as a fine clock.
 void tally_end(uint8_t status);
