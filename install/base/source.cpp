@@ -380,7 +380,7 @@ char* source_read_line(char* buffer, int16_t capacity, SourceReader* reader) {
     // Straight from the block read ahead, while it lasts.
     if (reader && (!is_member(reader) || g_store.storeFirstEntry != 0)) {
       int32_t n = ahead_available(reader);
-      const char* p = reinterpret_cast<const char*>(reader->ahead) + (reader->at - reader->aheadAt);
+      const char* p = n ? reinterpret_cast<const char*>(reader->ahead) + (reader->at - reader->aheadAt) : nullptr;
       int32_t used = 0;
       bool lineEnd = false;
       while (used < n && stored < capacity - 1) {
