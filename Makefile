@@ -17,11 +17,12 @@ build:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc -DDOSPC_WERROR=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The programs as they go onto a product's diskettes: optimised, no debug
-# information.
+# Optimised, without debug information: the DOS programs that go onto a
+# product's diskettes (build-release/dos/INSTALL.EXE, UNINSTAL.EXE), the
+# Linux builds that dosrun runs (build-release/bin/) and the tools.
 release:
 	cmake -S . -B $(BUILD_RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc
-	cmake --build $(BUILD_RELEASE) -j $(JOBS) --target install_exe uninstall_exe vgaprobe dosrun instkit
+	cmake --build $(BUILD_RELEASE) -j $(JOBS) --target install_exe uninstall_exe vgaprobe dosrun instkit install_dos uninstall_dos
 
 demo: build
 	@bash examples/demo/run-demo.sh $(BUILD)

@@ -159,7 +159,7 @@ void substitute_line_arrays() {
     if (g_state.configAddLines && i < g_state.configAddCount) substitute_variables(g_state.configAddLines[i].data());
     if (g_state.autoexecAddLines && i < g_state.autoexecAddCount)
       substitute_variables(g_state.autoexecAddLines[i].data());
-    if (g_state.addPathLines && i < g_state.addPathCount) substitute_variables(g_state.addPathLines[i].data());
+    if (g_state.addPathLines && i < g_state.addPathCount) substitute_path(g_state.addPathLines[i].data());
   }
 }
 
@@ -190,7 +190,7 @@ void log_uninstall_prompts() {
 
 SourceReader* open_readme() {
   if (strchr(g_state.readmeFile.c_str(), '\\')) {
-    substitute_variables(g_state.readmeFile.data());
+    substitute_path(g_state.readmeFile.data());
     return source_open(g_state.readmeFile.c_str());
   }
   if (!g_state.readmeFile.empty()) return source_open(destination_path(g_state.readmeFile.c_str()));

@@ -10,6 +10,7 @@
 
 #include "install/base/ascii.h"
 #include "install/base/lexer.h"
+#include "install/base/substitute.h"
 #include "platform/dos.h"
 
 namespace {
@@ -107,8 +108,13 @@ bool parse_line(const char* line, size_t length, int number, UninstallLog& log) 
   size_t innerLength = 0;
   switch (keyword->kind) {
     case KIND_DEFAULTDIR: {
+      // A script's "C:\APP\" stands in the log as written, a doubled
+      // backslash too: the directory is C:\APP.
       PathText dir;
-      if (!dir.assign(rest, restLength) || !sound_log_path(rest, restLength, rest[0], true)) {
+      bool fits = dir.assign(rest, restLength);
+      tidy_path(dir.data());
+      if (dir.size() > 3 && dir[dir.size() - 1] == '\\') dir.truncate(dir.size() - 1);
+      if (!fits || !sound_log_path(dir.c_str(), dir.size(), dir[0], true)) {
         fail(log, number, "the destination directory is not a full DOS path.");
         return false;
       }

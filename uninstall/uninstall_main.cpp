@@ -113,6 +113,35 @@ void show_left(const LeftInPlace& left) {
   restore_background(3, 12 - height / 2, LIST_WIDTH + 4, height);
 }
 
+// Started where no log is: the directories below the root of the current
+// drive and of C: that hold one, or what to give.
+void say_where_logs_are() {
+  uint8_t drive = dos_get_drive();
+  int found = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    char letter = pass == 0 ? char('A' + drive) : 'C';
+    if (pass == 1 && drive == 2) break;
+    char pattern[8] = {letter, ':', '\\', '*', '.', '*', 0};
+    DosFind dir;
+    for (int rc = dos_find_subdirectories(pattern, DOS_ATTR_DIRECTORY | DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM, &dir);
+         rc == 0 && found < 5; rc = dos_find_next(&dir)) {
+      if (!(dir.attributes & DOS_ATTR_DIRECTORY) || dir.name[0] == '.') continue;
+      char candidate[40];
+      snprintf(candidate, sizeof candidate, "%c:\\%s\\%s", letter, dir.name, kLogName);
+      DosFind log;
+      if (dos_find_first(candidate, DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_READONLY, &log) != 0) continue;
+      char line[80];
+      snprintf(line, sizeof line, "%c:\\%s holds an install.log: UNINSTAL %c:\\%s\n", letter, dir.name, letter,
+               dir.name);
+      write_stdout(line);
+      ++found;
+    }
+  }
+  if (!found)
+    write_stdout("Give UNINSTAL the directory the product was installed to, where its install.log is "
+                 "(UNINSTAL C:\\DIR), or start it there.\n");
+}
+
 }  // namespace
 
 int uninstall_main(int argc, char** argv) {
@@ -128,6 +157,7 @@ int uninstall_main(int argc, char** argv) {
   if (read_install_log(path.c_str(), log) != 0) {
     write_stdout(log.error.c_str());
     write_stdout("\nNothing was changed.\n");
+    if (argc < 2 && strncmp(log.error.c_str(), "Could not open", 14) == 0) say_where_logs_are();
     free_records();
     return 1;
   }

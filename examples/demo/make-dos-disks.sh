@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Makes the sample product's two diskettes as 1.44 MB floppy images for
-# DOSBox or a real PC: disk1.img (label DEMO1) with the DOS build of the
-# installer, its script and the first part of the notebook package, and
-# disk2.img (label DEMO2) with the rest, and DISKSWAP.COM, which changes
-# the image in DOSBox 0.74's drive A: at a key. Disk 1 also carries our
-# PKUNZIP.COM, a stand-in that unpacks TUTORIAL.ZIP where no archiver is
-# installed (DOSBox has none). Needs mtools.
+# DOSBox or a real PC with instkit disks: disk1.img (label DEMO1) with the
+# DOS build of the installer, its script, the uninstaller and the first
+# part of the notebook package, and disk2.img (label DEMO2) with the rest;
+# then checks them with instkit check. Beside them DISKSWAP.COM, which
+# changes the image in DOSBox 0.74's drive A: at a key. Disk 1 also
+# carries our PKUNZIP.COM, a stand-in that unpacks TUTORIAL.ZIP where no
+# archiver is installed (DOSBox has none). Needs mtools.
 # Usage: make-dos-disks.sh [BUILD_DIR [OUTPUT_DIR]]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -13,21 +14,15 @@ build="${1:-build}"
 case "$build" in /*) ;; *) build="$here/../../$build" ;; esac
 out="${2:-$(mktemp -d /tmp/dosdisks.XXXXXX)}"
 mkdir -p "$out"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-cp -r "$here/disk1" "$here/disk2" "$work/"
-cp "$build/dos/INSTALL.EXE" "$work/disk1/INSTALL.EXE"
-# The script says UNINSTALL yes: the uninstaller goes beside the installer.
-cp "$build/dos/UNINSTAL.EXE" "$work/disk1/UNINSTAL.EXE"
-cp "$build/dos/PKUNZIP.COM" "$work/disk1/PKUNZIP.COM"
-(cd "$work/disk1" && "$build/bin/instkit" pack -s 3000 NOTES.PAK "$here"/package/*.NOT >/dev/null)
-mv "$work/disk1/NOTES.002" "$work/disk2/"
-for n in 1 2; do
-  img="$out/disk$n.img"
-  rm -f "$img"
-  mformat -C -f 1440 -v "DEMO$n" -i "$img" ::
-  mcopy -s -m -i "$img" "$work/disk$n"/* ::
-done
+# The notebook package is split after 3000 bytes so that it spans the two
+# diskettes, as a large product's would.
+"$build/bin/instkit" disks -s 1.44m \
+  --install "$build/dos/INSTALL.EXE" --uninstall "$build/dos/UNINSTAL.EXE" \
+  --add "$build/dos/PKUNZIP.COM" \
+  --package NOTES.PAK="$here/package" --first-part NOTES.PAK=3000 \
+  -o "$out" "$here/disk1/INSTALL.CFG" "$here/disk1" "$here/disk2" >/dev/null
+"$build/bin/instkit" check --strict --disks "$out/disk1.img" "$out/disk2.img" "$here/disk1/INSTALL.CFG" >/dev/null
+rm -rf "$out/c"
 cp -r "$here/c" "$out/"
 cp "$build/dos/DISKSWAP.COM" "$out/DISKSWAP.COM"
 cat <<MSG

@@ -18,12 +18,24 @@ else
 fi
 mkdir -p "$scratch"
 rm -rf "$scratch/disk1" "$scratch/disk2" "$scratch/c"
-cp -r "$here/disk1" "$here/disk2" "$here/c" "$scratch/"
+cp -r "$here/c" "$scratch/"
+# The diskettes as instkit disks lays them out, the notebook package
+# spanning both (its first part cut after 3000 bytes). The layout counts
+# the DOS programs that go on a real diskette (stand-ins of their size in a
+# build tree without them); then the Linux builds, which dosrun runs, take
+# their places in the directories it writes beside the images. (dosrun
+# mounts directories.)
+dos_program() {
+  if [ -f "$build/dos/$1" ]; then echo "$build/dos/$1"; else
+    head -c "$2" /dev/zero >"$scratch/$1"; echo "$scratch/$1"; fi
+}
+"$build/bin/instkit" disks -s 1.44m \
+  --install "$(dos_program INSTALL.EXE 150000)" --uninstall "$(dos_program UNINSTAL.EXE 60000)" \
+  --package NOTES.PAK="$here/package" --first-part NOTES.PAK=3000 \
+  -o "$scratch" --dirs "$here/disk1/INSTALL.CFG" "$here/disk1" "$here/disk2" >/dev/null
+rm -f "$scratch/INSTALL.EXE" "$scratch/UNINSTAL.EXE" "$scratch/disk1/INSTALL.EXE" "$scratch/disk1/UNINSTAL.EXE"
 cp "$build/bin/install" "$scratch/disk1/INSTALL.EXE"
-# The notebook package spans both disks: its first part on disk 1, the
-# rest on disk 2.
-(cd "$scratch/disk1" && "$build/bin/instkit" pack -s 3000 NOTES.PAK "$here"/package/*.NOT >/dev/null)
-mv "$scratch/disk1/NOTES.002" "$scratch/disk2/"
+cp "$build/bin/uninstall" "$scratch/disk1/UNINSTAL.EXE"
 if [ -n "${DEMO_DIR:-}" ]; then echo "demo drives in $scratch (C: is $scratch/c)"; fi
 set +e
 "$build/bin/dosrun" \

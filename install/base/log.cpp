@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "install/base/state.h"
+#include "install/base/substitute.h"
 #include "platform/dos.h"
 #include "platform/process.h"
 
@@ -135,17 +136,20 @@ int append_log_entry(const char* text) {
 
 void start_log() {
   InstallState& s = g_state;
-  // "C:\" already ends in the separator. A path that does not fit would
-  // name some other file: the log then stays unwritten.
-  const char* dir = s.defaultDir.c_str();
-  size_t n = strlen(dir);
-  bool fits = s.logPath.assign(dir);
+  // The log names the directory as the value stands ("C:\APP\" keeps its
+  // backslash: the uninstaller reads both forms). A path that does not fit
+  // would name some other file: the log then stays unwritten.
+  PathText dir;
+  dir.assign(s.defaultDir.c_str());
+  tidy_path(dir.data());
+  size_t n = dir.size();
+  bool fits = s.logPath.assign(dir.c_str());
   if (n == 0 || dir[n - 1] != '\\') fits = s.logPath.append('\\') && fits;
   fits = s.logPath.append(kLogName) && fits;
   if (!fits) s.logPath.clear();
 
   Text<PATH_SIZE + 16> line;
   line.assign("DEFAULTDIR: ");
-  line.append(dir);
+  line.append(s.defaultDir.c_str());
   append_log_entry(line.c_str());
 }

@@ -8,6 +8,7 @@
 
 #include "install/base/store_format.h"
 #include "install/base/state.h"
+#include "install/base/substitute.h"
 #include "install/base/text.h"
 #include "platform/dos.h"
 #include "platform/process.h"
@@ -463,8 +464,9 @@ const char* script_path(const char* name) {
 }
 
 const char* destination_path(const char* name) {
-  if (name && *name) return build_path(g_destinationPath, g_state.defaultDir.c_str(), "\\", name);
-  return build_path(g_destinationPath, g_state.defaultDir.c_str(), nullptr, nullptr);
+  build_path(g_destinationPath, g_state.defaultDir.c_str(), name && *name ? "\\" : nullptr, name);
+  tidy_path(g_destinationPath);
+  return g_destinationPath;
 }
 
 void reset_source_state() {

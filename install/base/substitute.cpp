@@ -85,7 +85,16 @@ void substitute_variable(char* text, const char* name, const char* value) {
   }
 }
 
-void trim_directory(char* path) {
-  size_t n = strlen(path);
-  while (n > 0 && path[n - 1] == '\\' && !(n == 3 && path[1] == ':')) path[--n] = '\0';
+void tidy_path(char* path) {
+  size_t from = path[0] && path[1] == ':' ? 3 : 2;
+  if (strlen(path) <= from) return;
+  char* out = path + from;
+  for (const char* in = out; *in; ++in)
+    if (*in != '\\' || out[-1] != '\\') *out++ = *in;
+  *out = '\0';
+}
+
+void substitute_path(char* path) {
+  substitute_variables(path);
+  tidy_path(path);
 }

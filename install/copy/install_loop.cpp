@@ -248,7 +248,7 @@ void install_found_file(int row, const char* fileName, const char* target, Text<
 void install_row(int row) {
   InstallState& s = g_state;
   FileEntry& entry = s.files[row];
-  substitute_variables(entry.name.data());
+  substitute_path(entry.name.data());
   Text<PATH_SIZE> directoryPart, filePart;
   split_file_spec(entry.name.c_str(), &directoryPart, &filePart);
   if (!filePart.empty() && is_continuation_name(filePart.c_str())) return;
@@ -281,6 +281,8 @@ void install_row(int row) {
       show_error_box(kInvalidDirectory, false);
       return;
     }
+    // The destination may end in a backslash of its own.
+    tidy_path(target.data());
     if (make_directory_path(target.c_str()) != 0) return;
     back_to_destination();
   }
@@ -345,6 +347,7 @@ const char* source_path(int row, const char* fileName) {
     if (!ends_with_backslash(path.c_str())) fits = path.append('\\') && fits;
     fits = path.append(fileName) && fits;
   }
+  tidy_path(path.data());
   // A cut path could name another file: an empty one opens nothing.
   copy_text(g_sourcePath, sizeof g_sourcePath, fits ? path.c_str() : "");
   return g_sourcePath;

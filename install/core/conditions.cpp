@@ -326,7 +326,7 @@ bool test_isfile(const char* text) {
   char* path = g_state.scratchText.data();
   remove_final_line_feed(path);
   remove_chars(path, "()");
-  substitute_variables(path);
+  substitute_path(path);
   size_t n = strlen(path);
   if (n && path[n - 1] == '\\') g_state.scratchText.append("*.*");
   DosFind find;
@@ -532,7 +532,7 @@ bool test_search(const char* text) {
   if (!file[0]) after = read_word(file, sizeof file, p);
   if (!file[0]) return false;
   read_quoted(prefix, sizeof prefix, after);
-  substitute_variables(file);
+  substitute_path(file);
   substitute_variables(what);
 
   DosFile* f = dos_fopen(file, "r");

@@ -263,7 +263,6 @@ void directory_keyword(char* value, PathText& dir, uint8_t& flags, LineText& pro
   upper_text(dir.data());
   size_t n = dir.size();
   if (n && dir[n - 1] == ':') dir.append('\\');
-  trim_directory(dir.data());
   flags = 0;
   char word[WORD_SIZE];
   while (has_text(p)) {
@@ -551,8 +550,6 @@ void rename_keyword(char* value) {
 void delete_keyword(char* value) {
   Text<80> name;
   read_name(name, value);
-  // An empty name would mean the whole destination directory.
-  if (name.empty()) script_error();
   append_text_node(g_state.deleteList, name.c_str());
 }
 

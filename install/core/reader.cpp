@@ -26,7 +26,7 @@ bool g_closeHookRegistered;
 
 enum { DEPTH_FIRST, DEPTH_LAST, DEPTH_GROUP, DEPTH_POP, DEPTH_EXIT, DEPTH_COUNT };
 
-const char* const kBeginKeywords[] = {"BEGINFIRSTSCREEN", "BEGINLASTSCREEN", "BEGINGROUP", "POPMESSAGE"};
+const char* const kBeginKeywords[] = {"BEGINFIRSTSCREEN", "BEGINLASTSCREEN", "BEGINGROUP", "POPMESSAGE", "EXITMESSAGE"};
 const char* const kEndKeywords[] = {"ENDFIRSTSCREEN", "ENDLASTSCREEN", "ENDGROUP", "ENDPOP", "EXIT"};
 
 const char* const kConditionNames[] = {
@@ -136,6 +136,12 @@ bool skipped_by_if(const char* keyword) {
 
 namespace {
 
+// The keywords that only the counting pass applies.
+void apply_first_pass_keyword(const char* kw, char* value) {
+  if (same_word(kw, "YESNOKEY")) set_yes_no_keys(value);
+  else if (int prompt = find_prompt(kw); prompt >= 0) set_prompt_text(prompt, value);
+}
+
 void first_pass() {
   InstallState& s = g_state;
   int depth[DEPTH_COUNT] = {};
@@ -153,12 +159,17 @@ void first_pass() {
     for (int d : depth) open = open || d != 0;
     if (open) {
       // Inside a section only its own end keyword counts, tested as the
-      // second pass tests it; every other line is text.
+      // second pass tests it; every other line is text. A prompt text or
+      // the yes/no keys there still take effect.
       int section = 0;
       while (depth[section] == 0) ++section;
       const char* t = s.scriptCurrentLine.c_str();
       t += strspn(t, " \t");
-      if (starts_with_word(t, kEndKeywords[section])) depth[section] = 0;
+      // A second opener of the same section counts, so the pass ends with
+      // the section unclosed and a script error.
+      if (same_word(kw, kBeginKeywords[section])) ++depth[section];
+      else if (starts_with_word(t, kEndKeywords[section])) --depth[section];
+      else apply_first_pass_keyword(kw, value);
       if (depth[DEPTH_FIRST] && s.firstScreen.lineCount < INT16_MAX) ++s.firstScreen.lineCount;
       if (depth[DEPTH_LAST] && s.lastScreen.lineCount < INT16_MAX) ++s.lastScreen.lineCount;
       continue;
@@ -172,17 +183,12 @@ void first_pass() {
       parse_config_value(value, true);
     }
 
-    int begin = index_of(kw, kBeginKeywords, 4);
-    int end = index_of(kw, kEndKeywords, 4);
+    // No section is open here, so an end keyword closes nothing and counts
+    // for nothing; the keyword handler judges it on its own line.
+    int begin = index_of(kw, kBeginKeywords, DEPTH_COUNT);
     if (begin >= 0) {
-      if (depth[begin] == 0) depth[begin] = 1;
-    } else if (end >= 0) {
-      --depth[end];
-    } else if (is_ignored_keyword(kw)) {
-    } else if (same_word(kw, "EXITMESSAGE")) {
-      depth[DEPTH_EXIT] = 1;
-    } else if (same_word(kw, "EXIT")) {
-      --depth[DEPTH_EXIT];
+      depth[begin] = 1;
+    } else if (index_of(kw, kEndKeywords, DEPTH_COUNT) >= 0 || is_ignored_keyword(kw)) {
     } else if (same_word(kw, "IF")) {
       int kind = 0;
       int result = evaluate_condition(value, &kind);
@@ -193,10 +199,8 @@ void first_pass() {
       s.ifState = IF_SKIP_TO_ENDIF;
     } else if (same_word(kw, "ENDIF")) {
       s.ifState = IF_NORMAL;
-    } else if (same_word(kw, "YESNOKEY")) {
-      set_yes_no_keys(value);
-    } else if (int prompt = find_prompt(kw); prompt >= 0) {
-      set_prompt_text(prompt, value);
+    } else {
+      apply_first_pass_keyword(kw, value);
     }
 
     TextBlock* counted = depth[DEPTH_FIRST] ? &s.firstScreen : depth[DEPTH_LAST] ? &s.lastScreen : nullptr;

@@ -157,7 +157,7 @@ void examine_share(LineReader& r, size_t at, LogText& log) {
 // Row i of the ADDPATH directories as it goes into the line.
 void path_row(int i, Text<TEXT_LINE_SIZE>& dir) {
   dir = g_state.addPathLines[i].c_str();
-  substitute_variables(dir.data());
+  substitute_path(dir.data());
   upper_text(dir.data());
 }
 
@@ -350,12 +350,11 @@ bool write_autoexec(LineReader& in, LineWriter& out, void* context) {
     Text<64> share;
     share = "C:\\DOS\\SHARE";
     append_switches(share);
-    // Logged, so that it can be removed again, and asked about like any
-    // other change.
+    // Logged, so that the uninstaller can remove it again, but no change
+    // to ask about: a SHARE item alone asks nothing.
     Text<64> bare;
     append_bare(bare, share.c_str());
     log_added(bare.c_str());
-    changed = true;
     line_write(out, share.c_str());
   }
   if (held.length) line_write(out, held.text, held.length);

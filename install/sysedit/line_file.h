@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "install/base/state.h"
+#include "install/base/substitute.h"
 #include "install/base/text.h"
 
 // Longest line held whole; a longer one comes as consecutive pieces.
@@ -90,7 +91,10 @@ bool absolute_name(const char* name, Text<N>& out) {
   if (is_relative_name(name)) {
     fits = out.append(g_state.defaultDir.c_str()) && out.append('\\');
   }
-  if (fits && out.append(name)) return true;
+  if (fits && out.append(name)) {
+    tidy_path(out.data());
+    return true;
+  }
   out.clear();
   return false;
 }

@@ -331,6 +331,9 @@ void delete_item(const char* text) {
   InstallState& s = g_state;
   s.scratchText = text;
   substitute_variables(s.scratchText.data());
+  // No name (DELETE "", or an empty answer) names no file; made absolute it
+  // would stand for the destination directory.
+  if (s.scratchText.empty()) return;
   NameText path;
   if (!absolute_name(s.scratchText.c_str(), path)) return;
   if (!strchr(path.c_str(), '*') && !strchr(path.c_str(), '?')) {

@@ -186,8 +186,7 @@ void run_destination_sequence() {
   for (int k = 0; k < 3; ++k) {
     Destination& d = list[k];
     char* path = d.path->data();
-    substitute_variables(path);
-    trim_directory(path);
+    substitute_path(path);
     upper_text(path);
     if (d.flags & DIR_NOT_DECLARED) {
       if (k == 0) make_directory_path(path);
@@ -198,11 +197,11 @@ void run_destination_sequence() {
         make_directory_path(path);
       } else {
         ask_destination(path, d.prompt->c_str(), mode);
+        tidy_path(path);
         if (k == 0) {
           size_t n = strlen(path);
           if (n > 0 && path[n - 1] == '\\') path[n - 1] = '\0';
         }
-        trim_directory(path);
       }
       if (k == 0) check_destination_drive(char(path[0] - 64));
     }

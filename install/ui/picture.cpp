@@ -329,7 +329,7 @@ int load_picture(const char* path) {
 
 void show_intro_picture() {
   InstallState& s = g_state;
-  substitute_variables(s.introScreenFile.data());
+  substitute_path(s.introScreenFile.data());
   PathText path;
   path.assign(script_path(s.introScreenFile.c_str()));
   if (load_picture(path.c_str())) {

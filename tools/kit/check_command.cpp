@@ -31,26 +31,36 @@
 #include "install/install_main.h"
 #include "platform/dos.h"
 #include "platform/pc/machine.h"
+#include "tools/kit/disk_checks.h"
+#include "tools/kit/diskette.h"
+#include "tools/kit/fat_image.h"
+#include "tools/kit/script_model.h"
 #include "tools/kit/store_image.h"
 
 namespace kit {
 
 const char* const kCheckUsage =
-    "       instkit check [--strict] [--program NAME.EXE] [--disks DIR[,label=NAME]...] SCRIPT\n";
+    "       instkit check [--strict] [--program NAME.EXE] [--size SIZE] [--disks DIR[,label=NAME]|IMAGE...] SCRIPT\n";
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const char kCheckHelp[] =
-    "usage: instkit check [--strict] [--program NAME.EXE] [--disks DIR[,label=NAME]...] SCRIPT\n"
+    "usage: instkit check [--strict] [--program NAME.EXE] [--size SIZE]\n"
+    "                     [--disks DIR[,label=NAME]|IMAGE...] SCRIPT\n"
     "Reads SCRIPT as the installer does (both passes, no screen) and reports\n"
     "every script error with its line number, the line and the reason, then\n"
     "warnings for lines the installer accepts but that are surely not meant.\n"
     "\n"
-    "  --disks DIR...       the product's diskettes, in order (a label as with\n"
-    "                       dosrun --mount: DIR,label=NAME); FILE sources and\n"
-    "                       INSERTDISK labels are looked for on them\n"
+    "  --disks DIR...       the product's diskettes, in order: directories (a\n"
+    "                       label as with dosrun --mount: DIR,label=NAME) or\n"
+    "                       diskette images (instkit disks -o); FILE sources,\n"
+    "                       INSERTDISK labels, package parts, the room on each\n"
+    "                       diskette and the uninstaller are looked for on them\n"
+    "  --size SIZE          what each directory diskette must fit on (360k,\n"
+    "                       720k, 1.2m, 1.44m, 2.88m); an image holds what its\n"
+    "                       format does\n"
     "  --program NAME.EXE   the installer's file name on the diskette (default\n"
     "                       INSTALL.EXE); its script must be NAME.CFG\n"
     "  --strict             warnings count as errors for the exit status\n"
@@ -67,139 +77,13 @@ const char kCheckHelp[] =
 
 struct DiskDir {
   std::string path, label;
+  std::string image;  // the image it was read from, or ""
 };
 
 struct Finding {
   int line;  // 0: the script as a whole
   std::string text, reason;
 };
-
-std::string upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return s;
-}
-
-bool same(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
-
-// The keyword of a line as the installer's lexer finds it, and the value.
-std::string keyword_of(const std::string& line, std::string* value = nullptr) {
-  std::vector<char> buf(line.begin(), line.end());
-  buf.resize(buf.size() + 2, 0);
-  char* v = split_keyword(buf.data());
-  if (value) {
-    *value = v ? v : "";
-    while (!value->empty() && (value->back() == '\n' || value->back() == '\r')) value->pop_back();
-  }
-  return buf.data();
-}
-
-// The lines as the installer's reader sees them: carriage returns dropped,
-// and a line of more than 159 characters cut, the rest read as the next
-// line (so the numbers are the ones its messages give). cut gets the
-// numbers of the lines that were cut.
-std::vector<std::string> split_lines(const std::string& text, std::vector<int>* cut = nullptr) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '\r') continue;
-    if (c == '\n') {
-      lines.push_back(line);
-      line.clear();
-      continue;
-    }
-    line += c;
-    if (line.size() == SCRIPT_LINE_SIZE - 2) {
-      if (cut) cut->push_back(int(lines.size()) + 1);
-      lines.push_back(line);
-      line.clear();
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
-
-// --- the script's own structure, as far as the traps need it ------------
-
-enum class Section { None, First, Last, Group, Pop, Exit };
-
-struct TextLine {
-  int line;
-  Section section;
-};
-
-struct Structure {
-  std::vector<TextLine> text;  // lines inside sections
-  Section openAtEnd = Section::None;
-  int openLine = 0;            // where the section left open began
-  int ifLine = 0;              // an IF (or a lone ELSE) without its ENDIF
-  int strayLine = 0;           // an end keyword with no section open
-  int loneElse = 0;            // an ELSE with no IF open
-  std::vector<std::pair<int, int>> nestedIfs;  // an IF inside the IF of another line
-  std::vector<int> groupStarts;
-};
-
-const char* section_opener(Section s) {
-  switch (s) {
-    case Section::First: return "BEGINFIRSTSCREEN";
-    case Section::Last: return "BEGINLASTSCREEN";
-    case Section::Group: return "BEGINGROUP";
-    case Section::Pop: return "POPMESSAGE";
-    case Section::Exit: return "EXITMESSAGE";
-    default: return "";
-  }
-}
-
-const char* section_end(Section s) {
-  switch (s) {
-    case Section::First: return "ENDFIRSTSCREEN";
-    case Section::Last: return "ENDLASTSCREEN";
-    case Section::Group: return "ENDGROUP";
-    case Section::Pop: return "ENDPOP";
-    case Section::Exit: return "EXIT";
-    default: return "";
-  }
-}
-
-// While a section is open only its own end keyword closes it; the exit
-// message ends at any line that begins with EXIT.
-Structure scan(const std::vector<std::string>& lines) {
-  Structure st;
-  Section open = Section::None;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    int n = int(i) + 1;
-    std::string kw = keyword_of(lines[i]);
-    if (open != Section::None) {
-      bool ends = open == Section::Exit ? upper(kw).rfind("EXIT", 0) == 0 : same(kw, section_end(open));
-      if (ends) open = Section::None;
-      else st.text.push_back({n, open});
-      continue;
-    }
-    const Section kinds[] = {Section::First, Section::Last, Section::Group, Section::Pop, Section::Exit};
-    for (Section s : kinds)
-      if (same(kw, section_opener(s))) {
-        open = s;
-        st.openLine = n;
-        if (s == Section::Group) st.groupStarts.push_back(n);
-      }
-    if (same(kw, "IF") && st.ifLine && same(keyword_of(lines[size_t(st.ifLine - 1)]), "IF"))
-      st.nestedIfs.push_back({n, st.ifLine});
-    if (same(kw, "ELSE") && !st.ifLine && !st.loneElse) st.loneElse = n;
-    if (same(kw, "IF")) st.ifLine = n;
-    if (same(kw, "ENDIF")) st.ifLine = 0;
-    for (Section s : kinds)
-      if (same(kw, section_end(s)) && !st.strayLine) st.strayLine = n;
-  }
-  st.openAtEnd = open;
-  return st;
-}
-
-bool in_group_text(const Structure& st, int line) {
-  for (const TextLine& t : st.text)
-    if (t.line == line) return t.section == Section::Group;
-  return false;
-}
 
 // --- reasons -------------------------------------------------------------
 
@@ -242,7 +126,6 @@ const Expectation kExpectations[] = {
     {"ADDTEXT", "ADDTEXT takes the line to add in quotes, the file, the position in quotes and "
                 "optionally REPLACE, each quoted text closed"},
     {"RENAME", "RENAME takes the old name and the new name"},
-    {"DELETE", "DELETE needs a file name"},
     {"YESNOKEY", "YESNOKEY takes two words: the yes key and the no key"},
     {"INTROSCREEN", "INTROSCREEN takes a picture file name and optionally the seconds it stays"},
     {"ELSE", "ELSE belongs inside an IF block"},
@@ -257,7 +140,7 @@ const Expectation kExpectations[] = {
 
 const char* const kOtherKeywords[] = {
     "REM",         "FILE",        "BEGINFIRSTSCREEN", "BEGINLASTSCREEN", "EXITMESSAGE", "COPYRIGHT",
-    "BORDER",      "IF",
+    "BORDER",      "IF",          "DELETE",
     "ASK1",        "ASK2",        "ASK3",             "ASK4",           "ASK5",
 };
 
@@ -358,15 +241,23 @@ std::string explain_file(const std::string& value, int line, const std::vector<s
     return "\"" + w + "\" is no FILE option (COMPRESSED, SELF-EXTRACT, NODISPLAY, OVERWRITE=, GROUP=, "
            "ATTRIBUTE=, SOURCE=, popid=; an option's \"=\" stands right after its name)";
   }
+  int row = 0;
+  for (const DiskRow& r : disk_rows(lines))
+    if (r.line <= line) ++row;
+  if (row > file_table_rows())
+    return "this is FILE or INSERTDISK row " + std::to_string(row) + ", and the installer's table holds " +
+           std::to_string(file_table_rows()) + " (put files together in a package or an archive)";
   return "the installer refuses this FILE line";
 }
 
 // What the reader found wrong at the end of its first pass; lone is the
-// line of a stray end keyword or ELSE when that is the one to name.
-std::string end_reason(const std::vector<std::string>& lines, const Structure& st, int lone) {
-  if (lone && same(keyword_of(lines[size_t(lone - 1)]), "ELSE"))
-    return "this ELSE has no IF before it: the installer skips from here to an ENDIF that never comes";
-  if (lone) return keyword_of(lines[size_t(lone - 1)]) + " closes a section that was never opened";
+// line of a lone ELSE when that is the one to name.
+std::string end_reason(const Structure& st, int lone) {
+  if (lone) return "this ELSE has no IF before it: the installer skips from here to an ENDIF that never comes";
+  if (st.openAtEnd != Section::None && st.reopened)
+    return std::string("line ") + std::to_string(st.reopened) + " opens " + section_opener(st.openAtEnd) +
+           " again inside the section of line " + std::to_string(st.openLine) +
+           ": sections do not nest, and the section is left unclosed";
   if (st.openAtEnd != Section::None)
     return std::string("the ") + section_opener(st.openAtEnd) + " section of line " + std::to_string(st.openLine) +
            " has no " + section_end(st.openAtEnd) + " line";
@@ -401,7 +292,7 @@ std::string explain_item(const std::vector<std::string>& lines, const Structure&
 
 std::string explain(const std::vector<std::string>& lines, int line, const std::string& text) {
   Structure all = scan(lines);
-  if (line > int(lines.size()) || text.empty()) return end_reason(lines, all, 0);
+  if (line > int(lines.size()) || text.empty()) return end_reason(all, 0);
   if (in_group_text(all, line) && !text.empty() && text[0] >= '0' && text[0] <= '9')
     return explain_item(lines, all, line, text);
   std::string value;
@@ -427,6 +318,9 @@ std::string explain(const std::vector<std::string>& lines, int line, const std::
     return "the condition is not understood (ISFILE, LOCATE, MEMORY, VIDEO, SEARCH, GROUP, DOSVER, "
            "$SYSTEM$, $SYS2$, $SYS3$ or $ASK1$..$ASK5$, with their values)";
   }
+  // The reader refuses a stray end keyword on its own line.
+  for (int n : all.strayEnds)
+    if (n == line) return upper(kw) + " closes a section that was never opened";
   if (kw.size() == 4 && same(kw.substr(0, 3), "ASK"))
     return kw + " takes the default answer in double quotes, then PROMPT=\"question\"";
   for (const Expectation& e : kExpectations)
@@ -498,72 +392,6 @@ const char* const kVariables[] = {
     "$ASK3$",      "$ASK4$",       "$ASK5$",  "$SYSTEM$", "$SYS2$",     "$SYS3$",        "$LEFT$",
     "$RIGHT$",     "$SEARCH$",     "$SOURCEDRIVE$", "$DEFAULTDRIVE$", "$LOCATEDRIVE$",
 };
-
-// A name looked up as DOS does: case-insensitively, component by
-// component, the last one a pattern.
-bool found_on(const std::string& dir, const std::vector<std::string>& parts, size_t at) {
-  if (at == parts.size()) return true;
-  DIR* d = opendir(dir.c_str());
-  if (!d) return false;
-  bool found = false;
-  bool last = at + 1 == parts.size();
-  while (struct dirent* e = readdir(d)) {
-    std::string n = e->d_name;
-    if (n == "." || n == "..") continue;
-    bool match = last ? fnmatch(parts[at].c_str(), n.c_str(), FNM_CASEFOLD) == 0 : strcasecmp(n.c_str(), parts[at].c_str()) == 0;
-    if (match && (last || found_on(dir + "/" + n, parts, at + 1))) {
-      found = true;
-      break;
-    }
-  }
-  closedir(d);
-  return found;
-}
-
-std::vector<std::string> dos_parts(std::string path) {
-  if (path.size() >= 2 && path[1] == ':') path.erase(0, 2);
-  std::vector<std::string> parts;
-  std::string part;
-  for (char c : path + "\\") {
-    if (c == '\\') {
-      if (!part.empty()) parts.push_back(part);
-      part.clear();
-    } else {
-      part += c;
-    }
-  }
-  return parts;
-}
-
-// A quoted text or a word at the start of s; s moves past it.
-std::string take_text(std::string& s) {
-  size_t i = s.find_first_not_of(" \t,");
-  if (i == std::string::npos) {
-    s.clear();
-    return "";
-  }
-  std::string out;
-  size_t end;
-  if (s[i] == '"') {
-    end = s.find('"', i + 1);
-    out = s.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1);
-    end = end == std::string::npos ? s.size() : end + 1;
-  } else {
-    end = s.find_first_of(" \t,", i);
-    if (end == std::string::npos) end = s.size();
-    out = s.substr(i, end - i);
-  }
-  s.erase(0, end);
-  return out;
-}
-
-std::string option_text(const std::string& value, const char* option) {
-  std::string u = upper(value);
-  size_t at = u.find(option);
-  if (at == std::string::npos) return "";
-  std::string rest = value.substr(at + std::strlen(option));
-  return take_text(rest);
-}
 
 void find_traps(const std::vector<std::string>& lines, const std::vector<DiskDir>& disks, bool haveDisks,
                 std::vector<Finding>& out) {
@@ -660,14 +488,14 @@ void collect_errors(const std::string& root, const std::vector<std::string>& lin
       errors.push_back({p.line, p.text, "the script cannot be read without answers from a user"});
       break;
     }
-    // An IF or a section still open at the end, or an end keyword with
-    // no section: the reader says so after its first pass, before any
-    // other error. Mending it lets the rest be read.
+    // An IF or a section still open at the end: the reader says so after
+    // its first pass, before any other error. Mending it lets the rest be
+    // read.
     Structure st = scan(current);
     bool atEnd = p.line >= int(current.size()) && p.text.empty();
-    if (atEnd && (st.loneElse || st.strayLine || st.ifLine || st.openAtEnd != Section::None)) {
-      int lone = st.loneElse ? st.loneElse : st.strayLine;
-      std::string why = end_reason(current, st, lone);
+    if (atEnd && (st.loneElse || st.ifLine || st.openAtEnd != Section::None)) {
+      int lone = st.loneElse;
+      std::string why = end_reason(st, lone);
       if (!errors.empty() && errors.back().reason == why) break;  // mending did not help
       if (lone) {
         errors.push_back({lone, lines[size_t(lone - 1)], why});
@@ -724,6 +552,7 @@ int check_command(int argc, char** argv) {
   std::string script, program = "INSTALL.EXE";
   std::vector<DiskDir> disks;
   bool haveDisks = false;
+  std::string sizeText;
   for (int i = 0; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") {
@@ -745,11 +574,17 @@ int check_command(int argc, char** argv) {
         d.path = w.substr(0, comma);
         if (comma != std::string::npos) d.label = upper(w.substr(comma + 7));
         struct stat st;
-        if (stat(d.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) break;
+        if (stat(d.path.c_str(), &st) != 0) break;
+        // An image is a file of a diskette's size.
+        if (S_ISREG(st.st_mode) && format_of_image(uint64_t(st.st_size))) d.image = d.path;
+        else if (!S_ISDIR(st.st_mode)) break;
         disks.push_back(d);
         ++i;
       }
-      if (disks.empty()) return std::fprintf(stderr, "instkit check: --disks needs directories\n"), 2;
+      if (disks.empty()) return std::fprintf(stderr, "instkit check: --disks needs directories or images\n"), 2;
+    } else if (a == "--size") {
+      if (i + 1 >= argc) return std::fprintf(stderr, "instkit check: --size needs a diskette size\n"), 2;
+      sizeText = argv[++i];
     } else if (a.size() > 1 && a[0] == '-') {
       std::fprintf(stderr, "instkit check: unknown option %s (see instkit check --help)\n", a.c_str());
       return 2;
@@ -840,7 +675,56 @@ int check_command(int argc, char** argv) {
   std::error_code ec;
   fs::remove_all(root, ec);
 
+  // Images are read into directories of their own; every diskette is
+  // measured against its size.
+  std::vector<CheckDisk> checkDisks;
+  std::string imageRoot;
+  DisketteSize dirSize;
+  if (std::string e = parse_diskette_size(sizeText.empty() ? "1.44m" : sizeText, &dirSize); !e.empty()) {
+    std::fprintf(stderr, "instkit check: --size: %s\n", e.c_str());
+    return 2;
+  }
+  for (size_t k = 0; k < disks.size(); ++k) {
+    DiskDir& d = disks[k];
+    CheckDisk c;
+    c.given = d.path;
+    c.size = dirSize;
+    if (!d.image.empty()) {
+      if (imageRoot.empty()) {
+        imageRoot = root + "-images";
+        fs::create_directories(imageRoot, ec);
+      }
+      d.path = imageRoot + "/" + std::to_string(k + 1);
+      fs::create_directories(d.path, ec);
+      std::string label;
+      const DisketteFormat* format = nullptr;
+      if (std::string e = read_image(d.image, d.path, &label, &format); !e.empty()) {
+        fs::remove_all(imageRoot, ec);
+        std::fprintf(stderr, "instkit check: %s\n", e.c_str());
+        return 1;
+      }
+      if (d.label.empty()) d.label = upper(label);
+      c.size.format = *format;
+      c.size.room = format->room();
+      c.size.text = format->name;
+    }
+    c.path = d.path;
+    c.label = d.label;
+    // A directory is measured only against a size given: for dosrun it
+    // may hold the Linux build, which no diskette would.
+    if (d.image.empty() && sizeText.empty()) c.size.room = 0;
+    checkDisks.push_back(c);
+  }
+  std::vector<DiskFinding> found;
+  check_script_figures(lines, found);
+  if (haveDisks) check_disk_set(lines, checkDisks, found);
+  for (const DiskFinding& f : found) {
+    bool known = false;
+    for (const Finding& e : errors) known = known || (f.line && e.line == f.line && f.error);
+    if (!known) (f.error ? errors : warnings).push_back({f.line, f.text, f.reason});
+  }
   find_traps(lines, disks, haveDisks, warnings);
+  if (!imageRoot.empty()) fs::remove_all(imageRoot, ec);
   for (int n : cutLines)
     if (size_t(n) < lines.size() && !lines[size_t(n)].empty())
       warnings.push_back({n, lines[size_t(n - 1)].substr(0, 60) + "...",

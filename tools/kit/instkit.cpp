@@ -15,6 +15,8 @@
 
 #include "install/base/store_format.h"
 #include "tools/kit/check_command.h"
+#include "tools/kit/diskette.h"
+#include "tools/kit/disks_command.h"
 #include "tools/kit/package_commands.h"
 #include "tools/kit/package_tool.h"
 #include "tools/kit/store_image.h"
@@ -80,6 +82,7 @@ const char kOverview[] =
     "instkit: the authoring kit for install diskettes.\n"
     "\n"
     "  check    reads a script as the installer does and reports its errors and traps\n"
+    "  disks    lays the script's files out over diskettes and writes their images\n"
     "  pack     builds a package (compressed members, split into parts for a disk set)\n"
     "  list     lists a package's members, also across parts on other disks\n"
     "  extract  unpacks a package on Linux\n"
@@ -89,7 +92,8 @@ const char kOverview[] =
     "\n"
     "Examples:\n"
     "  instkit check --disks disk1,label=DISK1 disk2,label=DISK2 disk1/INSTALL.CFG\n"
-    "  instkit pack -s 1440k disk1/APP.PAK build/app\n"
+    "  instkit disks -s 1.44m --install build/dos/INSTALL.EXE -o out app/INSTALL.CFG app\n"
+    "  instkit pack -s 1.44m disk1/APP.PAK build/app\n"
     "  instkit store add INSTALL.EXE INSTALL.CFG README.TXT\n";
 
 struct CommandHelp {
@@ -98,6 +102,7 @@ struct CommandHelp {
 };
 
 const CommandHelp kHelp[] = {
+    {"disks", kit::kDisksHelp},
     {"pack",
      "usage: instkit pack [-m binary|text|auto] [-d 1024|2048|4096|auto] [-s SIZE[,SIZE...]]\n"
      "                    PACKAGE PATH[=DOSNAME]...\n"
@@ -106,12 +111,14 @@ const CommandHelp kHelp[] = {
      "\n"
      "  -m MODE   binary, text (coded literals) or auto (the smaller; default)\n"
      "  -d SIZE   dictionary of 1024, 2048 or 4096 bytes, or auto (default)\n"
-     "  -s SIZES  split into parts of these sizes in bytes (K is\n"
-     "            1024, M 1024 K); the last size repeats: APP.PAK, APP.002, ...\n"
+     "  -s SIZES  split into parts of these sizes (see below); the last size\n"
+     "            repeats: APP.PAK, APP.002, ...\n"
      "\n"
      "Prints every part written with its size in bytes, then the total.\n"
      "\n"
-     "Example: instkit pack -s 1400k,1440k disk1/APP.PAK app/\n"},
+     "%SIZES%"
+     "\n"
+     "Example: instkit pack -s 1000k,1.44m disk1/APP.PAK app/\n"},
     {"list",
      "usage: instkit list PACKAGE [PARTDIR...]\n"
      "Lists the members of PACKAGE: name, size, packed size, date, attributes and\n"
@@ -294,10 +301,16 @@ int main(int argc, char** argv) {
   if (argc >= 2 && asks_help(argc - 2, argv + 2))
     for (const CommandHelp& h : kHelp)
       if (std::strcmp(argv[1], h.command) == 0) {
-        std::fputs(h.text, stdout);
+      {
+        std::string text = h.text;
+        size_t at = text.find("%SIZES%");
+        if (at != std::string::npos) text.replace(at, 7, kit::kSizeHelp);
+        std::fputs(text.c_str(), stdout);
+      }
         return 0;
       }
   if (argc >= 2 && std::strcmp(argv[1], "check") == 0) return kit::check_command(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "disks") == 0) return kit::disks_command(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "pack") == 0) return kit::pack_command(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "list") == 0) return kit::list_command(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "extract") == 0) return kit::extract_command(argc - 2, argv + 2);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/kit/diskette.h"
 #include "tools/kit/package_tool.h"
 
 namespace kit {
@@ -117,22 +118,6 @@ bool add_tree(const std::string& host, const std::string& prefix, std::vector<Pa
       if (!add_file(path, member, inputs, err)) return false;
     }
   }
-  return true;
-}
-
-bool parse_size(const std::string& text, uint64_t* out) {
-  char* end = nullptr;
-  errno = 0;
-  unsigned long long v = std::strtoull(text.c_str(), &end, 10);
-  if (errno || end == text.c_str()) return false;
-  std::string suffix = end;
-  if (suffix == "k" || suffix == "K")
-    v *= 1024;
-  else if (suffix == "m" || suffix == "M")
-    v *= 1024 * 1024;
-  else if (!suffix.empty())
-    return false;
-  *out = v;
   return true;
 }
 
@@ -292,6 +277,22 @@ struct PartFiles : PartSink {
 
 }  // namespace
 
+bool add_pack_path(const std::string& arg, std::vector<PackInput>& inputs, std::string& err) {
+  std::string host = arg, member;
+  size_t eq = arg.find('=');
+  if (eq != std::string::npos) {
+    host = arg.substr(0, eq);
+    member = arg.substr(eq + 1);
+  }
+  struct stat st;
+  if (::stat(host.c_str(), &st) != 0) {
+    err = host + ": " + std::strerror(errno);
+    return false;
+  }
+  return S_ISDIR(st.st_mode) ? add_tree(host, member, inputs, err)
+                             : add_file(host, member.empty() ? base_name(host) : member, inputs, err);
+}
+
 void dos_stamp(time_t t, uint16_t* date, uint16_t* time) {
   struct tm tm;
   localtime_r(&t, &tm);
@@ -330,7 +331,7 @@ int pack_command(int argc, char** argv) {
         size_t comma = v.find(',', start);
         if (comma == std::string::npos) comma = v.size();
         uint64_t size;
-        if (!parse_size(v.substr(start, comma - start), &size)) return usage("bad part size in " + v);
+        if (!parse_kit_size(v.substr(start, comma - start), &size)) return usage("bad part size in " + v);
         options.partSizes.push_back(size);
         start = comma + 1;
       }
@@ -342,20 +343,8 @@ int pack_command(int argc, char** argv) {
   std::string output = argv[i++];
   std::vector<PackInput> inputs;
   std::string err;
-  for (; i < argc; ++i) {
-    std::string arg = argv[i];
-    std::string host = arg, member;
-    size_t eq = arg.find('=');
-    if (eq != std::string::npos) {
-      host = arg.substr(0, eq);
-      member = arg.substr(eq + 1);
-    }
-    struct stat st;
-    if (::stat(host.c_str(), &st) != 0) return fail(host + ": " + std::strerror(errno));
-    bool ok = S_ISDIR(st.st_mode) ? add_tree(host, member, inputs, err)
-                                  : add_file(host, member.empty() ? base_name(host) : member, inputs, err);
-    if (!ok) return fail(err);
-  }
+  for (; i < argc; ++i)
+    if (!add_pack_path(argv[i], inputs, err)) return fail(err);
   std::string name = base_name(output);
   for (char& c : name)
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');

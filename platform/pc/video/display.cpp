@@ -122,7 +122,7 @@ void cell_rendition(const Display& d, uint8_t attr, attr_t* attrs, short* pair) 
 // Host keys: the terminal's own, never passed to the DOS program.
 constexpr int kMenuKey = 0x1D;            // Ctrl-]: a control code every terminal sends
 constexpr int kNextDiskKey = KEY_F(28);   // Ctrl-F4, as terminfo numbers it
-const char kHostKeyHint[] = "Ctrl-F4: next disk in A:   Ctrl-]: machine menu (disks, eject)";
+const char kHostKeyHint[] = "Ctrl-F4: next disk in A:  Ctrl-]: menu";
 
 void follow_terminal_size(Display& d) {
   struct winsize ws;
@@ -163,8 +163,13 @@ void draw_status_line(const Display& d) {
   attrset(A_NORMAL);
   move(kScreenRows, 0);
   clrtoeol();
+  // One line of the 80 columns the DOS screen needs: what happened is cut
+  // before the keys are.
   std::string line = std::string(kHostKeyHint);
-  if (!d.news.empty()) line = d.news + "  |  " + line;
+  if (!d.news.empty()) {
+    size_t room = size_t(kScreenCols) - line.size() - 3;
+    line = (d.news.size() > room ? d.news.substr(0, room) : d.news) + " | " + line;
+  }
   attrset(A_REVERSE);
   mvaddnstr(kScreenRows, 0, line.c_str(), d.cols);
   attrset(A_NORMAL);
@@ -290,10 +295,12 @@ std::string drive_contents(const Drive& drive) {
   return s + (disk.label.empty() ? " (no label)" : " (" + disk.label + ")");
 }
 
-void change_disk(Machine& m, Display& d, char letter, DiskAction action, int number = 0) {
+// True when the drive has a disk set to act on.
+bool change_disk(Machine& m, Display& d, char letter, DiskAction action, int number = 0) {
   const Drive& drive = m.dos->drives[letter - 'A'];
   std::string name = std::string(1, letter) + ":";
-  if (!drive.present || drive.disks.empty()) {
+  bool done = drive.present && !drive.disks.empty();
+  if (!done) {
     d.news = name + " has no disk set";
     beep();
   } else {
@@ -303,6 +310,7 @@ void change_disk(Machine& m, Display& d, char letter, DiskAction action, int num
     d.news = name + " now holds " + drive_contents(drive);
   }
   draw(m, d);
+  return done;
 }
 
 // The tail of a long host path, so that the end (the disk's own folder)
@@ -513,7 +521,14 @@ int display_read_key(Machine& m, int timeoutMs, uint8_t* first, uint8_t* second)
         continue;
       }
       if (int(ch) == kNextDiskKey) {
-        change_disk(m, d, 'A', DiskAction::Next);
+        // The disk goes in and the key reaches the program, so one press
+        // answers a prompt for the next disk (Ctrl-F4: no character, scan
+        // code 61h).
+        if (change_disk(m, d, 'A', DiskAction::Next)) {
+          *first = 0;
+          *second = 0x61;
+          return 1;
+        }
         continue;
       }
       if (map_function_key(int(ch), first, second)) return 1;

@@ -331,6 +331,29 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  {},
                  {}},
+        // Directory values are used as the script wrote them: a trailing
+        // backslash stays in texts and joins names written without one;
+        // where two meet in a path they are one.
+        Scenario{"directory_values_keep_their_backslash",
+                 "DEFAULTDIR \"C:\\APP\\\" NOASKDRIVE NOASKDIR\r\nDIR2 \"C:\\DATA\\\" NOASKDRIVE NOASKDIR\r\n"
+                 "FILE \"$DIR2$README.TXT\"\r\nFILE \"$DIR2$\\NOTES.TXT\"\r\n"
+                 "ADDTEXT \"path=$DIR2$\" \"SET.INI\" \"1\"\r\n"
+                 "IF ISFILE($DEFAULTDIR$OLD.EXE)\r\nADDTEXT \"old=yes\" \"$DEFAULTDIR$\\SET.INI\" \"-1\"\r\nENDIF\r\n",
+                 {{"DISK1", {{"README.TXT", "r"}, {"NOTES.TXT", "n"}}}},
+                 {{"APP/OLD.EXE", "o"}},
+                 "",
+                 "",
+                 0,
+                 {{"APP/OLD.EXE", "o"}, {"DATA/README.TXT", "r"}, {"DATA/NOTES.TXT", "n"},
+                  {"APP/SET.INI", "path=C:\\DATA\\\r\nold=yes\r\n"}},
+                 "DEFAULTDIR: C:\\APP\\\r\nDIRECTORY: C:\\DATA\r\n\r\n" +
+                     kLogHead.substr(kLogHead.find("UNINSTALLBEGIN")) +
+                     "FILE: C:\\DATA\\README.TXT\r\nFILE: C:\\DATA\\NOTES.TXT\r\nFILE: C:\\APP\\SET.INI\r\n"
+                     "ADDTEXT: \"\", C:\\APP\\SET.INI, \"path=C:\\DATA\\\"\r\n"
+                     "ADDTEXT: \"\", C:\\APP\\SET.INI, \"old=yes\"\r\n",
+                 {},
+                 {},
+                 {}},
         Scenario{"every_overwrite_rule",
                  "FILE \"YES.TXT\" OVERWRITE=YES\r\nFILE \"NO.TXT\" OVERWRITE=NO\r\n"
                  "FILE \"NEWER.TXT\" OVERWRITE=NEW\r\nFILE \"SAME.TXT\" OVERWRITE=NEW\r\n"

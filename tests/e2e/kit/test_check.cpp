@@ -24,7 +24,43 @@ struct Case {
   const char* name;
   const char* script;
   std::vector<Expected> findings;
+  // Diskettes disk1, disk2, disk3 (labels DISK1...) for --disks: files by
+  // path, their bytes written out or "@x:N" (N bytes), "@random:N", "@wide"
+  // (a line of 80 characters after a short one).
+  std::vector<std::pair<std::string, std::string>> files = {};
+  std::vector<std::string> pack = {};   // instkit pack's words, run in the case's directory
+  std::vector<std::pair<std::string, std::string>> moves = {};  // after packing
+  std::vector<std::string> args = {};   // more words for check
 };
+
+std::string bytes_of(const std::string& how) {
+  if (how.rfind("@x:", 0) == 0) return std::string(std::stoul(how.substr(3)), 'x');
+  if (how.rfind("@random:", 0) == 0) {
+    std::string out;
+    uint32_t v = 12345;
+    for (size_t n = std::stoul(how.substr(8)); out.size() < n;) {
+      v = v * 1103515245u + 12345u;
+      out += char(v >> 24);
+    }
+    return out;
+  }
+  if (how == "@wide") return "Read me.\r\n" + std::string(80, '-') + "\r\n";
+  return how;
+}
+
+std::string many_rows(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += "FILE \"F" + std::to_string(i) + ".TXT\"\n";
+  return s;
+}
+
+const std::string k400Rows = many_rows(400);
+
+// Files for a package that goes on to a second part (a 300-byte first).
+const std::vector<std::pair<std::string, std::string>> kMembers = {{"m/A.TXT", "alpha\r\n"}, {"m/B.TXT", "beta\r\n"}};
+// (Packing makes members this small a few bytes larger: too few to say.)
+const std::vector<std::string> kTwoParts = {"-s", "300,100000", "disk1/NOTES.PAK", "m/A.TXT", "m/B.TXT"};
+
 
 // The reported findings as "kind line: reason" lines.
 std::vector<std::string> findings_of(const std::string& out, const std::string& script) {
@@ -95,6 +131,14 @@ const Case kCases[] = {
       {"error", 4, "ENDPOP closes a section that was never opened"},
       {"error", 6, "the BEGINLASTSCREEN section of line 5 has no ENDLASTSCREEN line"},
       {"error", 7, "the IF of line 2 has no ENDIF"}}},
+    // The installer drops a lone ENDGROUP as an empty group.
+    {"end keywords with no section open",
+     "ENDGROUP\nTITLE \"x\"\nEXIT\nBEGINLASTSCREEN\nDone.\n",
+     {{"error", 3, "EXIT closes a section that was never opened"},
+      {"error", 5, "the BEGINLASTSCREEN section of line 4 has no ENDLASTSCREEN line"}}},
+    {"a section opened again inside itself",
+     "EXITMESSAGE\nEXITMESSAGE\nBye\nEXIT\n",
+     {{"error", 4, "line 2 opens EXITMESSAGE again inside the section of line 1"}}},
     {"both branches of IF blocks",
      "IF ISFILE(C:\\NOWHERE.TXT)\nTITEL \"a\"\nELSE\nOVERWRITEFILE NEVER\nENDIF\n"
      "BEGINGROUP\n   Parts:\n1  [X] Program\nENDGROUP\nIF GROUP=1\nFILE \"A.EXE\" FOO\nENDIF\n",
@@ -110,6 +154,37 @@ const Case kCases[] = {
       {"warning", 7, "$DEFAULTDIR$ is shown as written"},
       {"warning", 10, "$ASK1$ is shown as written"},
       {"warning", 13, "IF blocks do not nest: the IF of line 12 is still open"}}},
+    {"more rows than the table holds", k400Rows.c_str(),
+     {{"error", 400, "this is FILE or INSERTDISK row 400, and the installer's table holds 399"}}},
+    {"MINDISKSPACE inherited",
+     "BEGINGROUP\n   Parts:\n1  [X] Program\n2  [ ] Data\nENDGROUP\nMINDISKSPACE 1M\n",
+     {{"warning", 6, "items 1, 2): with all items ticked the installer requires 3,000,000 bytes free"}}},
+    {"diskette over its size", "FILE \"BIG.DAT\"\n",
+     {{"error", 0, "take 400,384 bytes in whole clusters, and a 360k diskette holds 362,496"}},
+     {{"disk1/BIG.DAT", "@x:400000"}}, {}, {}, {"--size", "360k"}},
+    {"root directory full", "FILE \"*.TXT\"\n",
+     {{"error", 0, "112 files and directories in the root, with the volume label 113 entries; a 360k diskette's "
+                   "root holds 112"}},
+     {}, {}, {}, {"--size", "360k"}},
+    {"package part on the wrong diskette",
+     "FILE \"NOTES.PAK\"\nINSERTDISK \"Disk 2\" \"DISK2\"\nFILE \"X.TXT\"\nINSERTDISK \"Disk 3\" \"DISK3\"\n"
+     "FILE \"NOTES.002\"\n",
+     {{"error", 1, "NOTES.002, part 2 of NOTES.PAK, is on disk 3 (DISK3); the installer looks for it on disk 2 (DISK2)"}},
+     {{"disk2/X.TXT", "x"}, {"disk3/Y.TXT", "y"}}, kTwoParts, {{"disk1/NOTES.002", "disk3/NOTES.002"}}},
+    {"rows a continuing package passes over",
+     "FILE \"NOTES.PAK\"\nFILE \"A.TXT\"\nINSERTDISK \"Disk 2\" \"DISK2\"\nFILE \"NOTES.002\"\nFILE \"B.TXT\"\n",
+     {{"error", 2, "never installed: the package NOTES.PAK of line 1 goes on to the next diskette"}},
+     {{"disk1/A.TXT", "a"}, {"disk2/B.TXT", "b"}}, kTwoParts, {{"disk1/NOTES.002", "disk2/NOTES.002"}}},
+    {"UNINSTALL without the uninstaller", "UNINSTALL yes\nFILE \"A.TXT\"\n",
+     {{"error", 1, "holds no UNINSTAL.EXE"}}, {{"disk1/A.TXT", "a"}}},
+    {"picture off the first diskette", "INTROSCREEN \"LOGO.PCX\"\nINSERTDISK \"Disk 2\" \"DISK2\"\nFILE \"A.TXT\"\n",
+     {{"warning", 1, "the picture LOGO.PCX is not on"}}, {{"disk1/X.TXT", "x"}, {"disk2/A.TXT", "a"}, {"disk2/LOGO.PCX", "p"}}},
+    {"README wider than the pager", "SHOWREADME \"README.TXT\"\nFILE \"README.TXT\"\n",
+     {{"warning", 1, "README.TXT has 1 line wider than the 74 columns the README pager shows (the first is line 2"}},
+     {{"disk1/README.TXT", "@wide"}}},
+    {"member that packing enlarges", "FILE \"R.PAK\"\n",
+     {{"warning", 1, "the member R.BIN takes 2,"}},
+     {{"m/R.BIN", "@random:2000"}, {"disk1/X.TXT", "x"}}, {"disk1/R.PAK", "m/R.BIN"}},
 };
 
 class Check : public testing::Test {
@@ -123,8 +198,29 @@ class Check : public testing::Test {
 
 TEST_F(Check, FindsEveryErrorAndTrapOfTheTable) {
   for (const Case& c : kCases) {
+    std::filesystem::remove_all(dir.path);
+    std::filesystem::create_directories(dir.path);
     dir.write("INSTALL.CFG", c.script);
-    testsupport::RunResult r = check({dir.file("INSTALL.CFG")});
+    for (const auto& [path, how] : c.files) dir.write(path, bytes_of(how));
+    if (std::string(c.name) == "root directory full")
+      for (int i = 0; i < 112; ++i) dir.write("disk1/F" + std::to_string(i) + ".TXT", "f");
+    if (!c.pack.empty()) {
+      for (const auto& [path, bytes] : kMembers) dir.write(path, bytes);
+      dir.mkdir("disk1");
+      std::vector<std::string> pack = {INSTKIT_PATH, "pack"};
+      for (const std::string& w : c.pack) pack.push_back(w.find('/') != std::string::npos ? dir.file(w) : w);
+      ASSERT_EQ(run(pack).status, 0) << c.name;
+    }
+    for (const auto& [from, to] : c.moves) std::filesystem::rename(dir.file(from), dir.file(to));
+    std::vector<std::string> args = c.args;
+    if (std::filesystem::exists(dir.file("disk1"))) {
+      args.push_back("--disks");
+      for (int n = 1; n <= 3; ++n)
+        if (std::filesystem::exists(dir.file("disk" + std::to_string(n))))
+          args.push_back(dir.file("disk" + std::to_string(n)) + ",label=DISK" + std::to_string(n));
+    }
+    args.push_back(dir.file("INSTALL.CFG"));
+    testsupport::RunResult r = check(args);
     std::vector<std::string> want;
     bool errors = false;
     for (const Expected& e : c.findings) errors = errors || std::string(e.kind) == "error";
@@ -138,7 +234,8 @@ TEST_F(Check, FindsEveryErrorAndTrapOfTheTable) {
     }
     EXPECT_EQ(r.status, errors ? 1 : 0) << c.name << ":\n" << r.out;
     // Warnings count with --strict.
-    EXPECT_EQ(check({"--strict", dir.file("INSTALL.CFG")}).status, c.findings.empty() ? 0 : 1) << c.name;
+    args.insert(args.begin(), "--strict");
+    EXPECT_EQ(check(args).status, c.findings.empty() ? 0 : 1) << c.name;
   }
 }
 
@@ -220,7 +317,8 @@ TEST(Help, EveryToolAndCommand) {
       {INSTKIT_PATH, "--help"},          {INSTKIT_PATH, "-h"},          {INSTKIT_PATH, "pack", "--help"},
       {INSTKIT_PATH, "list", "-h"},      {INSTKIT_PATH, "extract", "--help"},
       {INSTKIT_PATH, "store", "add", "--help"}, {INSTKIT_PATH, "store", "list", "-h"},
-      {INSTKIT_PATH, "check", "--help"}, {DOSRUN_PATH, "--help"},       {DOSRUN_PATH, "-h"},
+      {INSTKIT_PATH, "check", "--help"}, {INSTKIT_PATH, "disks", "--help"}, {DOSRUN_PATH, "--help"},
+      {DOSRUN_PATH, "-h"},
   };
   for (const auto& a : asks) {
     testsupport::RunResult r = run(a);
@@ -312,6 +410,7 @@ TEST(Reference, WorkedExampleChecksCleanAndInstalls) {
   fs::copy(SOURCE_DIR "/examples/demo/disk2", d.file("disk2"), fs::copy_options::recursive);
   fs::copy(SOURCE_DIR "/examples/demo/c", d.file("c"), fs::copy_options::recursive);
   fs::copy_file(INSTALL_PATH, d.file("disk1/INSTALL.EXE"));
+  fs::copy_file(UNINSTALL_PATH, d.file("disk1/UNINSTAL.EXE"));
   d.write("disk1/INSTALL.CFG", script);
   std::vector<std::string> pack = {INSTKIT_PATH, "pack", "-s", "3000", d.file("disk1/NOTES.PAK")};
   for (const char* n : {"NOTEBK1.NOT", "NOTEBK2.NOT", "NOTEBK3.NOT"})
@@ -332,6 +431,86 @@ TEST(Reference, WorkedExampleChecksCleanAndInstalls) {
   EXPECT_EQ(r.status, 0) << r.err;
   for (const char* f : {"STARNOTE.EXE", "SAMPLES/SHOP.NOT", "NOTEBK3.NOT", "DRV24PIN.PRN", "INSTALL.LOG"})
     EXPECT_TRUE(fs::exists(d.file("c/STARNOTE/") + f)) << f;
+}
+
+}  // namespace
+
+namespace {
+
+// instkit disks on a product that needs two 1.44 MB diskettes: it says where
+// the second must begin, writes the row when asked, and its images carry
+// the labels, the files with their dates and pass a strict check.
+TEST(Disks, LaysOutWritesTheRowAndTheImages) {
+  namespace fs = std::filesystem;
+  TempDir d("disks");
+  d.write("INSTALL.EXE", std::string(150000, 'i'));
+  d.write("UNINSTAL.EXE", std::string(50000, 'u'));
+  for (const char* f : {"app/A.EXE", "app/B.DAT", "app/C.DAT"}) d.write(f, std::string(600000, f[4]));
+  ASSERT_EQ(run({"/usr/bin/touch", "-d", "1994-05-06 07:08:10", d.file("app/A.EXE")}).status, 0);
+  d.write("app/INSTALL.CFG", "UNINSTALL yes\r\nFILE \"A.EXE\"\r\nFILE \"B.DAT\"\r\nFILE \"C.DAT\"\r\n");
+  std::vector<std::string> base = {INSTKIT_PATH, "disks", "-s", "1.44m", "--install", d.file("INSTALL.EXE")};
+  auto disks = [&](std::vector<std::string> more) {
+    std::vector<std::string> a = base;
+    a.insert(a.end(), more.begin(), more.end());
+    a.insert(a.end(), {d.file("app/INSTALL.CFG"), d.file("app")});
+    return run(a);
+  };
+  testsupport::RunResult r = disks({});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("UNINSTALL yes, so UNINSTAL.EXE belongs on disk 1: give it with --uninstall"),
+            std::string::npos) << r.err;
+  r = disks({"--uninstall", d.file("UNINSTAL.EXE")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("disk 1 cannot hold line 4 (FILE \"C.DAT\")"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("an INSERTDISK row must come before line 4"), std::string::npos) << r.err;
+
+  d.mkdir("new");
+  r = disks({"--uninstall", d.file("UNINSTAL.EXE"), "--write-rows", d.file("new/INSTALL.CFG"), "-o", d.file("out")});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(d.read("new/INSTALL.CFG"),
+            "UNINSTALL yes\r\nFILE \"A.EXE\"\r\nFILE \"B.DAT\"\r\nINSERTDISK \"disk 2\" \"DISK2\"\r\nFILE \"C.DAT\"\r\n");
+  EXPECT_NE(r.out.find("disk 1  DISK1: 1,400,832 of 1,457,664 bytes, 6 of 224 root entries"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("disk 2  DISK2 from line 4: 600,064 of 1,457,664 bytes"), std::string::npos) << r.out;
+  testsupport::RunResult listing = run({"/usr/bin/mdir", "-i", d.file("out/disk1.img"), "::"});
+  EXPECT_NE(listing.out.find("Volume in drive : is DISK1"), std::string::npos) << listing.out << listing.err;
+  EXPECT_NE(listing.out.find("A        EXE    600000 1994-05-06"), std::string::npos) << listing.out;
+  EXPECT_NE(listing.out.find("UNINSTAL EXE"), std::string::npos) << listing.out;
+  EXPECT_NE(listing.out.find("INSTALL  CFG"), std::string::npos) << listing.out;
+  r = run({INSTKIT_PATH, "check", "--strict", "--disks", d.file("out/disk1.img"), d.file("out/disk2.img"),
+           d.file("new/INSTALL.CFG")});
+  EXPECT_EQ(r.out, "0 errors, 0 warnings\n") << r.err;
+  // A file larger than a diskette cannot be laid out at all.
+  d.write("app/C.DAT", std::string(1500000, 'c'));
+  r = disks({"--uninstall", d.file("UNINSTAL.EXE"), "--write-rows", d.file("new/INSTALL.CFG")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("larger than a diskette"), std::string::npos) << r.err;
+}
+
+// A package too large for what is left on disk 1 goes on to the next disks
+// in parts that fill them, a row for each later part written after its
+// INSERTDISK; the images check clean but for the member packing enlarges.
+TEST(Disks, SplitsAPackageOverTheDisksItNeeds) {
+  TempDir d("disks-package");
+  d.write("INSTALL.EXE", std::string(150000, 'i'));
+  d.write("m/DATA.BIN", bytes_of("@random:500000"));
+  d.write("app/A.TXT", "a");
+  d.write("app/INSTALL.CFG",
+          "BEGINGROUP\n   Parts:\n1  [X] Data\nENDGROUP\nFILE \"A.TXT\"\nFILE \"DATA.PAK\" GROUP=1\n");
+  d.mkdir("new");
+  testsupport::RunResult r =
+      run({INSTKIT_PATH, "disks", "-s", "360k", "--install", d.file("INSTALL.EXE"), "--package", "DATA.PAK=" + d.file("m"),
+           "--write-rows", d.file("new/INSTALL.CFG"), "-o", d.file("out"), d.file("app/INSTALL.CFG"), d.file("app")});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(d.read("new/INSTALL.CFG"),
+            "BEGINGROUP\n   Parts:\n1  [X] Data\nENDGROUP\nFILE \"A.TXT\"\nFILE \"DATA.PAK\" GROUP=1\n"
+            "INSERTDISK \"disk 2\" \"DISK2\"\nFILE \"DATA.002\" GROUP=1\n")
+      << r.out;
+  EXPECT_NE(r.out.find("disk 1  DISK1: 362,496 of 362,496 bytes"), std::string::npos) << r.out;  // filled
+  EXPECT_NE(r.out.find("note: DATA.PAK: the member DATA.BIN takes"), std::string::npos) << r.out;
+  r = run({INSTKIT_PATH, "check", "--disks", d.file("out/disk1.img"), d.file("out/disk2.img"), d.file("new/INSTALL.CFG")});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("0 errors, 1 warning"), std::string::npos) << r.out;
 }
 
 }  // namespace

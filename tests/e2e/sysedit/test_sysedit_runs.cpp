@@ -76,6 +76,8 @@ TEST_F(SyseditRuns, EveryEditOfAnInstallation) {
       "ADDTEXT \"app=$DEFAULTDIR$\" \"C:\\WIN\\WIN.INI\" \"[apps]\"\n"
       "RENAME \"C:\\OLD\\APP.CFG\" \"C:\\APP\\APP.CFG\"\n"
       "DELETE \"C:\\OLD\\*.TMP\"\n"
+      // No name: nothing is deleted, and the run goes on.
+      "DELETE \"\"\n"
       "RUNATEXIT \"ECHO $DEFAULTDRIVE$ done\"\n",
       "");
   EXPECT_EQ(status, 0);

@@ -115,7 +115,7 @@ TEST_F(DemoTerminal, FirstScreenThenQuitWithTheYesKey) {
 TEST_F(DemoTerminal, FullInstallChangingDisksWithTheHostKeys) {
   start(100, 30, "--trace '" + dir + "/trace'");
   ASSERT_TRUE(wait_for("Welcome to Starfield Notes 2.1.")) << screen();
-  EXPECT_NE(screen().find("Ctrl-F4: next disk in A:   Ctrl-]: machine menu"), std::string::npos) << screen();
+  EXPECT_NE(screen().find("Ctrl-F4: next disk in A:  Ctrl-]: menu"), std::string::npos) << screen();
   EXPECT_EQ(outside_dos_screen(), "") << "left over from the picture:\n" << screen();
   keys("Enter");
   ASSERT_TRUE(wait_for("Who is this copy registered to?")) << screen();
@@ -149,11 +149,16 @@ TEST_F(DemoTerminal, FullInstallChangingDisksWithTheHostKeys) {
   keys("Escape");
   ASSERT_TRUE(wait_for("Please insert Starfield Notes disk 2")) << screen();
   EXPECT_EQ(screen().find("Drives of the emulated PC"), std::string::npos) << screen();
+  // One press puts disk 2 in and answers the prompt; the status line
+  // keeps to the DOS screen's 80 columns.
   keys("C-F4");
-  ASSERT_TRUE(wait_for("A: now holds disk 2 of 2 (DEMO2)")) << screen();
-  EXPECT_NE(screen().find("Please insert Starfield Notes disk 2"), std::string::npos) << "the key reached DOS";
-  keys("Enter");
   ASSERT_TRUE(wait_for("AUTOEXEC.BAT?")) << screen();
+  s = screen();
+  size_t status = s.find("A: now holds disk 2 of 2 (DEMO2) | Ctrl-F4");
+  ASSERT_NE(status, std::string::npos) << s;
+  std::string row = s.substr(status, s.find('\n', status) - status);
+  while (!row.empty() && row.back() == ' ') row.pop_back();
+  EXPECT_LE(row.size(), 80u) << row;
   keys("y");
   ASSERT_TRUE(wait_for("Starfield Notes is installed.")) << screen();
   keys("Enter");

@@ -445,8 +445,12 @@ TEST_F(Uninstall, ABadLogChangesNothing) {
     EXPECT_EQ(r.out, std::string(t.message) + "\nNothing was changed.\n");
     EXPECT_EQ(drive_state(c.path), before);
   }
+  // Started where no log is, it names the directory that holds one.
   RunResult r = uninstall("C:\\");
-  EXPECT_EQ(r.out, "Could not open C:\\INSTALL.LOG.\nNothing was changed.\n");
+  EXPECT_EQ(r.out, "Could not open C:\\INSTALL.LOG.\nNothing was changed.\nC:\\APP holds an install.log: UNINSTAL C:\\APP\n");
+  fs::remove(c.file("APP/INSTALL.LOG"));
+  r = uninstall("C:\\");
+  EXPECT_NE(r.out.find("Give UNINSTAL the directory the product was installed to"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -52,6 +52,17 @@ TEST(LogReader, ASoundLogOfTwoRuns) {
   free_install_log(log);
 }
 
+// The directory as a script wrote it: a trailing or doubled backslash
+// names the same directory.
+TEST(LogReader, DestinationWrittenWithBackslashes) {
+  for (const char* line : {"DEFAULTDIR: C:\\APP\\\r\n", "DEFAULTDIR: C:\\\\APP\r\n"}) {
+    UninstallLog log;
+    ASSERT_EQ(parse(std::string(line) + "FILE: C:\\APP\\A.TXT\r\n", log), 0) << line << log.error.c_str();
+    EXPECT_STREQ(log.defaultDir.c_str(), "C:\\APP") << line;
+    free_install_log(log);
+  }
+}
+
 // Quotes inside copied texts are not escaped: every way of reading the
 // line is offered, those naming no sound file skipped.
 TEST(LogReader, EveryReadingOfACopiedText) {

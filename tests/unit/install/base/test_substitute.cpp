@@ -75,6 +75,36 @@ TEST_F(SubstituteTest, Table) {
   }
 }
 
+// Where a directory value ending in a backslash meets a name that starts
+// with one, the path gets one backslash; texts keep what they hold.
+TEST_F(SubstituteTest, PathsLoseADoubledBackslashAfterTheDrive) {
+  const struct {
+    const char* path;
+    const char* expect;
+  } cases[] = {
+      {"C:\\APP\\\\DATA", "C:\\APP\\DATA"},
+      {"C:\\APP\\\\\\DATA\\\\X.TXT", "C:\\APP\\DATA\\X.TXT"},
+      {"C:\\\\", "C:\\"},
+      {"C:\\APP\\", "C:\\APP\\"},
+      {"C:", "C:"},
+      {"SUB\\\\X.TXT", "SUB\\X.TXT"},
+      {"\\\\SERVER\\\\X", "\\\\SERVER\\X"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    char path[PATH_SIZE];
+    copy_text(path, sizeof path, c.path);
+    tidy_path(path);
+    EXPECT_STREQ(path, c.expect) << c.path;
+  }
+  reset_install_state();
+  g_state.dir2 = "C:\\DATA\\";
+  char path[PATH_SIZE] = "$DIR2$\\README.TXT";
+  substitute_path(path);
+  EXPECT_STREQ(path, "C:\\DATA\\README.TXT");
+  EXPECT_EQ(expand("path=$DIR2$"), "path=C:\\DATA\\");
+}
+
 TEST_F(SubstituteTest, TooLongEndsTheProgramWithItsMessage) {
   struct Case {
     const char* what;

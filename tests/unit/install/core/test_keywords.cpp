@@ -34,8 +34,10 @@ TEST_F(Keywords, TextAndNameValues) {
       {"INTROSCREEN logo.pcx 3\n", [&] { return s.introScreenFile.c_str(); }, "logo.pcx"},
       {"SCREENFILLCHAR \"\xB1\xB2\"\n", [&] { return s.screenFillText.c_str(); }, "\xB1\xB2"},
       {"DEFAULTDIR c:\n", [&] { return s.defaultDir.c_str(); }, "C:\\"},
-      {"DEFAULTDIR \"C:\\APP\\\"\n", [&] { return s.defaultDir.c_str(); }, "C:\\APP"},
-      {"DIR3 C:\\\\\n", [&] { return s.dir3.c_str(); }, "C:\\"},
+      // Kept as written, trailing backslashes and all.
+      {"DEFAULTDIR \"C:\\APP\\\"\n", [&] { return s.defaultDir.c_str(); }, "C:\\APP\\"},
+      {"DIR2 \"c:\\data\\\"\n", [&] { return s.dir2.c_str(); }, "C:\\DATA\\"},
+      {"DIR3 C:\\\\\n", [&] { return s.dir3.c_str(); }, "C:\\\\"},
       {"DEFAULTDIR \"c:\\my app\" NOASKDIR PROMPT=\"Where to?\"\n", [&] { return s.defaultDir.c_str(); },
        "C:\\MY APP"},
       {"DEFAULTDIR c:\\app PROMPT = \"Where to?\"\n", [&] { return s.defaultDirPrompt.c_str(); }, "Where to?"},
@@ -284,6 +286,8 @@ TEST_F(Keywords, ListsKeepScriptOrder) {
                  "RENAME a.* b.*\n"
                  "DELETE temp.$$$\n"
                  "DELETE \"*.bak\"\n"
+                 "DELETE \"\"\n"
+                 "DELETE\n"
                  "ADDTEXT \"SET X=1\" c:\\autoexec.bat \"SET PATH*\" REPLACE\n"
                  "ADDTEXT \"line\" \"C:\\CONFIG.SYS\" \"0\"\n")
                 .status,
@@ -303,6 +307,10 @@ TEST_F(Keywords, ListsKeepScriptOrder) {
   ASSERT_TRUE(s.deleteList && s.deleteList->next);
   EXPECT_STREQ(s.deleteList->text, "temp.$$$");
   EXPECT_STREQ(s.deleteList->next->text, "*.bak");
+  // No name is no script error; it deletes nothing.
+  ASSERT_TRUE(s.deleteList->next->next && s.deleteList->next->next->next);
+  EXPECT_STREQ(s.deleteList->next->next->text, "");
+  EXPECT_STREQ(s.deleteList->next->next->next->text, "");
 
   ASSERT_TRUE(s.addTextList && s.addTextList->next);
   const AddTextItem* a = s.addTextList;
@@ -379,7 +387,6 @@ TEST_F(Keywords, ScriptErrors) {
       {"ADDTEXT \"open\n", 1, "ADDTEXT \"open\n"},
       {"ADDTEXT \"x\" \"open\n", 1, "ADDTEXT \"x\" \"open\n"},
       {"ADDTEXT \"x\" f.txt \"open\n", 1, "ADDTEXT \"x\" f.txt \"open\n"},
-      {"DELETE\n", 1, "DELETE\n"},
       {"SCREENFILLCHAR \"\"\n", 1, "SCREENFILLCHAR \"\"\n"},
       {"SCREENFILLCHAR x\n", 1, "SCREENFILLCHAR x\n"},
       {"YESNOKEY j\n", 1, "YESNOKEY j\n"},

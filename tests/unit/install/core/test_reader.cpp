@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -61,7 +62,7 @@ TEST_F(Reader, Sections) {
   const InstallState& s = g_state;
   EXPECT_EQ(lines_of(s.firstScreen), (std::vector<std::string>{"  Welcome", "EscPrompt \"changed\" and shown", ""}));
   EXPECT_EQ(s.firstScreen.maxWidth, 29);
-  EXPECT_STRNE(prompt_text(PROMPT_ESC), "changed") << "a prompt name inside a section is text";
+  EXPECT_STREQ(prompt_text(PROMPT_ESC), "changed") << "a prompt name inside a section applies and is shown";
   EXPECT_EQ(lines_of(s.lastScreen), std::vector<std::string>{"Bye"});
   EXPECT_EQ(lines_of(s.exitMessage), std::vector<std::string>{"Cannot install here."});
   ASSERT_EQ(s.popMessageCount, 1);
@@ -78,7 +79,6 @@ TEST_F(Reader, SectionAndIfErrorsAtTheEndOfThePass) {
   } cases[] = {
       {"BEGINFIRSTSCREEN\nhello\n", 2},
       {"TITLE \"x\"\nIF DOSVER(<1)\nTITLE \"y\"\n", 3},
-      {"ENDGROUP\n", 1},
       {"IF $ASK1$ = \"y\"\nTITLE \"y\"\n", 2},
   };
   for (const auto& c : cases) {
@@ -89,8 +89,40 @@ TEST_F(Reader, SectionAndIfErrorsAtTheEndOfThePass) {
   }
 }
 
+// An end keyword with no section of its kind open closes nothing in the
+// counting pass; the keyword handler judges it on its own line.
+TEST_F(Reader, EndKeywordsWithNoSectionOpen) {
+  const struct {
+    const char* script;
+    int line;  // 0: no error
+    const char* text;
+  } cases[] = {
+      // "Exiting" ends the exit message, which is then empty.
+      {"EXITMESSAGE\nExiting now\nEXIT\n", 2, "Exiting now\n"},
+      {"TITLE \"x\"\nEXIT\n", 2, "EXIT\n"},
+      {"BEGINLASTSCREEN\nBye\nENDLASTSCREEN\nENDPOP\n", 4, "ENDPOP\n"},
+      // A group with no text is dropped, as an empty pair is.
+      {"ENDGROUP\nTITLE \"x\"\n", 0, ""},
+      // A second opener inside its own section is counted: unclosed.
+      {"EXITMESSAGE\nEXITMESSAGE\nBye\nEXIT\n", 4, ""},
+      {"BEGINGROUP\n1 Files [X]\nBEGINGROUP\nENDGROUP\n", 4, ""},
+  };
+  for (const auto& c : cases) {
+    fresh();
+    Outcome o = read(c.script);
+    if (c.line == 0) {
+      EXPECT_EQ(o.status, -1) << c.script << o.out;
+      continue;
+    }
+    EXPECT_EQ(o.status, 1) << c.script;
+    EXPECT_EQ(o.out, script_error_text(c.line, c.text)) << c.script;
+  }
+}
+
 // Lines that begin with another section's keywords are text: only the open
-// section's own end keyword closes it, in both passes.
+// section's own end keyword closes it, in both passes, and its own opener
+// counts in the first. A prompt name or
+// YESNOKEY there also applies in the first pass.
 TEST_F(Reader, KeywordLedTextLinesInsideSections) {
   const struct {
     const char* open;
@@ -112,18 +144,22 @@ TEST_F(Reader, KeywordLedTextLinesInsideSections) {
       "IF you like it",
       "ENDIF",
       "YESNOKEY O N",
-      "QuitPrompt \"not a prompt\"",
+      "QuitPrompt \"from a page\"",
   };
   for (const auto& sec : sections) {
     for (const char* text : texts) {
       if (starts_with_word(text, sec.close)) continue;
+      // A second opener of the open section counts: see the table above.
+      const std::string opener(sec.open, strcspn(sec.open, " "));
+      if (starts_with_word(text, opener.c_str()) && !isalnum((unsigned char)text[opener.size()])) continue;
       fresh();
       const bool group = strcmp(sec.close, "ENDGROUP") == 0;
       std::string script = std::string(sec.open) + "\n" + (group ? "1 Files [X]\n" : "") + text + "\n" + sec.close +
                            "\nFILE after.txt\n";
       Outcome o = read(script);
       ASSERT_EQ(o.status, -1) << script << o.out;
-      EXPECT_STRNE(prompt_text(PROMPT_QUIT), "not a prompt") << script;
+      EXPECT_EQ(strcmp(prompt_text(PROMPT_QUIT), "from a page") == 0, starts_with_word(text, "QuitPrompt")) << script;
+      EXPECT_EQ(g_state.yesKey, starts_with_word(text, "YESNOKEY") ? 'o' : 'y') << script;
       ASSERT_EQ(g_state.fileCount, 1) << script;
       const InstallState& s = g_state;
       const TextBlock* block = sec.close[3] == 'F'   ? &s.firstScreen
@@ -458,10 +494,10 @@ TEST_F(Reader, FirstPassKeywords) {
                  "ENDIF\n")
                 .status,
             -1);
-  // Inside the last screen they are text only.
-  EXPECT_EQ(g_state.yesKey, 'j');
+  // Inside the last screen they apply and are text as well.
+  EXPECT_EQ(g_state.yesKey, 'o');
   EXPECT_EQ(g_state.noKey, 'n');
-  EXPECT_STREQ(prompt_text(PROMPT_QUIT), "Do you wish to quit (y/n)?");
+  EXPECT_STREQ(prompt_text(PROMPT_QUIT), "Leave (o/n)?");
   EXPECT_STREQ(prompt_text(PROMPT_REBOOT), "");
   EXPECT_STREQ(prompt_text(PROMPT_CPU), "The program requires a processor no less than");
   EXPECT_EQ(lines_of(g_state.lastScreen),

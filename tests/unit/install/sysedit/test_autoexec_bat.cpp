@@ -180,16 +180,21 @@ TEST_F(AutoexecBat, DirectoryThatDoesNotFitIsReported) {
 }
 
 TEST_F(AutoexecBat, AskMode) {
-  // An added SHARE command is asked about and logged like any change.
-  for (const char* answer : {"y", "n"}) {
+  // An added SHARE command is logged, for the uninstaller, but is no change
+  // to ask about: alone it asks nothing (no key to answer with here); with
+  // another change a no takes it back too.
+  for (const char* answer : {"", "n"}) {
     SCOPED_TRACE(answer);
     boot();
     put(kBat, "WIN\n");
-    script("AUTOEXEC ASK SHARE=\"/F:2048\"\n");
+    bool alone = answer[0] == '\0';
+    script(alone ? "AUTOEXEC ASK SHARE=\"/F:2048\"\n" : "AUTOEXEC ASK SHARE=\"/F:2048\" ADD=\"X\"\n");
     keys(answer);
     ASSERT_EQ(run(edit_autoexec_bat), -1);
-    EXPECT_EQ(get(kBat), crlf(answer[0] == 'y' ? "C:\\DOS\\SHARE /F:2048\nWIN\n" : "WIN\n"));
-    EXPECT_EQ(log(), std::vector<std::string>{"AUTOEXEC: \"\", \"C:\\DOS\\SHARE /F:2048\""});
+    EXPECT_EQ(get(kBat), crlf(alone ? "C:\\DOS\\SHARE /F:2048\nWIN\n" : "WIN\n"));
+    std::vector<std::string> logged = {"AUTOEXEC: \"\", \"C:\\DOS\\SHARE /F:2048\""};
+    if (!alone) logged.insert(logged.begin(), "AUTOEXEC: \"\", \"X\"");
+    EXPECT_EQ(log(), logged);
   }
 
   for (const char* answer : {"y", "n"}) {

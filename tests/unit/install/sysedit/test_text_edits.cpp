@@ -348,8 +348,10 @@ TEST_F(TextEdits, Delete) {
   put_raw("C:\\APP\\GONE.CFG", "g");
   put_raw("C:\\APP\\SUB\\IN.TXT", "i");
   ASSERT_EQ(dos_set_attributes("C:\\APP\\SUB", DOS_ATTR_HIDDEN), 0);
-  script("DELETE \"C:\\X\\RO.TXT\"\nDELETE \"C:\\X\\*.TMP\"\nDELETE \"GONE.CFG\"\nDELETE \"SUB\"\n"
-         "DELETE \"NOTHERE.TXT\"\n");
+  put_raw("C:\\APP\\STAYS.TXT", "s");
+  // No name, as written or after substitution, names no file.
+  script("DELETE \"\"\nDELETE \"$ASK1$\"\nDELETE \"C:\\X\\RO.TXT\"\nDELETE \"C:\\X\\*.TMP\"\nDELETE \"GONE.CFG\"\n"
+         "DELETE \"SUB\"\nDELETE \"NOTHERE.TXT\"\n");
   ASSERT_EQ(run(apply_deletes), -1);
   EXPECT_FALSE(exists("C:\\X\\RO.TXT"));
   EXPECT_FALSE(exists("C:\\X\\A.TMP"));
@@ -357,6 +359,7 @@ TEST_F(TextEdits, Delete) {
   EXPECT_TRUE(exists("C:\\X\\KEEP.TXT"));
   EXPECT_TRUE(exists("C:\\X\\DIR.TMP\\IN.TXT"));
   EXPECT_FALSE(exists("C:\\APP\\GONE.CFG"));
+  EXPECT_TRUE(exists("C:\\APP\\STAYS.TXT"));
   // A directory named by DELETE is left alone, attributes and all.
   uint16_t attributes = 0;
   ASSERT_EQ(dos_get_attributes("C:\\APP\\SUB", &attributes), 0);

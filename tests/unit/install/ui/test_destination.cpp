@@ -179,9 +179,12 @@ TEST_F(DestinationTest, SequenceOfThreeDestinations) {
       {"variables, asked nothing", "C:\\$SYSTEM$", 3, "", 4, "", "C:\\GAME", "", "C:GAME", true},
       {"not declared", "C:\\QUIET", 4, "", 4, "", "C:\\QUIET", "", "C:QUIET", false},
       {"second directory", "C:\\APP", 3, "d:\\data", 1, "<Enter>", "C:\\APP", "D:\\DATA", "D:DATA", true},
-      {"built on a default with a trailing backslash", "C:\\APP\\", 3, "$DEFAULTDIR$\\DATA", 3, "", "C:\\APP",
+      // Only an asked DEFAULTDIR loses its trailing backslash here; the
+      // doubled one where two paths meet becomes one.
+      {"built on a default with a trailing backslash", "C:\\APP\\", 3, "$DEFAULTDIR$\\DATA", 3, "", "C:\\APP\\",
        "C:\\APP\\DATA", "C:APP/DATA", true},
-      {"typed trailing backslash dropped", "C:\\APP", 3, "d:\\data\\", 1, "<Enter>", "C:\\APP", "D:\\DATA", "D:DATA", true},
+      {"DIR2 keeps a typed trailing backslash", "C:\\APP", 3, "d:\\data\\", 1, "<Enter>", "C:\\APP", "D:\\DATA\\",
+       "D:DATA", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
