@@ -4,7 +4,8 @@
 // kind of files, and a script of 100 KB. Counts are exact; the times are
 // the emulated machine's (timer steps), the median of the rounds. Also the
 // host's instkit check of the same script. Exits 1 when a goal is missed.
-//   dos_calls_bench [ROUNDS]
+//   dos_calls_bench [ROUNDS [INSTALL.EXE]]   (another build of the installer
+//   to measure, an older one for instance)
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -165,6 +166,7 @@ int run(const std::vector<std::string>& argv) {
 
 int main(int argc, char** argv) {
   int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  const std::string installer = argc > 2 ? argv[2] : INSTALL_EXE;
   dostest::DosboxRig rig;
   const fs::path c = rig.drive();
   rig.add_file(COPY32_COM, "COPY32.COM");
@@ -204,7 +206,7 @@ int main(int argc, char** argv) {
     big += "; line " + std::to_string(i) + " of a long script, read and passed over in both passes\n";
   fs::create_directories(c / "S");
   write_text(c / "S" / "INSTALL.CFG", big);
-  rig.add_file(INSTALL_EXE, "S/INSTALL.EXE");
+  rig.add_file(installer, "S/INSTALL.EXE");
   double scriptKb = double(fs::file_size(c / "S" / "INSTALL.CFG")) / 1024;
 
   std::vector<std::string> lines = {"@echo off"};
@@ -214,13 +216,13 @@ int main(int argc, char** argv) {
   for (int r = 1; r <= rounds; ++r) {
     std::string round = "R" + std::to_string(r);
     fs::create_directories(c / round);
-    rig.add_file(INSTALL_EXE, round + "/INSTALL.EXE");
+    rig.add_file(installer, round + "/INSTALL.EXE");
     std::string script = "DEFAULTDIR C:\\" + round + "\\PI NOASKDRIVE NOASKDIR\n";
     for (int d = 1; d <= kDirectories; ++d)
       script += "FILE \"D" + std::to_string(d) + "\\*.*\" SOURCE=\"C:\\P\\D" + std::to_string(d) + "\"\n";
     write_text(c / round / "INSTALL.CFG", script);
     fs::create_directories(c / (round + "K"));
-    rig.add_file(INSTALL_EXE, round + "K/INSTALL.EXE");
+    rig.add_file(installer, round + "K/INSTALL.EXE");
     write_text(c / (round + "K") / "INSTALL.CFG",
                "DEFAULTDIR C:\\" + round + "\\KI NOASKDRIVE NOASKDIR\nFILE \"APP.PAK\" SOURCE=\"C:\\KP\"\n");
     counted("CP" + std::to_string(r), "C:\\COPY32.COM C:\\P C:\\" + round + "\\PC");
@@ -230,7 +232,7 @@ int main(int argc, char** argv) {
     // What every install costs, whatever it installs: its start, its
     // screens, its closing pause of a quarter second.
     fs::create_directories(c / (round + "F"));
-    rig.add_file(INSTALL_EXE, round + "F/INSTALL.EXE");
+    rig.add_file(installer, round + "F/INSTALL.EXE");
     write_text(c / (round + "F") / "INSTALL.CFG",
                "DEFAULTDIR C:\\" + round + "\\FI NOASKDRIVE NOASKDIR\nFILE \"F1.DAT\" SOURCE=\"C:\\P\\D1\"\n");
     counted("IF" + std::to_string(r), "C:\\" + round + "F\\INSTALL.EXE");
