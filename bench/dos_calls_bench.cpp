@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/dos/dosbox_rig.h"
+#include "tools/rig/dosbox_rig.h"
 
 namespace fs = std::filesystem;
 
@@ -167,9 +167,9 @@ int run(const std::vector<std::string>& argv) {
 int main(int argc, char** argv) {
   int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   const std::string installer = argc > 2 ? argv[2] : INSTALL_EXE;
-  dostest::DosboxRig rig;
-  const fs::path c = rig.drive();
-  rig.add_file(COPY32_COM, "COPY32.COM");
+  rig::DosboxRig box(rig::RigTools{RIG_COM, DOSBOX_PROGRAM, TIMEOUT_PROGRAM, 300});
+  const fs::path c = box.drive();
+  box.add_file(COPY32_COM, "COPY32.COM");
   fs::create_directories(c / "T");
   // No keys: a run that waits for one ends there with status 3.
   { std::ofstream(c / "K", std::ios::binary).write("\xFF\xFF", 2); }
@@ -206,23 +206,26 @@ int main(int argc, char** argv) {
     big += "; line " + std::to_string(i) + " of a long script, read and passed over in both passes\n";
   fs::create_directories(c / "S");
   write_text(c / "S" / "INSTALL.CFG", big);
-  rig.add_file(installer, "S/INSTALL.EXE");
+  box.add_file(installer, "S/INSTALL.EXE");
   double scriptKb = double(fs::file_size(c / "S" / "INSTALL.CFG")) / 1024;
 
   std::vector<std::string> lines = {"@echo off"};
   auto counted = [&](const std::string& name, const std::string& command) {
     lines.push_back("C:\\RIG.COM /T:C:\\T\\" + name + " C:\\K C:\\T\\SCREENS " + command + " > NUL");
   };
+  // Once through the files first, so that no round pays for a cold cache.
+  lines.push_back("C:\\COPY32.COM C:\\P C:\\WP > NUL");
+  lines.push_back("C:\\COPY32.COM C:\\KF C:\\WK > NUL");
   for (int r = 1; r <= rounds; ++r) {
     std::string round = "R" + std::to_string(r);
     fs::create_directories(c / round);
-    rig.add_file(installer, round + "/INSTALL.EXE");
+    box.add_file(installer, round + "/INSTALL.EXE");
     std::string script = "DEFAULTDIR C:\\" + round + "\\PI NOASKDRIVE NOASKDIR\n";
     for (int d = 1; d <= kDirectories; ++d)
       script += "FILE \"D" + std::to_string(d) + "\\*.*\" SOURCE=\"C:\\P\\D" + std::to_string(d) + "\"\n";
     write_text(c / round / "INSTALL.CFG", script);
     fs::create_directories(c / (round + "K"));
-    rig.add_file(installer, round + "K/INSTALL.EXE");
+    box.add_file(installer, round + "K/INSTALL.EXE");
     write_text(c / (round + "K") / "INSTALL.CFG",
                "DEFAULTDIR C:\\" + round + "\\KI NOASKDRIVE NOASKDIR\nFILE \"APP.PAK\" SOURCE=\"C:\\KP\"\n");
     counted("CP" + std::to_string(r), "C:\\COPY32.COM C:\\P C:\\" + round + "\\PC");
@@ -232,14 +235,14 @@ int main(int argc, char** argv) {
     // What every install costs, whatever it installs: its start, its
     // screens, its closing pause of a quarter second.
     fs::create_directories(c / (round + "F"));
-    rig.add_file(installer, round + "F/INSTALL.EXE");
+    box.add_file(installer, round + "F/INSTALL.EXE");
     write_text(c / (round + "F") / "INSTALL.CFG",
                "DEFAULTDIR C:\\" + round + "\\FI NOASKDRIVE NOASKDIR\nFILE \"F1.DAT\" SOURCE=\"C:\\P\\D1\"\n");
     counted("IF" + std::to_string(r), "C:\\" + round + "F\\INSTALL.EXE");
   }
   counted("IS", "C:\\S\\INSTALL.EXE");
   std::string log;
-  if (!rig.run_commands(lines, {"[cpu]", "cycles=max"}, &log)) {
+  if (!box.run_commands(lines, {"[cpu]", "cycles=max"}, &log)) {
     std::fprintf(stderr, "dos_calls_bench: DOSBox failed:\n%s\n", log.c_str());
     return 1;
   }

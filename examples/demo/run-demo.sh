@@ -23,8 +23,8 @@ cp -r "$here/c" "$scratch/"
 # spanning both (its first part cut after 3000 bytes). The layout counts
 # the DOS programs that go on a real diskette (stand-ins of their size in a
 # build tree without them); then the Linux builds, which dosrun runs, take
-# their places in the directories it writes beside the images. (dosrun
-# mounts directories.)
+# their places in the directories it writes beside the images (a debug or
+# sanitizer build would not fit a diskette image).
 dos_program() {
   if [ -f "$build/dos/$1" ]; then echo "$build/dos/$1"; else
     head -c "$2" /dev/zero >"$scratch/$1"; echo "$scratch/$1"; fi

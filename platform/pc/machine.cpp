@@ -57,9 +57,10 @@ bool valid_drive(const std::string& s, char& letter) {
   return letter >= 'A' && letter <= 'Z';
 }
 
-bool host_directory(const std::string& path) {
+// A directory or a disk image file.
+bool host_mountable(const std::string& path) {
   struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return stat(path.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || S_ISREG(st.st_mode));
 }
 
 std::string parse_mount(const std::string& letterText, const std::string& value, MountSpec& m) {
@@ -80,8 +81,8 @@ std::string parse_mount(const std::string& letterText, const std::string& value,
       long long v;
       if (!parse_int(opt.substr(5), v) || v < 0) return "--mount: bad free=" + opt.substr(5);
       m.freeBytes = v;
-    } else if (host_directory(rest)) {
-      break;  // the comma belongs to the directory's name
+    } else if (host_mountable(rest)) {
+      break;  // the comma belongs to the directory's or image's name
     } else {
       return "--mount: unknown option '" + opt + "' (options: label=NAME, ro, free=BYTES)";
     }

@@ -42,16 +42,12 @@ add_dos_com(memstat_com ${DOS_PROGRAMS}/MEMSTAT.COM
   ${CMAKE_CURRENT_SOURCE_DIR}/programs/memstat.cpp)
 add_dos_com(eatmem_com ${DOS_PROGRAMS}/EATMEM.COM
   ${CMAKE_CURRENT_SOURCE_DIR}/programs/eatmem.cpp)
-add_dos_com(rig_com ${DOS_PROGRAMS}/RIG.COM
-  ${CMAKE_CURRENT_SOURCE_DIR}/programs/rig_asm.S
-  ${CMAKE_CURRENT_SOURCE_DIR}/programs/rig.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/programs/rig_tally.cpp)
 
-# The host side: the rig's driver and the tests.
-add_executable(test_dos_runtime test_runtime_dosbox.cpp dosbox_rig.cpp)
-target_link_libraries(test_dos_runtime PRIVATE platform_pc GTest::gtest_main)
+# The tests, on the rig of tools/rig.
+add_executable(test_dos_runtime test_runtime_dosbox.cpp)
+target_link_libraries(test_dos_runtime PRIVATE dosbox_rig GTest::gtest_main)
 target_compile_definitions(test_dos_runtime PRIVATE
-  DXTEST_EXE="${DOS_PROGRAMS}/DXTEST.EXE" MEMSTAT_COM="${DOS_PROGRAMS}/MEMSTAT.COM" RIG_COM="${DOS_PROGRAMS}/RIG.COM"
+  DXTEST_EXE="${DOS_PROGRAMS}/DXTEST.EXE" MEMSTAT_COM="${DOS_PROGRAMS}/MEMSTAT.COM" RIG_COM="${RIG_COM}"
   EATMEM_COM="${DOS_PROGRAMS}/EATMEM.COM" DXV86_EXE="${DOS_PROGRAMS}/DXV86.EXE"
   DOSBOX_PROGRAM="${DOSBOX_PROGRAM}" TIMEOUT_PROGRAM="${TIMEOUT_PROGRAM}")
 add_dependencies(test_dos_runtime dxtest_exe dxv86_exe memstat_com rig_com eatmem_com)
@@ -78,17 +74,31 @@ add_dos_com(testsfx_com ${DOS_PROGRAMS}/TESTSFX.COM
 add_executable(testsfx_host programs/testsfx_host.cpp)
 target_include_directories(testsfx_host PRIVATE ${PROJECT_SOURCE_DIR})
 
-add_executable(test_dos_install test_install_both.cpp dosbox_rig.cpp)
-target_link_libraries(test_dos_install PRIVATE platform_pc GTest::gtest_main)
+add_executable(test_dos_install test_install_both.cpp)
+target_link_libraries(test_dos_install PRIVATE dosbox_rig GTest::gtest_main)
 target_compile_definitions(test_dos_install PRIVATE
   INSTALL_EXE="${INSTALL_EXE}" INSTALL_HOST="$<TARGET_FILE:install_exe>" DOSRUN="$<TARGET_FILE:dosrun>"
   UNINSTALL_EXE="${UNINSTALL_EXE}" UNINSTALL_HOST="$<TARGET_FILE:uninstall_exe>"
   INSTKIT="$<TARGET_FILE:instkit>" MEMSTAT_COM="${DOS_PROGRAMS}/MEMSTAT.COM"
   TESTSFX_COM="${DOS_PROGRAMS}/TESTSFX.COM" TESTSFX_HOST="$<TARGET_FILE:testsfx_host>"
-  RIG_COM="${DOS_PROGRAMS}/RIG.COM"
+  RIG_COM="${RIG_COM}"
   DOSBOX_PROGRAM="${DOSBOX_PROGRAM}" TIMEOUT_PROGRAM="${TIMEOUT_PROGRAM}")
 add_dependencies(test_dos_install install_dos install_exe uninstall_dos uninstall_exe dosrun instkit rig_com memstat_com testsfx_com testsfx_host)
 gtest_discover_tests(test_dos_install PROPERTIES LABELS dos TIMEOUT 300)
+
+# instkit try on the sample's diskette images, with its dosrun comparison.
+if(PKUNZIP_COM AND RIG_COM AND DISKSWAP_COM)
+  add_executable(test_instkit_try test_instkit_try.cpp)
+  target_link_libraries(test_instkit_try PRIVATE GTest::gtest_main)
+  target_compile_definitions(test_instkit_try PRIVATE
+    SOURCE_DIR="${PROJECT_SOURCE_DIR}" BUILD_DIR="${PROJECT_BINARY_DIR}" RIG_COM="${RIG_COM}"
+    INSTKIT="$<TARGET_FILE:instkit>" DOSRUN="$<TARGET_FILE:dosrun>"
+    INSTALL_HOST="$<TARGET_FILE:install_exe>" UNINSTALL_HOST="$<TARGET_FILE:uninstall_exe>"
+    STRIP_PROGRAM="${CMAKE_STRIP}" DOSBOX_PROGRAM="${DOSBOX_PROGRAM}")
+  add_dependencies(test_instkit_try install_dos uninstall_dos demounzip_com diskswap_com rig_com instkit dosrun
+                   install_exe uninstall_exe)
+  gtest_discover_tests(test_instkit_try PROPERTIES LABELS dos TIMEOUT 300)
+endif()
 
 add_test(NAME dos_install_has_no_x87
   COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${OBJDUMP_PROGRAM} -DIMAGE=${INSTALL_EXE}.elf

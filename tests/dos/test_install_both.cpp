@@ -467,35 +467,6 @@ std::string host_of_dos(const std::string& dosName) {
   return drive == 'C' ? rest : drive == 'B' ? "BDISK/" + rest : "";
 }
 
-// The last date the DOS program gave each file, from the rig's record of
-// its 5701h calls, carried through renames and lost on a new create or a
-// delete: host path below C: -> DOS date << 16 | time.
-std::map<std::string, uint32_t> dates_set(const std::string& record) {
-  std::map<std::string, uint32_t> out;
-  std::istringstream lines(record);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream words(line);
-    std::string kind, name, second, third;
-    words >> kind >> name >> second >> third;
-    std::string path = host_of_dos(name);
-    if (kind == "D") {
-      if (!path.empty()) out[path] = uint32_t(std::stoul(second, nullptr, 16) << 16 | std::stoul(third, nullptr, 16));
-    } else if (kind == "R") {
-      auto it = out.find(path);
-      std::string to = host_of_dos(second);
-      if (it != out.end()) {
-        uint32_t stamp = it->second;
-        out.erase(it);
-        if (!to.empty()) out[to] = stamp;
-      }
-    } else if (kind == "C" || kind == "X") {
-      out.erase(path);
-    }
-  }
-  return out;
-}
-
 // Every file on C: but the installation disk and the rig's own, with its
 // date in *dates.
 std::map<std::string, std::string> drive_files(const fs::path& drive, std::map<std::string, time_t>& dates) {
@@ -580,20 +551,8 @@ Outcome run_dosbox(const Scenario& s, const std::vector<std::string>& dosSetting
   o.screens = r.screens;
   o.log = r.dosboxOk ? "" : r.log;
   o.files = drive_files(rig.drive(), o.dates);
-  o.datesSet = dates_set(dostest::read_text(rig.drive() / "RIGDATES.TXT"));
+  o.datesSet = rig::dates_set(dostest::read_text(rig.drive() / "RIGDATES.TXT"), host_of_dos);
   return o;
-}
-
-std::vector<std::string> split_screens(const std::string& text) {
-  std::vector<std::string> out;
-  size_t at = 0;
-  while ((at = text.find("=== screen ", at)) != std::string::npos) {
-    size_t next = text.find("=== screen ", at + 1);
-    out.push_back(text.substr(at, next == std::string::npos ? std::string::npos : next - at));
-    at = next;
-    if (next == std::string::npos) break;
-  }
-  return out;
 }
 
 // A scratch directory for dosrun with the scenario's C: drive as c/.
@@ -628,7 +587,7 @@ Outcome run_dosrun(const Scenario& s) {
   o.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
   o.output = dostest::read_text(dir / "out.txt");
   o.log = dostest::read_text(dir / "err.txt");
-  o.screens = split_screens(dostest::read_text(dir / "screens.txt"));
+  o.screens = rig::split_screens(dostest::read_text(dir / "screens.txt"));
   o.files = drive_files(drive, o.dates);
   std::error_code ec;
   fs::remove_all(dir, ec);
@@ -642,16 +601,6 @@ std::string unix_lines(std::string text) {
   return text;
 }
 
-// The first line where two snapshots differ, both ways, or "".
-std::string first_difference(const std::string& a, const std::string& b) {
-  std::istringstream x(a), y(b);
-  std::string l, m;
-  for (int n = 1;; ++n) {
-    bool more = bool(std::getline(x, l)), more2 = bool(std::getline(y, m));
-    if (!more && !more2) return "";
-    if (l != m || more != more2) return "line " + std::to_string(n) + ":\n  dosbox: " + l + "\n  dosrun: " + m;
-  }
-}
 
 std::string file_summary(const std::map<std::string, std::string>& files) {
   std::string out;
@@ -661,15 +610,6 @@ std::string file_summary(const std::map<std::string, std::string>& files) {
 
 // A snapshot's head and text rows without the attributes.
 std::string glyphs(const std::string& screen) { return screen.substr(0, screen.find("--- attributes")); }
-
-// A graphics mode's snapshot: the mode and the cursor, not its shape (DOSBox's
-// BIOS keeps the shape across a graphics mode set, the emulated PC's sets
-// 0607h) nor the text memory (which means nothing in a graphics mode; the
-// rig copies it, dosrun leaves it blank).
-std::string graphics_head(const std::string& head) {
-  size_t at = head.find(" shape=");
-  return at == std::string::npos ? head : head.substr(0, at) + head.substr(at + 12);
-}
 
 class InstallOnBothMachines : public testing::TestWithParam<Scenario> {};
 
@@ -683,15 +623,8 @@ TEST_P(InstallOnBothMachines, GivesTheSameResults) {
                                     << (dos.screens.empty() ? "" : glyphs(dos.screens.back()));
   EXPECT_EQ(unix_lines(dos.output), s.handleOneEcho + emu.output);
   ASSERT_EQ(dos.screens.size(), emu.screens.size());
-  for (size_t i = 0; i < dos.screens.size(); ++i) {
-    std::string head = dos.screens[i].substr(0, dos.screens[i].find('\n'));
-    bool text = head.find(" mode=03") != std::string::npos || head.find(" mode=07") != std::string::npos;
-    if (text)
-      EXPECT_EQ(first_difference(dos.screens[i], emu.screens[i]), "") << "screen " << i + 1;
-    else
-      EXPECT_EQ(graphics_head(head), graphics_head(emu.screens[i].substr(0, emu.screens[i].find('\n'))))
-          << "screen " << i + 1;
-  }
+  for (size_t i = 0; i < dos.screens.size(); ++i)
+    EXPECT_EQ(rig::screen_difference(dos.screens[i], emu.screens[i]), "") << "screen " << i + 1;
   // Dates: DOSBox 0.74 answers INT 21h 5701h without keeping the date on
   // a mounted host directory, so a file the program dated must carry, on
   // the emulated PC, the date the rig saw it ask for. Any other file (the
@@ -838,7 +771,7 @@ RoundTrip round_trip_dosrun(const Scenario& s) {
   t.before = drive_tree(drive);
   t.installStatus = dosrun_status(dir, drive, "'C:\\DISK\\INSTALL.EXE'", s.keys);
   t.uninstallStatus = dosrun_status(dir, drive, "'C:\\DISK\\UNINSTAL.EXE' 'C:\\APP'", kUninstallKeys);
-  t.screens = split_screens(dostest::read_text(dir / "screens.txt"));
+  t.screens = rig::split_screens(dostest::read_text(dir / "screens.txt"));
   t.log = dostest::read_text(dir / "err.txt");
   t.after = drive_tree(drive);
   std::error_code ec;
@@ -868,7 +801,7 @@ TEST(UninstallUnderDosbox, PutsTheDriveBackAsOnTheEmulatedPC) {
   }
   ASSERT_EQ(dos.screens.size(), emu.screens.size());
   for (size_t i = 0; i < dos.screens.size(); ++i)
-    EXPECT_EQ(first_difference(dos.screens[i], emu.screens[i]), "") << "screen " << i + 1;
+    EXPECT_EQ(rig::first_difference(dos.screens[i], emu.screens[i]), "") << "screen " << i + 1;
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, InstallOnBothMachines, testing::ValuesIn(kScenarios),

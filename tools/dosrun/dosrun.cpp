@@ -2,6 +2,7 @@
 // options, finds the host file behind the program's DOS path through the
 // mounts, and replaces itself with that program, the machine description in
 // DOSPC.
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,10 +16,13 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/pc/dos/fat_image.h"
 #include "platform/pc/keyboard/key_script.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/vga/vga_card.h"
 #include "platform/pc/video/font.h"
+
+extern char** environ;
 
 namespace {
 
@@ -29,6 +33,11 @@ const char kUsage[] =
     "  --mount L PATH[,label=NAME][,ro][,free=BYTES]\n"
     "                       mount a host directory as drive L; repeating a floppy\n"
     "                       drive adds the next disk of its set\n"
+    "  --mount L IMAGE[,ro] mount a FAT12/FAT16 disk image file (a diskette of\n"
+    "                       360 KB to 2.88 MB, or a hard disk: its first FAT\n"
+    "                       partition, or the whole image without a table);\n"
+    "                       its label and free space are its own; images and\n"
+    "                       directories mix in a set\n"
     "  --empty L            drive L exists with no disk inserted\n"
     "  --machine KEY=VALUE  cpu=8086|286|386|486, dos=MAJOR.MINOR,\n"
     "                       adapter=mda|cga|ega|vga|mcga|hercules, mono,\n"
@@ -138,8 +147,28 @@ void check_actions(const pc::Description& d, const std::vector<pc::KeyItem>& ite
 }
 
 void check_files(pc::Description& d) {
+  // Each drive keeps what it read of its image: two drives on one image
+  // would write over each other.
+  std::vector<std::pair<std::string, char>> images;
   for (auto& m : d.mounts) {
-    if (!is_directory(m.path)) usage_error(std::string("--mount ") + m.letter + ": " + m.path + " is not a directory");
+    std::string what = std::string("--mount ") + m.letter + ": " + m.path;
+    struct stat st;
+    if (stat(m.path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      if (!m.label.empty()) usage_error(what + ": an image has its own volume label (no label=)");
+      if (m.freeBytes >= 0) usage_error(what + ": an image has its own free space (no free=)");
+      if (access(m.path.c_str(), m.readOnly ? R_OK : R_OK | W_OK) != 0)
+        usage_error(what + ": " + std::strerror(errno) + (m.readOnly ? "" : " (,ro mounts it read-only)"));
+      std::string err;
+      if (!pc::fat::Image::open(m.path, true, err)) usage_error("--mount " + std::string(1, m.letter) + ": " + err);
+      char real[PATH_MAX];
+      std::string key = realpath(m.path.c_str(), real) ? real : m.path;
+      for (const auto& [other, letter] : images)
+        if (other == key && letter != m.letter)
+          usage_error(what + ": also mounted on " + letter + ": (an image goes in one drive)");
+      images.emplace_back(key, m.letter);
+    } else if (!is_directory(m.path)) {
+      usage_error(what + " is neither a directory nor a disk image");
+    }
     char real[PATH_MAX];
     if (realpath(m.path.c_str(), real)) m.path = real;
   }
@@ -206,8 +235,25 @@ std::string normalize_dos_path(const pc::Description& d, const std::string& path
   return out;
 }
 
+// The bytes of a file, read through the PC's DOS (the program on an image).
+std::string read_dos_file(const std::string& dosPath, bool& found) {
+  std::string bytes;
+  int16_t h;
+  found = dos_open(dosPath.c_str(), DOS_OPEN_READ, &h) == 0;
+  if (!found) return bytes;
+  char buf[32768];
+  uint16_t n = 0;
+  while (dos_read(h, buf, sizeof buf, &n) == 0 && n > 0) bytes.append(buf, n);
+  dos_close(h);
+  return bytes;
+}
+
+// A program on an image: its bytes, to be started from memory.
+std::string image;
+
 // The host file behind the DOS path, found by the PC's own drives (8.3
-// names, case-insensitive lookup, nothing outside the drive).
+// names, case-insensitive lookup, nothing outside the drive); "" for a
+// program on an image, whose bytes are then in `image`.
 std::string resolve_program(const pc::Description& d, const std::string& dosPath, const std::vector<std::string>& parts) {
   char drive = dosPath[0];
   bool hasDisk = false;
@@ -226,15 +272,26 @@ std::string resolve_program(const pc::Description& d, const std::string& dosPath
   quiet.keysFile.clear();
   std::string host;
   bool cdFound = true;
+  bool fromImage = false, found = false;
+  for (const auto& m : d.mounts)
+    if (m.letter == drive && !is_directory(m.path)) fromImage = true;
   {
     pc::Machine m(quiet);
     pc::set_current(&m);
-    host = pc::host_path_of(m, dosPath.c_str());
+    if (fromImage) image = read_dos_file(dosPath, found);
+    else host = pc::host_path_of(m, dosPath.c_str());
     // The start directory must be there (the root of an empty drive will do).
     if (d.cd.size() > 3 || (d.cd.size() == 3 && d.cd[2] != '\\')) cdFound = dos_chdir(d.cd.c_str()) == 0;
     pc::set_current(nullptr);
   }
   if (!cdFound) usage_error("--cd: " + d.cd + " is not a directory");
+  if (fromImage) {
+    if (!found) usage_error("PROGRAM " + dosPath + ": file not found");
+    if (image.compare(0, 4, "\x7f" "ELF") != 0)
+      usage_error("PROGRAM " + dosPath + ": a DOS program; dosrun runs the Linux build (build/bin/install "
+                  "copied onto the image as " + parts.back() + ")");
+    return "";
+  }
   if (host.empty()) usage_error("PROGRAM " + dosPath + ": file not found");
   struct stat st;
   if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(host.c_str(), X_OK) != 0)
@@ -270,10 +327,20 @@ int main(int argc, char** argv) {
   std::string spec = pc::serialize(d);
   if (setenv("DOSPC", spec.c_str(), 1) != 0) usage_error("cannot set DOSPC");
   std::vector<char*> args;
-  args.push_back(d.hostProgram.data());
+  std::string argv0 = d.hostProgram.empty() ? parts.back() : d.hostProgram;
+  args.push_back(argv0.data());
   for (int i = rest + 1; i < argc; ++i) args.push_back(argv[i]);
   args.push_back(nullptr);
-  execv(d.hostProgram.c_str(), args.data());
-  std::fprintf(stderr, "dosrun: cannot start %s: %s\n", d.hostProgram.c_str(), std::strerror(errno));
+  if (d.hostProgram.empty()) {
+    // A program on an image runs from an anonymous copy, which goes away
+    // with it.
+    int fd = memfd_create(parts.back().c_str(), MFD_CLOEXEC);
+    if (fd < 0 || write(fd, image.data(), image.size()) != ssize_t(image.size()))
+      usage_error(std::string("cannot copy the program out of its image: ") + std::strerror(errno));
+    fexecve(fd, args.data(), environ);
+  } else {
+    execv(d.hostProgram.c_str(), args.data());
+  }
+  std::fprintf(stderr, "dosrun: cannot start %s: %s\n", argv0.c_str(), std::strerror(errno));
   return 2;
 }

@@ -20,6 +20,7 @@
 #include "tools/kit/package_commands.h"
 #include "tools/kit/package_tool.h"
 #include "tools/kit/store_image.h"
+#include "tools/kit/try_command.h"
 
 namespace kit {
 
@@ -66,6 +67,30 @@ Store read_store(const std::vector<uint8_t>& image) {
   return s;
 }
 
+bool append_store(std::vector<uint8_t>& program, Store& store, std::string& err) {
+  std::vector<uint8_t>& out = program;
+  int64_t total = int64_t(out.size()) + STORE_TRAILER_SIZE;
+  for (const StoreMember& m : store.members) total += STORE_ENTRY_SIZE + int64_t(m.data.size());
+  if (total > INT32_MAX) {
+    err = "the store would pass 2 GB; offsets must fit 32 bits";
+    return false;
+  }
+  int32_t first = store.members.empty() ? 0 : int32_t(out.size());
+  for (size_t k = 0; k < store.members.size(); ++k) {
+    StoreMember& m = store.members[k];
+    int64_t at = int64_t(out.size());
+    m.entry.next = k + 1 < store.members.size() ? int32_t(at + STORE_ENTRY_SIZE + int64_t(m.data.size())) : 0;
+    uint8_t bytes[STORE_ENTRY_SIZE];
+    store_format_entry(m.entry, bytes);
+    out.insert(out.end(), bytes, bytes + STORE_ENTRY_SIZE);
+    out.insert(out.end(), m.data.begin(), m.data.end());
+  }
+  uint8_t trailer[STORE_TRAILER_SIZE];
+  store_format_trailer(StoreTrailer{first, store.spare}, trailer);
+  out.insert(out.end(), trailer, trailer + STORE_TRAILER_SIZE);
+  return true;
+}
+
 }  // namespace kit
 
 namespace {
@@ -87,6 +112,7 @@ const char kOverview[] =
     "  list     lists a package's members, also across parts on other disks\n"
     "  extract  unpacks a package on Linux\n"
     "  store    appends files to the installer's executable (add) or lists them (list)\n"
+    "  try      runs the installer from the diskette images under DOSBox with a key script\n"
     "\n"
     "instkit COMMAND --help tells more about each.\n"
     "\n"
@@ -253,22 +279,7 @@ int store_add(int argc, char** argv) {
   }
 
   std::vector<uint8_t> out(image.begin(), image.begin() + store.programLength);
-  int64_t total = int64_t(out.size()) + STORE_TRAILER_SIZE;
-  for (const Member& m : store.members) total += STORE_ENTRY_SIZE + int64_t(m.data.size());
-  if (total > INT32_MAX) return fail("the store would pass 2 GB; offsets must fit 32 bits");
-  int32_t first = store.members.empty() ? 0 : int32_t(out.size());
-  for (size_t k = 0; k < store.members.size(); ++k) {
-    Member& m = store.members[k];
-    int64_t at = int64_t(out.size());
-    m.entry.next = k + 1 < store.members.size() ? int32_t(at + STORE_ENTRY_SIZE + int64_t(m.data.size())) : 0;
-    uint8_t bytes[STORE_ENTRY_SIZE];
-    store_format_entry(m.entry, bytes);
-    out.insert(out.end(), bytes, bytes + STORE_ENTRY_SIZE);
-    out.insert(out.end(), m.data.begin(), m.data.end());
-  }
-  uint8_t trailer[STORE_TRAILER_SIZE];
-  store_format_trailer(StoreTrailer{first, store.spare}, trailer);
-  out.insert(out.end(), trailer, trailer + STORE_TRAILER_SIZE);
+  if (!kit::append_store(out, store, err)) return fail(err);
   if (!write_file(output, out, mode, err)) return fail(err);
   return 0;
 }
@@ -314,6 +325,7 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "pack") == 0) return kit::pack_command(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "list") == 0) return kit::list_command(argc - 2, argv + 2);
   if (argc >= 2 && std::strcmp(argv[1], "extract") == 0) return kit::extract_command(argc - 2, argv + 2);
+  if (argc >= 2 && std::strcmp(argv[1], "try") == 0) return kit::try_command(argc - 2, argv + 2);
   if (argc < 3) return usage("missing command");
   if (std::strcmp(argv[1], "store") != 0) return usage((std::string("unknown command ") + argv[1]).c_str());
   if (std::strcmp(argv[2], "add") == 0) return store_add(argc - 3, argv + 3);

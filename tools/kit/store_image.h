@@ -23,5 +23,9 @@ struct Store {
 
 // Reads the store of an executable image; stops at the first damaged entry.
 Store read_store(const std::vector<uint8_t>& image);
+// Appends the store's members and trailer to the program's bytes (the
+// members' chain offsets set for where they land); false with err when the
+// offsets would not fit.
+bool append_store(std::vector<uint8_t>& program, Store& store, std::string& err);
 
 }  // namespace kit

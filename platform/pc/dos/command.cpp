@@ -26,6 +26,7 @@
 #include "platform/dos.h"
 #include "platform/pc/dos/adapters/adapters.h"
 #include "platform/pc/dos/dos_state.h"
+#include "platform/pc/dos/volume.h"
 #include "platform/pc/machine.h"
 
 extern char** environ;
@@ -163,7 +164,16 @@ bool try_program(Machine& m, const std::string& dosPath, std::string& host) {
   if (parse_path(s, dosPath.c_str(), false, p) != 0 || p.parts.empty()) return false;
   Drive& d = s.drives[p.drive];
   if (d.inserted < 0) return false;
-  const std::string* root = disk_root(d.disks[d.inserted]);
+  Disk& disk = d.disks[d.inserted];
+  if (disk.image) {
+    // A program on an image runs from a host copy.
+    Volume* v = volume_of(s, disk);
+    VolumeEntry e;
+    if (!v->ready() || v->stat(p, e) != 0 || (e.attributes & DOS_ATTR_DIRECTORY)) return false;
+    host = v->host_file(p);
+    return !host.empty();
+  }
+  const std::string* root = disk_root(disk);
   HostEntry e;
   if (!root || resolve(s, *root, p, p.parts.size(), e) != 0 || !S_ISREG(e.st.st_mode)) return false;
   host = e.hostPath;
@@ -594,7 +604,9 @@ int dos_run_command(const char* commandLine) {
   const char* line = commandLine ? commandLine : "";
   m.trace_line("run %s", line);
   int status = pc::interpret(m, line);
-  // The command may have changed any directory behind this layer's back.
+  // The command may have changed any directory or image behind this
+  // layer's back.
   pc::dos::forget_host_state(*m.dos);
+  pc::dos::forget_volumes(*m.dos);
   return status;
 }

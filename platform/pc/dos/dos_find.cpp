@@ -5,6 +5,7 @@
 
 #include "platform/dos.h"
 #include "platform/pc/dos/dos_state.h"
+#include "platform/pc/dos/volume.h"
 #include "platform/pc/machine.h"
 
 using namespace pc::dos;
@@ -37,28 +38,16 @@ void fill(DosFind* f, const pc::DirEntry& e) {
   put64(f->reserved + kIdentityAt + 8, e.inode);
 }
 
-pc::DirEntry make_entry(const std::string& name, uint8_t attributes, const struct stat& st) {
+pc::DirEntry make_entry(const VolumeEntry& v) {
   pc::DirEntry d;
-  size_t n = name.size() < 12 ? name.size() : 12;
-  std::memcpy(d.name, name.data(), n);
-  d.name[n] = 0;
-  d.attributes = attributes;
-  pack_time(int64_t(st.st_mtime), &d.date, &d.time);
-  d.device = uint64_t(st.st_dev);
-  d.inode = uint64_t(st.st_ino);
-  d.size = S_ISDIR(st.st_mode) ? 0
-         : st.st_size > int64_t(0xFFFFFFFF) ? 0xFFFFFFFFu : uint32_t(st.st_size);
+  std::memcpy(d.name, v.name.data(), v.name.size() < 12 ? v.name.size() : 12);
+  d.attributes = v.attributes;
+  d.date = v.date;
+  d.time = v.time;
+  d.size = v.size;
+  d.device = v.device;
+  d.inode = v.inode;
   return d;
-}
-
-// A label of more than 8 characters comes back as name and extension.
-std::string label_as_name(const std::string& label, char fcb[11]) {
-  std::memset(fcb, ' ', 11);
-  std::memcpy(fcb, label.data(), label.size() < 11 ? label.size() : 11);
-  std::string base(fcb, 8), ext(fcb + 8, 3);
-  while (!base.empty() && base.back() == ' ') base.pop_back();
-  while (!ext.empty() && ext.back() == ' ') ext.pop_back();
-  return ext.empty() ? base : base + "." + ext;
 }
 
 int find_first(const char* pattern, uint16_t attributes, DosFind* find, bool directoriesOnly) {
@@ -72,51 +61,31 @@ int find_first(const char* pattern, uint16_t attributes, DosFind* find, bool dir
   pc::Disk* disk = nullptr;
   err = drive_ready(m, p.drive, false, &disk);
   if (err) return err;
-  const std::string* root = disk_root(*disk);
-  if (!root) return 21;
+  Volume* volume = volume_of(s, *disk);
+  if (!volume->ready()) return 21;
   if (p.parts.empty() || p.trailingSeparator) return 18;
-  size_t dirCount = p.parts.size() - 1;
-  HostEntry dir;
-  if (resolve(s, *root, p, dirCount, dir) != 0 || !S_ISDIR(dir.st.st_mode)) return 3;
   char pf[11];
   pattern_to_fcb(p.parts.back(), pf);
+  std::vector<VolumeEntry> entries;
+  if (volume->list(p, pf, directoriesOnly, entries) != 0) return 3;
 
   std::vector<pc::DirEntry> found;
-  bool isRoot = dirCount == 0;
-  if ((attributes & DOS_ATTR_VOLUME) && isRoot && !disk->label.empty()) {
-    char lf[11];
-    std::string name = label_as_name(disk->label, lf);
-    if (fcb_match(pf, lf)) found.push_back(make_entry(name, DOS_ATTR_VOLUME, dir.st));
-  }
-  if (attributes != DOS_ATTR_VOLUME) {
-    // An entry is found when each of its hidden, system and directory bits
-    // is asked for; read-only and archive never matter.
-    const uint8_t special = DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_DIRECTORY;
-    if (!isRoot && (attributes & DOS_ATTR_DIRECTORY)) {
-      for (const char* dots : {".", ".."}) {
-        char nf[11];
-        name_to_fcb(dots, nf);
-        if (fcb_match(pf, nf)) found.push_back(make_entry(dots, DOS_ATTR_DIRECTORY, dir.st));
-      }
+  // An entry is found when each of its hidden, system and directory bits
+  // is asked for; read-only and archive never matter.
+  const uint8_t special = DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_DIRECTORY;
+  for (const VolumeEntry& e : entries) {
+    if (e.attributes & DOS_ATTR_VOLUME) {
+      if (attributes & DOS_ATTR_VOLUME) found.push_back(make_entry(e));
+      continue;
     }
-    std::string key(1, char('A' + p.drive));
-    key += ':';
-    key += join_parts(p.parts, dirCount);
-    if (dirCount) key += '\\';
-    size_t keyBase = key.size();
-    for (const HostEntry& e : list_directory(s, *root, dir.hostPath, pf, directoriesOnly)) {
-      if (directoriesOnly && !S_ISDIR(e.st.st_mode)) continue;
-      uint8_t a = dos_attributes(s, e);
-      if (a & special & ~attributes) continue;
-      // A walk of the tree goes into the directories it finds next: they
-      // need not be walked to again from the root.
-      if (S_ISDIR(e.st.st_mode) && e.entryPath == e.hostPath) {
-        key.resize(keyBase);
-        key += e.dosName;
-        remember_directory(s, key, e);
-      }
-      found.push_back(make_entry(e.dosName, a, e.st));
+    if (attributes == DOS_ATTR_VOLUME) continue;
+    if (e.name == "." || e.name == "..") {
+      if (attributes & DOS_ATTR_DIRECTORY) found.push_back(make_entry(e));
+      continue;
     }
+    if (directoriesOnly && !(e.attributes & DOS_ATTR_DIRECTORY)) continue;
+    if (e.attributes & special & ~attributes) continue;
+    found.push_back(make_entry(e));
   }
   if (found.empty()) return 18;
 

@@ -10,6 +10,7 @@
 #include "platform/dos.h"
 #include "platform/interrupts.h"
 #include "platform/pc/dos/dos_state.h"
+#include "platform/pc/dos/volume.h"
 #include "platform/pc/machine.h"
 
 namespace pc {
@@ -86,7 +87,10 @@ void change_disk(Machine& m, int idx, int inserted) {
   Drive& d = m.dos->drives[idx];
   d.inserted = inserted;
   d.cwd.clear();
-  for (Disk& disk : d.disks) disk.rootChecked = false;
+  for (Disk& disk : d.disks) {
+    disk.rootChecked = false;
+    if (disk.volume) disk.volume->forget();
+  }
   dos::forget_host_state(*m.dos);
   m.trace_line("disk %c %d", char('A' + idx), inserted + 1);
 }
@@ -100,8 +104,7 @@ Drive* floppy(Machine& m, char letter) {
 }  // namespace
 
 DosState::~DosState() {
-  for (OpenFile& f : handles)
-    if (f.kind == HandleKind::File && f.fd >= 0) ::close(f.fd);
+  for (OpenFile& f : handles) f = OpenFile();
   dos::forget_host_state(*this);
 }
 
@@ -120,6 +123,8 @@ void init_dos(Machine& m) {
     disk.freeBytes = ms.freeBytes < 0 ? -1 : ms.freeBytes;
     disk.totalBytes = disk.freeBytes;
     disk.createOnUse = ms.createOnUse;
+    struct stat st;
+    disk.image = !ms.path.empty() && ::stat(ms.path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     Drive& d = s.drives[idx];
     d.present = true;
     // A floppy's mounts make up its disk set; for a fixed drive the last
@@ -135,6 +140,10 @@ void init_dos(Machine& m) {
   }
   for (int i = 0; i < 26; ++i)
     s.drives[i].inserted = s.drives[i].disks.empty() || startEmpty[i] ? -1 : 0;
+  // An image's label is its own: read now, for the machine menu too.
+  for (Drive& d : s.drives)
+    for (Disk& disk : d.disks)
+      if (disk.image) dos::volume_of(s, disk)->ready();
 
   // A: when it exists, else the drive of the first mount.
   s.currentDrive = 0;
@@ -152,10 +161,9 @@ void init_dos(Machine& m) {
       s.currentDrive = uint8_t(idx);
       Drive& d = s.drives[idx];
       dos::DosPath p;
-      dos::HostEntry e;
-      const std::string* root = d.inserted >= 0 ? dos::disk_root(d.disks[d.inserted]) : nullptr;
-      if (root && dos::parse_path(s, desc.cd.c_str(), false, p) == 0 &&
-          dos::resolve(s, *root, p, p.parts.size(), e) == 0 && S_ISDIR(e.st.st_mode)) {
+      dos::Volume* v = d.inserted >= 0 ? dos::volume_of(s, d.disks[d.inserted]) : nullptr;
+      if (v && v->ready() && dos::parse_path(s, desc.cd.c_str(), false, p) == 0 &&
+          v->find_directory(p, p.parts.size()) == 0) {
         std::string cwd = dos::join_parts(p.parts, p.parts.size());
         if (cwd.size() <= 63) d.cwd = cwd;
       }
@@ -209,10 +217,8 @@ std::string host_path(Machine& m, const char* dosPath) {
   if (parse_path(s, dosPath, false, p) != 0) return "";
   Drive& d = s.drives[p.drive];
   if (d.inserted < 0) return "";
-  const std::string* root = disk_root(d.disks[d.inserted]);
-  HostEntry e;
-  if (!root || resolve(s, *root, p, p.parts.size(), e) != 0) return "";
-  return e.hostPath;
+  Volume* v = volume_of(s, d.disks[d.inserted]);
+  return v->ready() ? v->host_file(p) : "";
 }
 
 }  // namespace dos

@@ -184,4 +184,13 @@ int parse_path(const DosState& s, const char* path, bool allowWildcards, DosPath
   return 0;
 }
 
+std::string label_as_name(const std::string& label, char fcb[11]) {
+  std::memset(fcb, ' ', 11);
+  std::memcpy(fcb, label.data(), label.size() < 11 ? label.size() : 11);
+  std::string base(fcb, 8), ext(fcb + 8, 3);
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  while (!ext.empty() && ext.back() == ' ') ext.pop_back();
+  return ext.empty() ? base : base + "." + ext;
+}
+
 }  // namespace pc::dos

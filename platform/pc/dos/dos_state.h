@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,16 +17,22 @@
 namespace pc {
 
 struct Machine;
+namespace dos {
+class Volume;
+class VolumeFile;
+}  // namespace dos
 
 struct Disk {
   std::string mountPath;   // host directory as given; empty = "no disk"
   std::string root;        // its canonical path, found on first use
-  std::string label;       // upper case, at most 11 characters; empty = none
+  std::string label;       // upper case, at most 11 characters; empty = none (an image's: read from it)
   bool readOnly = false;
   int64_t freeBytes = -1;  // what is left of a free= figure; -1 = ask the host
   int64_t totalBytes = -1; // the free= figure as mounted
   bool createOnUse = false; // mountPath is made on first use when missing
   bool rootChecked = false;  // root seen to be a directory since the disk went in
+  bool image = false;        // mountPath is a FAT image file, not a directory
+  std::shared_ptr<dos::Volume> volume;  // where the bytes live, made on first use
 };
 
 struct Drive {
@@ -39,14 +46,10 @@ enum class HandleKind : uint8_t { Free, File, Null, Console };
 
 struct OpenFile {
   HandleKind kind = HandleKind::Free;
-  int fd = -1;
   int access = DOS_OPEN_READ;
-  bool diskWritable = true;   // false on a write-protected disk: fd is read-only
+  bool diskWritable = true;   // false on a write-protected disk: the file is read-only
   int drive = 0, disk = 0;    // where it was opened, to notice a disk change
-  std::string hostPath;       // for the archive bit after a write
-  bool written = false;       // archive bit already set for this handle
-  bool timeSet = false;       // date/time given with 5701h, applied again at close
-  uint16_t date = 0, time = 0;
+  std::unique_ptr<dos::VolumeFile> file;  // for HandleKind::File
 };
 
 struct DirEntry {
@@ -145,6 +148,9 @@ bool host_name_to_dos(const char* hostName, std::string& out);
 // 11-character blank-padded forms and DOS wildcard matching.
 void name_to_fcb(const std::string& name, char fcb[11]);
 void pattern_to_fcb(const std::string& pattern, char fcb[11]);
+// A volume label as find-first reports it: more than 8 characters come back
+// as name and extension. fcb gets its 11-character form.
+std::string label_as_name(const std::string& label, char fcb[11]);
 bool fcb_match(const char pattern[11], const char name[11]);
 // Splits and canonicalises a path against the drive's current directory.
 // The last component may hold wildcards when allowWildcards is set.
@@ -201,8 +207,9 @@ int errno_to_dos(int err);
 // for a write that the disk is writable, raising INT 24h as DOS does.
 // Returns 0 or the DOS error; *disk is the inserted disk.
 int drive_ready(Machine& m, int drive, bool write, Disk** disk);
-// Host path of an existing DOS path, resolving through the mounts; "" when
-// the path does not name a visible entry on an inserted disk.
+// Host path of an existing DOS path, resolving through the mounts (for a
+// file on an image, a host copy of it); "" when the path does not name a
+// visible entry on an inserted disk.
 std::string host_path(Machine& m, const char* dosPath);
 // Host path for a command argument: the existing part resolved, the rest
 // appended as DOS names. "" when it is not a usable DOS path.

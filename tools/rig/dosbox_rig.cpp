@@ -1,4 +1,4 @@
-#include "tests/dos/dosbox_rig.h"
+#include "tools/rig/dosbox_rig.h"
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -9,12 +9,13 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/pc/dos/fat_image.h"
 #include "platform/pc/keyboard/key_script.h"
 #include "platform/pc/video/cp437.h"
 
 namespace fs = std::filesystem;
 
-namespace dostest {
+namespace rig {
 
 namespace {
 
@@ -71,6 +72,96 @@ std::string read_text(const fs::path& p) {
   return s.str();
 }
 
+std::vector<std::string> split_screens(const std::string& text) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while ((at = text.find("=== screen ", at)) != std::string::npos) {
+    size_t next = text.find("=== screen ", at + 1);
+    out.push_back(text.substr(at, next == std::string::npos ? std::string::npos : next - at));
+    at = next;
+    if (next == std::string::npos) break;
+  }
+  return out;
+}
+
+std::string first_difference(const std::string& a, const std::string& b) {
+  std::istringstream x(a), y(b);
+  std::string l, m;
+  for (int n = 1;; ++n) {
+    bool more = bool(std::getline(x, l)), more2 = bool(std::getline(y, m));
+    if (!more && !more2) return "";
+    if (l != m || more != more2) return "line " + std::to_string(n) + ":\n  dosbox: " + l + "\n  dosrun: " + m;
+  }
+}
+
+std::string screen_difference(const std::string& dosbox, const std::string& dosrun) {
+  std::string head = dosbox.substr(0, dosbox.find('\n'));
+  if (head.find(" mode=03") != std::string::npos || head.find(" mode=07") != std::string::npos)
+    return first_difference(dosbox, dosrun);
+  auto without_shape = [](std::string h) {
+    size_t at = h.find(" shape=");
+    return at == std::string::npos ? h : h.substr(0, at) + h.substr(at + 11);
+  };
+  return first_difference(without_shape(head), without_shape(dosrun.substr(0, dosrun.find('\n'))));
+}
+
+namespace {
+
+// What the record's lines of one kind ("D" dates, "A" attributes) last gave
+// each file, carried through renames and lost on a create or a delete.
+std::map<std::string, uint32_t> carried(const std::string& record, const std::string& kindWanted,
+                                        const std::function<std::string(const std::string&)>& hostOf) {
+  std::map<std::string, uint32_t> out;
+  std::istringstream lines(record);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string kind, name, second, third;
+    words >> kind >> name >> second >> third;
+    std::string path = hostOf(name);
+    if (kind == kindWanted) {
+      uint32_t v = uint32_t(std::stoul(second, nullptr, 16));
+      if (kind == "D") v = v << 16 | uint32_t(std::stoul(third, nullptr, 16));
+      if (!path.empty()) out[path] = v;
+    } else if (kind == "R") {
+      auto it = out.find(path);
+      std::string to = hostOf(second);
+      if (it != out.end()) {
+        uint32_t v = it->second;
+        out.erase(it);
+        if (!to.empty()) out[to] = v;
+      }
+    } else if (kind == "C" || kind == "X") {
+      out.erase(path);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::map<std::string, uint32_t> dates_set(const std::string& record,
+                                          const std::function<std::string(const std::string&)>& hostOf) {
+  return carried(record, "D", hostOf);
+}
+
+std::map<std::string, uint32_t> attributes_set(const std::string& record,
+                                               const std::function<std::string(const std::string&)>& hostOf) {
+  return carried(record, "A", hostOf);
+}
+
+bool is_image(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_regular_file(p, ec);
+}
+
+std::string image_label(const fs::path& image) {
+  std::string error;
+  auto img = pc::fat::Image::open(image.string(), true, error);
+  if (!img) throw std::runtime_error(error);
+  return img->label();
+}
+
 unsigned medium_word(char letter, Medium m) { return 0xFE00 | unsigned(letter - 'A') << 2 | unsigned(m); }
 
 std::vector<unsigned> bios_keys(const std::string& keyScript, const DiskSets& sets,
@@ -111,21 +202,26 @@ std::vector<unsigned> bios_keys(const std::string& keyScript, const DiskSets& se
     // MOUNT's command tail has no quoting we rely on.
     if (d.dir.string().find(' ') != std::string::npos) throw std::runtime_error("a blank in " + d.dir.string());
     mount(std::string("-u ") + k.drive);
-    mount(std::string(1, k.drive) + " " + d.dir.string() + " -t floppy -label " + d.label);
+    if (is_image(d.dir)) {
+      mount("IMG " + std::string(1, k.drive) + " " + d.dir.string() + " -t floppy");
+      mount("LABEL " + std::string(1, k.drive) + " " + image_label(d.dir));
+    } else {
+      mount(std::string(1, k.drive) + " " + d.dir.string() + " -t floppy -label " + d.label);
+    }
     words.push_back(medium_word(k.drive, d.writeProtected ? Medium::WriteProtected : Medium::Normal));
   }
   if (mounts) *mounts = tails;
   return words;
 }
 
-DosboxRig::DosboxRig() {
+DosboxRig::DosboxRig(const RigTools& tools) : tools_(tools) {
   char tmpl[] = "/tmp/dosbox-rig-XXXXXX";
   if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
   dir_ = tmpl;
   drive_ = dir_ / "c";
   fs::create_directories(drive_);
   fs::create_directories(dir_ / "home");
-  add_file(RIG_COM, "RIG.COM");
+  add_file(tools_.rigCom, "RIG.COM");
 }
 
 DosboxRig::~DosboxRig() {
@@ -143,8 +239,8 @@ bool DosboxRig::run_commands(const std::vector<std::string>& lines, const std::v
   for (const std::string& c : lines) conf << c << "\n";
   conf << "exit\n";
   conf.close();
-  std::string cmd = "HOME='" + (dir_ / "home").string() +
-                    "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " TIMEOUT_PROGRAM " 120 " DOSBOX_PROGRAM " -conf '" +
+  std::string cmd = "HOME='" + (dir_ / "home").string() + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" +
+                    tools_.timeout + "' " + std::to_string(tools_.seconds) + " '" + tools_.dosbox + "' -conf '" +
                     (dir_ / "dosbox.conf").string() + "' >'" + (dir_ / "dosbox.log").string() + "' 2>&1";
   bool ok = std::system(cmd.c_str()) == 0;
   *log = read_text(dir_ / "dosbox.log");
@@ -165,8 +261,15 @@ RigResult DosboxRig::run(const std::string& command, const std::string& keyScrip
     for (const auto& [letter, set] : disks_)
       if (set.at(0).writeProtected) start[letter] = Medium::WriteProtected;
     for (const auto& [letter, m] : start) words.push_back(medium_word(letter, m));
+    std::vector<unsigned> typed = bios_keys(keyScript, disks_, &mounts);
+    // An image's label is the rig's to give from the start.
+    for (const auto& [letter, set] : disks_)
+      if (is_image(set.at(0).dir)) {
+        words.push_back(0xFF00 | unsigned(mounts.size()));
+        mounts.push_back("LABEL " + std::string(1, letter) + " " + image_label(set.at(0).dir));
+      }
     if (!words.empty()) words.push_back(0xFFFE);
-    for (unsigned w : bios_keys(keyScript, disks_, &mounts)) words.push_back(w);
+    for (unsigned w : typed) words.push_back(w);
     std::ofstream keys(drive_ / "RIGKEYS.BIN", std::ios::binary);
     for (unsigned w : words) keys.put(char(w & 0xFF)).put(char(w >> 8));
     keys.put(char(0xFF)).put(char(0xFF));
@@ -177,8 +280,10 @@ RigResult DosboxRig::run(const std::string& command, const std::string& keyScrip
   fs::remove(drive_ / "RIGDATES.TXT");
   std::vector<std::string> lines;
   for (const auto& [letter, set] : disks_)
-    lines.push_back(std::string("mount ") + letter + " \"" + set.at(0).dir.string() + "\" -t floppy -label " +
-                    set.at(0).label + " > NUL");
+    lines.push_back(is_image(set.at(0).dir)
+                        ? std::string("imgmount ") + letter + " \"" + set.at(0).dir.string() + "\" -t floppy > NUL"
+                        : std::string("mount ") + letter + " \"" + set.at(0).dir.string() + "\" -t floppy -label " +
+                              set.at(0).label + " > NUL");
   lines.insert(lines.end(), before.begin(), before.end());
   // Whole paths: the program may leave another current directory behind.
   lines.push_back("C:\\RIG.COM C:\\RIGKEYS.BIN C:\\RIGSCR.BIN " + command + " > C:\\RIGOUT.TXT");
@@ -197,4 +302,4 @@ RigResult DosboxRig::run(const std::string& command, const std::string& keyScrip
   return r;
 }
 
-}  // namespace dostest
+}  // namespace rig

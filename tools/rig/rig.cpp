@@ -10,20 +10,24 @@
 // status.
 // A disk change is the word FF00h+N in KEYS: at the key read that reaches
 // it, after the snapshot, the rig runs Z:\MOUNT.COM with the N-th command
-// tail. The tails follow the words after an FFFFh word, each ending in 0.
+// tail (Z:\IMGMOUNT.COM for a tail "IMG ..."). The tails follow the words
+// after an FFFFh word, each ending in 0. A tail "LABEL L NAME" runs nothing:
+// from then on a search for drive L's volume label alone that DOS fails
+// (DOSBox gives an image none) finds NAME; "LABEL L" alone forgets it.
 // DOSBox mounts one directory per drive, and its MOUNT is the only way to
 // put another one in while a program runs; the hook may start it because
 // the program called the BIOS, not DOS.
 // DOSBox never raises a critical error: the rig stands in for DOS there.
 // The word FE00h + 4 x drive + state (0 normal, 1 write-protected, 2 no
 // disk) sets what the rig makes of a drive, at the key read that reaches it
-// like a disk change, or at the start when it comes before an FFFEh word at
-// the head of KEYS. A DOS call that reaches a write-protected drive with a
+// like a disk change, or at the start when it comes (as a disk change may)
+// before an FFFEh word at the head of KEYS. A DOS call that reaches a write-protected drive with a
 // write, or an empty drive at all, first gets INT 24h as DOS would call it.
 // Each date the program gives a file (INT 21h 5701h, which DOSBox answers
-// without keeping it) is appended to C:\RIGDATES.TXT, with the creations,
-// renames and deletions that move such a date between names:
-//   D NAME DATE TIME   (hex)   C NAME   R OLD NEW   X NAME
+// without keeping it) is appended to C:\RIGDATES.TXT, and so are the
+// attributes it sets (4301h, which DOSBox keeps on no directory mount),
+// with the creations, renames and deletions that move them between names:
+//   D NAME DATE TIME   A NAME ATTRIBUTES   (hex)   C NAME   R OLD NEW   X NAME
 // NAME being the file's full DOS name (INT 21h 60h).
 // With /T:COUNTS first, the program's DOS calls are counted into the text
 // file COUNTS (rig_tally.h).
@@ -33,7 +37,7 @@
 #include "platform/dos/entry.h"
 #include "platform/dos/int21.h"
 #include "platform/process.h"
-#include "tests/dos/programs/rig_tally.h"
+#include "tools/rig/rig_tally.h"
 
 extern "C" {
 void rig_int16();
@@ -63,6 +67,8 @@ bool ranOut = false;
 char screensPath[80];
 const char kDatesPath[] = "C:\\RIGDATES.TXT";
 uint8_t medium[26];
+char labels[26][13];  // as DOS gives a label: up to 8 characters, a dot, up to 3
+int findDrive = -1;   // the drive of the find-first under way
 uint16_t rigPsp;
 uint8_t record[16 + 4000];
 
@@ -75,6 +81,13 @@ uint8_t bda_byte(uint16_t off) {
 void far_copy(void* dest, uint16_t seg, uint16_t off, uint16_t n) {
   asm volatile("pushw %%ds\n\tmov %2, %%ds\n\trep movsb\n\tpopw %%ds"
                : "+D"(dest), "+S"(off), "+r"(seg), "+c"(n)
+               :
+               : "memory");
+}
+
+void far_store(uint16_t seg, uint16_t off, const void* src, uint16_t n) {
+  asm volatile("pushw %%es\n\tmov %2, %%es\n\trep movsb\n\tpopw %%es"
+               : "+D"(off), "+S"(src), "+r"(seg), "+c"(n)
                :
                : "memory");
 }
@@ -133,13 +146,6 @@ bool load_keys(const char* path) {
   int words = r.ax / 2;
   reinterpret_cast<char*>(keys)[r.ax] = 0;
   while (keyCount < words && keys[keyCount] != kTailsFollow) ++keyCount;
-  // What the drives hold at the start.
-  int head = 0;
-  while (head < keyCount && is_medium(keys[head])) ++head;
-  if (head < keyCount && keys[head] == kKeysFollow) {
-    for (int i = 0; i < head; ++i) set_medium(keys[i]);
-    nextKey = head + 1;
-  }
   char* p = reinterpret_cast<char*>(keys + keyCount + 1);
   char* end = reinterpret_cast<char*>(keys) + r.ax;
   while (p < end && mountCount < 255) {
@@ -150,10 +156,43 @@ bool load_keys(const char* path) {
   return true;
 }
 
-// Runs Z:\MOUNT.COM with the rig's PSP, handles, stack and DTA, and with
-// its output thrown away, then gives the program back its own.
+bool starts_with(const char* s, const char* prefix) {
+  while (*prefix)
+    if (*s++ != *prefix++) return false;
+  return true;
+}
+
+// "LABEL L NAME": an 11-character label comes back as DOS gives it.
+void set_label(const char* tail) {
+  int drive = tail[6] - 'A';
+  if (drive < 0 || drive >= 26) return;
+  char* out = labels[drive];
+  const char* name = tail[7] ? tail + 8 : tail + 7;
+  int n = 0;
+  for (int i = 0; name[i] && i < 11; ++i) {
+    if (i == 8) {
+      while (n > 0 && out[n - 1] == ' ') --n;
+      out[n++] = '.';
+    }
+    out[n++] = name[i];
+  }
+  while (n > 0 && (out[n - 1] == ' ' || out[n - 1] == '.')) --n;
+  out[n] = 0;
+}
+
+// Runs Z:\MOUNT.COM (or IMGMOUNT.COM) with the rig's PSP, handles, stack
+// and DTA, and with its output thrown away, then gives the program back its
+// own.
 void run_mount(const char* tail) {
-  static const char path[] = "Z:\\MOUNT.COM";
+  if (starts_with(tail, "LABEL ")) {
+    set_label(tail);
+    return;
+  }
+  const char* path = "Z:\\MOUNT.COM";
+  if (starts_with(tail, "IMG ")) {
+    path = "Z:\\IMGMOUNT.COM";
+    tail += 4;
+  }
   static const char nul[] = "NUL";
   static uint8_t childTail[128];
   static uint16_t block[7];
@@ -354,6 +393,7 @@ extern "C" int rig_dos_before() {
     case 0x3B: case 0x3D: case 0x4E:
       far_string(path, f.ds, f.dx);
       drive = path_drive(path);
+      findDrive = drive;
       break;
     case 0x43:
       far_string(path, f.ds, f.dx);
@@ -388,6 +428,9 @@ extern "C" int rig_dos_before() {
     case 0x3C: case 0x3D: case 0x41: case 0x5B: case 0x6C:
       full_name(path, pendingName);
       break;
+    case 0x43:
+      if (sub == 1) full_name(path, pendingName);
+      break;
     case 0x56: {
       full_name(path, pendingName);
       static char to[kNameSize];
@@ -401,8 +444,22 @@ extern "C" int rig_dos_before() {
 
 extern "C" int rig_dos_after() {
   tally_transfer_done(rig_dos_flags & 1, rig_dos_ax);
-  if (rig_dos_flags & 1) return 0;
   Frame f = caller();
+  if ((rig_dos_flags & 1) && uint8_t(f.ax >> 8) == 0x4E && (f.cx & 0xFF) == 0x08 && findDrive >= 0 &&
+      findDrive < 26 && labels[findDrive][0]) {
+    // The label DOSBox does not give, in the caller's DTA.
+    uint16_t dtaOff, dtaSeg;
+    asm volatile("pushw %%es\n\tint $0x21\n\tmov %%es, %1\n\tpopw %%es" : "=b"(dtaOff), "=r"(dtaSeg) : "a"(uint16_t(0x2F00)));
+    static uint8_t found[43];
+    for (uint8_t& b : found) b = 0;
+    found[0x15] = 0x08;
+    copy(reinterpret_cast<char*>(found + 0x1E), labels[findDrive], 13);
+    far_store(dtaSeg, dtaOff, found, sizeof found);
+    rig_dos_flags = uint16_t(rig_dos_flags & ~1);
+    rig_dos_ax = 0;
+    return 0;
+  }
+  if (rig_dos_flags & 1) return 0;
   uint8_t function = uint8_t(f.ax >> 8);
   uint16_t psp = current_psp();
   switch (function) {
@@ -430,6 +487,13 @@ extern "C" int rig_dos_after() {
       break;
     case 0x40:
       if (OpenFile* o = open_file(psp, f.bx)) o->written = true;
+      break;
+    case 0x43:
+      if (uint8_t(f.ax) == 1) {
+        char rest[6] = " AAAA";
+        hex4(rest + 1, f.cx);
+        log_date_event('A', pendingName, rest);
+      }
       break;
     case 0x57:
       if (uint8_t(f.ax) == 1)
@@ -517,6 +581,17 @@ int dos_program_main(int, char**) {
     write_stdout("RIG: cannot read the keys file\n");
     return 2;
   }
+  rigPsp = dos_int21(0x6200).bx;
+  // What the drives hold at the start.
+  int head = 0;
+  while (head < keyCount && is_action(keys[head])) ++head;
+  if (head < keyCount && keys[head] == kKeysFollow) {
+    for (int i = 0; i < head; ++i) {
+      if (is_medium(keys[i])) set_medium(keys[i]);
+      else if (keys[i] - kMountWord < mountCount) run_mount(mountTails[keys[i] - kMountWord]);
+    }
+    nextKey = head + 1;
+  }
   DosRegs c = dos_int21(0x3C00, 0, 0, uint16_t(uintptr_t(screensPath)));
   if (c.carry) {
     write_stdout("RIG: cannot create the screens file\n");
@@ -537,7 +612,6 @@ int dos_program_main(int, char**) {
   }
   childTail[0] = uint8_t(len ? len + 1 : 0);
   childTail[len ? len + 2 : 1] = '\r';
-  rigPsp = dos_int21(0x6200).bx;
   block[0] = 0;
   block[1] = uint16_t(uintptr_t(childTail)), block[2] = seg;
   block[3] = 0x5C, block[4] = seg;

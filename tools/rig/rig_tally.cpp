@@ -1,4 +1,4 @@
-#include "tests/dos/programs/rig_tally.h"
+#include "tools/rig/rig_tally.h"
 
 #include "platform/dos/int21.h"
 #include "platform/hw.h"
