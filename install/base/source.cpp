@@ -111,20 +111,23 @@ void moved_to(SourceReader* r, int32_t at) {
   if (is_member(r)) r->position = at - r->base;
 }
 
-// One DOS read at file offset at, with a seek only where the handle
-// stands elsewhere. The bytes read, or -1.
-int32_t read_at(SourceReader* r, int32_t at, uint8_t* to, uint16_t count) {
-  int16_t handle = handle_of(r);
+// The handle to file offset at, with a seek only where it stands elsewhere.
+bool seek_to(SourceReader* r, int32_t at) {
   int32_t& position = dos_position(r);
-  if (position != at) {
-    int32_t got = 0;
-    position = -1;
-    if (dos_seek(handle, at, DOS_SEEK_SET, &got) != 0 || got != at) return -1;
-    position = at;
-  }
+  if (position == at) return true;
+  int32_t got = 0;
+  position = -1;
+  if (dos_seek(handle_of(r), at, DOS_SEEK_SET, &got) != 0 || got != at) return false;
+  position = at;
+  return true;
+}
+
+int32_t read_at(SourceReader* r, int32_t at, uint8_t* to, uint16_t count) {
+  if (!seek_to(r, at)) return -1;
+  int32_t& position = dos_position(r);
   uint16_t done = 0;
   // A failed read leaves the handle where it was, for the retry.
-  if (dos_read(handle, to, count, &done) != 0) return -1;
+  if (dos_read(handle_of(r), to, count, &done) != 0) return -1;
   position += done;
   if (done < count && !is_member(r)) r->endAt = at + done;
   return done;
@@ -335,6 +338,25 @@ int16_t source_read(SourceReader* reader, void* buffer, uint16_t count) {
     if (!ahead_available(reader)) break;
   }
   return int16_t(served);
+}
+
+int16_t source_read_held(SourceReader* reader, uint16_t count) {
+  if (!reader) return -1;
+  if (is_member(reader) || ahead_available(reader) || reader->at % SECTOR != 0) return -2;
+  int32_t limit = read_limit(reader);
+  if (reader->at >= limit) return 0;
+  uint16_t room = dos_held_room();
+  if (count > room) count = room;
+  if (count > 0x7FFF) count = 0x7FFF;
+  count = uint16_t(count - count % SECTOR);
+  if (count == 0) return -2;
+  if (!seek_to(reader, reader->at)) return -1;
+  uint16_t done = 0;
+  if (dos_read_held(reader->handle, count, &done) != 0) return -1;
+  reader->dosAt += done;
+  if (done < count) reader->endAt = reader->at + done;
+  reader->at += done;
+  return int16_t(done);
 }
 
 int32_t source_seek(SourceReader* reader, int32_t offset, int origin) {

@@ -424,16 +424,25 @@ namespace {
 
 // Copies the rest of the source into handle. False when the disk is full
 // (a short write); every other failure ends the program.
+// What can, goes from the source to the destination in the DOS side's own
+// buffer, without coming up to the program.
 bool copy_data(SourceReader* reader, char* buffer, size_t size, int16_t handle) {
   for (;;) {
     int16_t count;
-    while ((count = source_read(reader, buffer, uint16_t(size))) == -1 && check_disk_error(-1, -1)) {
+    while ((count = source_read_held(reader, uint16_t(size))) == -1 && check_disk_error(-1, -1)) {
+    }
+    bool held = count != -2;
+    if (!held) {
+      while ((count = source_read(reader, buffer, uint16_t(size))) == -1 && check_disk_error(-1, -1)) {
+      }
     }
     if (count == -1) copy_failed("Reading disk error !!!");
     if (count == 0) return true;
     uint16_t written = 0;
     int error;
-    while ((error = dos_write(handle, buffer, uint16_t(count), &written)) != 0 && check_disk_error(-1, -1)) {
+    while ((error = held ? dos_write_held(handle, uint16_t(count), &written)
+                         : dos_write(handle, buffer, uint16_t(count), &written)) != 0 &&
+           check_disk_error(-1, -1)) {
     }
     if (error != 0) copy_failed("Writing disk error !!!");
     // DOS reports a full disk as a short write.

@@ -106,6 +106,27 @@ int dos_write(int16_t handle, const void* buffer, uint16_t count, uint16_t* done
   return total ? 0 : err;
 }
 
+uint16_t dos_held_room() { return dosx::data_room(); }
+
+namespace {
+
+int held_call(uint32_t ax, int16_t handle, uint16_t count, uint16_t* done) {
+  DxRegs r{};
+  r.eax = ax;
+  r.ebx = uint16_t(handle);
+  r.ecx = count < dosx::data_room() ? count : dosx::data_room();
+  r.ds = __dx_header.xferSeg;
+  r.edx = dosx::kData;
+  int err = dos_call(r);
+  *done = err ? 0 : uint16_t(r.eax);
+  return err;
+}
+
+}  // namespace
+
+int dos_read_held(int16_t handle, uint16_t count, uint16_t* done) { return held_call(0x3F00, handle, count, done); }
+int dos_write_held(int16_t handle, uint16_t count, uint16_t* done) { return held_call(0x4000, handle, count, done); }
+
 int dos_seek(int16_t handle, int32_t offset, int origin, int32_t* position) {
   DxRegs r{};
   r.eax = 0x4200u | uint32_t(origin & 3);
