@@ -52,16 +52,11 @@ test: deps
 	$(MAKE) test-asan
 	$(MAKE) test-fuzz
 
-# Each figure against its peer, run in the same command (not part of `make test`).
+# Each figure against its peer, run in the same command (not part of `make test`);
+# fails when a goal is missed.
 bench: build
-	cmake --build $(BUILD) --target dcl_bench encode_bench pack_bench
-	@status=0; \
-	$(BUILD)/bin/dcl_bench || status=1; \
-	$(BUILD)/bin/encode_bench || status=1; \
-	$(BUILD)/bin/pack_bench $(BUILD)/bin/instkit || status=1; \
-	bash bench/install_copy.sh $(BUILD) || status=1; \
-	bash bench/locate.sh $(BUILD) || status=1; \
-	exit $$status
+	cmake --build $(BUILD) --target dcl_bench encode_bench pack_bench dos_calls_bench
+	@bash bench/run_all.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_RELEASE)

@@ -69,6 +69,7 @@ int prompt_for_disk(int row, const char* missingFile) {
   // From the first disk prompt on, every file comes from the disks.
   storeDisabled = 1;
   store_close();
+  source_let_go();
 
   PromptLine line1, line2;
   int column1 = 2, column2 = 2, width, height;

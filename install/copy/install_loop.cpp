@@ -31,7 +31,9 @@ namespace {
 
 enum {
   CURSOR_HIDDEN = 0x2000,
-  COPY_BUFFER_SIZE = 32768,
+  // Two blocks of 31 sectors, the most one DOS call moves through the
+  // 32-bit build's transfer buffer: every step is whole sectors.
+  COPY_BUFFER_SIZE = 31744,
   NAME_COLUMNS = 39,  // a path of this length or more is shortened
   LONG_PATH = 256,    // room for any directory, backslash and file name
 };
@@ -184,6 +186,8 @@ void back_to_destination() {
     dos_chdir(dir);
 }
 
+void copy_to(const char* destination, const char* source, bool replacing, uint16_t attributes, int noDisplay);
+
 // One file of a row: archiver, package (a spanning one waits for the end
 // of the row) or plain copy under the row's overwrite rule.
 void install_found_file(int row, const char* fileName, const char* target, Text<PATH_SIZE>* deferred) {
@@ -207,7 +211,7 @@ void install_found_file(int row, const char* fileName, const char* target, Text<
   file_stamp(source.c_str(), &sourceStamp, true);
   bool present = file_stamp(destination.c_str(), &destinationStamp, false) != 0;
   if (!present) {
-    copy_file(destination.c_str(), source.c_str(), 0, entry.attributes, entry.noDisplay);
+    copy_to(destination.c_str(), source.c_str(), false, entry.attributes, entry.noDisplay);
     return;
   }
   if (same_file(source.c_str(), destination.c_str()) && !source_in_store(source.c_str())) {
@@ -217,21 +221,21 @@ void install_found_file(int row, const char* fileName, const char* target, Text<
   }
   switch (entry.overwrite) {
     case OVERWRITE_YES:
-      copy_file(destination.c_str(), source.c_str(), 1, entry.attributes, entry.noDisplay);
+      copy_to(destination.c_str(), source.c_str(), true, entry.attributes, entry.noDisplay);
       break;
     case OVERWRITE_NO:
       skip_file(fileName, destination.c_str());
       break;
     case OVERWRITE_ASK:
       if (ask_overwrite(fileName))
-        copy_file(destination.c_str(), source.c_str(), 0, entry.attributes, entry.noDisplay);
+        copy_to(destination.c_str(), source.c_str(), true, entry.attributes, entry.noDisplay);
       else
         skip_file(fileName, destination.c_str());
       break;
     default:
       // The later date wins, and on equal dates the later time.
       if (destinationStamp < sourceStamp) {
-        copy_file(destination.c_str(), source.c_str(), 2, entry.attributes, entry.noDisplay);
+        copy_to(destination.c_str(), source.c_str(), true, entry.attributes, entry.noDisplay);
       } else {
         show_installing_file(destination.c_str());
         skip_file(fileName, destination.c_str());
@@ -397,7 +401,10 @@ void install_entry(int row, const char* filePart, const char* targetDirectory) {
 
   Text<PATH_SIZE> deferred;
   for (;;) {
+    // Each file is opened by several steps: DOS opens it once.
+    source_hold_closed(true);
     install_found_file(row, name.c_str(), targetDirectory, &deferred);
+    source_hold_closed(false);
     if (!searched) break;
     int result = dos_find_next(&find);
     check_disk_error(result, 0);
@@ -417,16 +424,25 @@ namespace {
 
 // Copies the rest of the source into handle. False when the disk is full
 // (a short write); every other failure ends the program.
+// What can, goes from the source to the destination in the DOS side's own
+// buffer, without coming up to the program.
 bool copy_data(SourceReader* reader, char* buffer, size_t size, int16_t handle) {
   for (;;) {
     int16_t count;
-    while ((count = source_read(reader, buffer, uint16_t(size))) == -1 && check_disk_error(-1, -1)) {
+    while ((count = source_read_held(reader, uint16_t(size))) == -1 && check_disk_error(-1, -1)) {
+    }
+    bool held = count != -2;
+    if (!held) {
+      while ((count = source_read(reader, buffer, uint16_t(size))) == -1 && check_disk_error(-1, -1)) {
+      }
     }
     if (count == -1) copy_failed("Reading disk error !!!");
     if (count == 0) return true;
     uint16_t written = 0;
     int error;
-    while ((error = dos_write(handle, buffer, uint16_t(count), &written)) != 0 && check_disk_error(-1, -1)) {
+    while ((error = held ? dos_write_held(handle, uint16_t(count), &written)
+                         : dos_write(handle, buffer, uint16_t(count), &written)) != 0 &&
+           check_disk_error(-1, -1)) {
     }
     if (error != 0) copy_failed("Writing disk error !!!");
     // DOS reports a full disk as a short write.
@@ -435,10 +451,8 @@ bool copy_data(SourceReader* reader, char* buffer, size_t size, int16_t handle) 
   }
 }
 
-}  // namespace
-
-int copy_file(const char* destination, const char* source, int mode, uint16_t attributes, int noDisplay) {
-  (void)mode;
+// The copy, where the caller knows whether a file is there to replace.
+void copy_to(const char* destination, const char* source, bool replacing, uint16_t attributes, int noDisplay) {
   if (!g_loop.exitHookRegistered) g_loop.exitHookRegistered = register_exit_hook(copy_exit_hook) == 0;
   size_t size = COPY_BUFFER_SIZE;
   char* buffer = static_cast<char*>(malloc(size));
@@ -472,7 +486,6 @@ int copy_file(const char* destination, const char* source, int mode, uint16_t at
   // Over an old file the copy goes beside it first, and takes its place
   // when complete; in place over it only when the two do not fit side by
   // side and the copy fits in the old file's space.
-  bool replacing = file_exists(destination);
   int32_t progressAtStart = g_state.progressDone;
   bool inPlace = false;
   for (;;) {
@@ -480,7 +493,7 @@ int copy_file(const char* destination, const char* source, int mode, uint16_t at
     char temp[LONG_PATH];
     if (replacing && !inPlace && create_beside(destination, temp, sizeof temp, &handle)) {
       g_loop.copyPath.assign(temp);
-    } else if (create_in_place(destination, &handle)) {
+    } else if (create_in_place(destination, &handle, replacing)) {
       inPlace = true;
       g_loop.copyPath.assign(destination);
     } else {
@@ -513,11 +526,20 @@ int copy_file(const char* destination, const char* source, int mode, uint16_t at
   LongPath line;
   log_path_entry(line, LOG_FILE, destination);
   append_log_entry(line.c_str());
+}
+
+}  // namespace
+
+int copy_file(const char* destination, const char* source, int mode, uint16_t attributes, int noDisplay) {
+  (void)mode;
+  copy_to(destination, source, file_exists(destination), attributes, noDisplay);
   return 0;
 }
 
 int ask_overwrite(const char* fileName) {
   InstallState& s = g_state;
+  // The disk may change while the question waits.
+  source_let_go();
   uint16_t shape = console_get_cursor_shape();
   console_set_cursor_shape(uint16_t(s.savedCursorShape));
   show_status_message("%s", "");

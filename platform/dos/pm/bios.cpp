@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "platform/bios_data.h"
+#include "platform/dos/pm/idle.h"
 #include "platform/dos/pm/real.h"
 #include "platform/hw.h"
 
@@ -52,6 +53,7 @@ void bios_wait_ticks(uint32_t ticks) {
     uint32_t now = bios_ticks();
     uint32_t elapsed = now >= start ? now - start : now + kTicksPerDay - start;
     if (elapsed >= ticks) return;
+    dosx::give_time_back();
   }
 }
 

@@ -308,6 +308,8 @@ TEST_F(Expand, NearlyFullDiskExpandsOverTheOldFile) {
 // does; Retry with the disk back goes on where the read stopped.
 TEST_F(Expand, DriveErrorWhileReadingOffersRetry) {
   auto inputs = sample_inputs();
+  // More than the reads before the question take in.
+  inputs[1].data = dcltest::make_binary(80000);
   place(pack(inputs));
   put(app("SUB/DATA.BIN"), "old");
   keys("<Eject A> y");
