@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "install/copy/copy_common.h"
 #include "install/copy/disk_error.h"
 #include "install/base/ascii.h"
 #include "install/copy/expand.h"
@@ -248,6 +249,7 @@ void reset_run_state() {
   reset_install_state();
   reset_keyword_handler();
   reset_ui_state();
+  reset_copy_common();
   reset_install_loop_state();
   reset_expand_state();
   reset_child_console();

@@ -8,7 +8,7 @@
 #include "install/base/lexer.h"
 #include "install/base/ascii.h"
 #include "install/copy/disk_error.h"
-#include "install/copy/install_loop.h"
+#include "install/copy/copy_common.h"
 #include "install/base/source.h"
 #include "install/base/state.h"
 #include "install/ui/ui.h"

@@ -13,7 +13,7 @@
 #include "install/copy/archive_check.h"
 #include "install/copy/disk_error.h"
 #include "install/copy/disk_prompt.h"
-#include "install/copy/install_loop.h"
+#include "install/copy/copy_common.h"
 #include "install/copy/package_format.h"
 #include "install/copy/replace_file.h"
 #include "install/base/source.h"
@@ -449,14 +449,14 @@ int expand_package(const char* destination, const char* source, int overwrite, u
   PackageGuard guard;
   release_package();
   p.packageReader = source_open(source);
-  if (!p.packageReader) return -2;
+  if (!p.packageReader) return EXPAND_NO_PACKAGE;
   prefix_of(destination, &p.destPrefix);
   prefix_of(source, &p.sourcePrefix);
   p.partPath.assign(source);
   if (!read_part_header(p.packageReader, &p.partHeader) || p.partHeader.magic != PACKAGE_MAGIC ||
       p.partHeader.partKind != PACKAGE_PART_FIRST) {
     release_package();
-    return -2;
+    return EXPAND_NO_PACKAGE;
   }
   if (!p.exitHookRegistered) p.exitHookRegistered = register_exit_hook(release_package) == 0;
   p.membersLeft = int16_t(p.partHeader.memberCount);

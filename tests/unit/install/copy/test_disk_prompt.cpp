@@ -7,6 +7,7 @@
 
 #include "install/copy/disk_error.h"
 #include "install/copy/disk_prompt.h"
+#include "install/copy/copy_common.h"
 #include "install/copy/install_loop.h"
 #include "install/base/source.h"
 #include "install/base/store_format.h"
