@@ -24,8 +24,10 @@ release:
 	cmake -S . -B $(BUILD_RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc
 	cmake --build $(BUILD_RELEASE) -j $(JOBS) --target install_exe uninstall_exe vgaprobe dosrun instkit install_dos uninstall_dos
 
-demo: build
-	@bash examples/demo/run-demo.sh $(BUILD)
+# The release build fits the sample's diskette images, which dosrun then
+# mounts as they are.
+demo: release
+	@bash examples/demo/run-demo.sh $(BUILD_RELEASE)
 
 test-main: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
