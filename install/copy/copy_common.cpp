@@ -11,7 +11,6 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 
-int16_t installIndex = 0;
 int16_t currentDiskRow = -1;
 
 namespace {
@@ -149,7 +148,6 @@ void show_installing_file(const char* path) {
 }
 
 void reset_copy_common() {
-  installIndex = 0;
   currentDiskRow = -1;
   g_lastShown.clear();
   g_sourcePath[0] = 0;

@@ -1,15 +1,11 @@
 // What the install loop, the package expansion and the disk prompts share:
-// where the loop is in the files table and which disk is in the drive, the
-// source path of a row, the overwrite question, the "Installing file:"
+// which disk is in the drive, the source path of a row, the overwrite question, the "Installing file:"
 // display and the removal of a partial file.
 #pragma once
 #include <stdint.h>
 
 #include "install/base/text.h"
 
-// Row of the files table being processed; the disk prompts move it on
-// when a package continues on the next disk.
-extern int16_t installIndex;
 // INSERTDISK row of the disk asked for or in the drive; -1 before the
 // first one.
 extern int16_t currentDiskRow;
@@ -34,5 +30,5 @@ bool ends_with_backslash(const char* text);
 // The name after the last backslash or colon.
 const char* base_name(const char* path);
 
-// The positions and the last name shown as at program start; for a new run.
+// The disk row and the last name shown as at program start; for a new run.
 void reset_copy_common();

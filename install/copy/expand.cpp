@@ -69,6 +69,9 @@ struct Package {
   bool outputFull;   // the temporary copy did not fit: the rest is only counted
   bool exitHookRegistered;
 };
+// The install loop's row while a package is expanded (expand_package's loopRow).
+int16_t* g_loopRow = nullptr;
+
 Package g_package = {nullptr, {}, {}, 0, -1, 0, nullptr, nullptr, 0, {}, {}, {}, {}, false, false, false, false};
 
 struct ContinuationNames {
@@ -170,8 +173,8 @@ int open_next_part() {
   source_close(p.packageReader);
   p.packageReader = nullptr;
   p.partPath.assign(path.c_str());
-  advance_to_next_disk(true);
-  while (!(p.packageReader = source_open(path.c_str()))) advance_to_next_disk(false);
+  *g_loopRow = advance_to_next_disk(*g_loopRow, true);
+  while (!(p.packageReader = source_open(path.c_str()))) *g_loopRow = advance_to_next_disk(*g_loopRow, false);
   if (read_part_header(p.packageReader, &p.partHeader) && p.partHeader.magic == PACKAGE_MAGIC &&
       p.partHeader.partKind == PACKAGE_PART_NEXT)
     return 0;
@@ -444,8 +447,10 @@ int is_spanning_package(const char* path) {
 }
 
 int expand_package(const char* destination, const char* source, int overwrite, uint16_t attributes,
-                   int noDisplay) {
+                   int noDisplay, int16_t* loopRow) {
   Package& p = g_package;
+  int16_t ownRow = 0;
+  g_loopRow = loopRow ? loopRow : &ownRow;
   PackageGuard guard;
   release_package();
   p.packageReader = source_open(source);

@@ -25,6 +25,8 @@
 #include "platform/dos.h"
 #include "platform/process.h"
 
+int16_t installIndex = 0;
+
 namespace {
 
 enum {
@@ -361,7 +363,8 @@ void install_entry(int row, const char* filePart, const char* targetDirectory) {
     LongPath destination, source;
     join_path(&destination, targetDirectory, deferred.c_str());
     source.assign(source_path(row, deferred.c_str()));
-    expand_package(destination.c_str(), source.c_str(), entry.overwrite, entry.attributes, entry.noDisplay);
+    expand_package(destination.c_str(), source.c_str(), entry.overwrite, entry.attributes, entry.noDisplay,
+                   &installIndex);
   }
 }
 
@@ -537,4 +540,5 @@ void reset_install_loop_state() {
   // A hook registered twice does no harm: it only acts on a copy in
   // progress.
   g_loop = LoopState{};
+  installIndex = 0;
 }

@@ -6,6 +6,10 @@
 
 #include "install/base/text.h"
 
+// Row of the files table being processed; a package that goes on over
+// later disks moves it past their rows.
+extern int16_t installIndex;
+
 // The loop itself: runs once, after the destination is current.
 void install_files();
 // Installs the FILE row `row`: every source file matching filePart, into
