@@ -342,14 +342,14 @@ int16_t source_read(SourceReader* reader, void* buffer, uint16_t count) {
 
 int16_t source_read_held(SourceReader* reader, uint16_t count) {
   if (!reader) return -1;
-  if (is_member(reader) || ahead_available(reader) || reader->at % SECTOR != 0) return -2;
+  if (is_member(reader) || ahead_available(reader) || reader->at % SECTOR != 0) return SOURCE_NOT_HELD;
   int32_t limit = read_limit(reader);
   if (reader->at >= limit) return 0;
   uint16_t room = dos_held_room();
   if (count > room) count = room;
   if (count > 0x7FFF) count = 0x7FFF;
   count = uint16_t(count - count % SECTOR);
-  if (count == 0) return -2;
+  if (count == 0) return SOURCE_NOT_HELD;
   if (!seek_to(reader, reader->at)) return -1;
   uint16_t done = 0;
   if (dos_read_held(reader->handle, count, &done) != 0) return -1;

@@ -36,8 +36,9 @@ int16_t source_read(SourceReader* reader, void* buffer, uint16_t count);
 int32_t source_seek(SourceReader* reader, int32_t offset, int origin);
 // For a plain copy: up to count bytes of an ordinary file into the DOS
 // side's own buffer (dos_read_held), whole sectors from a sector boundary.
-// -2 where that cannot be (a member, bytes already read ahead, a position
-// off a boundary): those come through source_read.
+// SOURCE_NOT_HELD where that cannot be (a member, bytes already read
+// ahead, a position off a boundary): those come through source_read.
+enum { SOURCE_NOT_HELD = -2 };
 int16_t source_read_held(SourceReader* reader, uint16_t count);
 int32_t source_tell(SourceReader* reader);
 char* source_read_line(char* buffer, int16_t capacity, SourceReader* reader);

@@ -13,7 +13,7 @@
 #include "install/copy/archive_check.h"
 #include "install/copy/disk_error.h"
 #include "install/copy/disk_prompt.h"
-#include "install/copy/install_loop.h"
+#include "install/copy/copy_common.h"
 #include "install/copy/package_format.h"
 #include "install/copy/replace_file.h"
 #include "install/base/source.h"
@@ -69,6 +69,9 @@ struct Package {
   bool outputFull;   // the temporary copy did not fit: the rest is only counted
   bool exitHookRegistered;
 };
+// The install loop's row while a package is expanded (expand_package's loopRow).
+int16_t* g_loopRow = nullptr;
+
 Package g_package = {nullptr, {}, {}, 0, -1, 0, nullptr, nullptr, 0, {}, {}, {}, {}, false, false, false, false};
 
 struct ContinuationNames {
@@ -170,8 +173,8 @@ int open_next_part() {
   source_close(p.packageReader);
   p.packageReader = nullptr;
   p.partPath.assign(path.c_str());
-  advance_to_next_disk(true);
-  while (!(p.packageReader = source_open(path.c_str()))) advance_to_next_disk(false);
+  *g_loopRow = advance_to_next_disk(*g_loopRow, true);
+  while (!(p.packageReader = source_open(path.c_str()))) *g_loopRow = advance_to_next_disk(*g_loopRow, false);
   if (read_part_header(p.packageReader, &p.partHeader) && p.partHeader.magic == PACKAGE_MAGIC &&
       p.partHeader.partKind == PACKAGE_PART_NEXT)
     return 0;
@@ -444,19 +447,21 @@ int is_spanning_package(const char* path) {
 }
 
 int expand_package(const char* destination, const char* source, int overwrite, uint16_t attributes,
-                   int noDisplay) {
+                   int noDisplay, int16_t* loopRow) {
   Package& p = g_package;
+  int16_t ownRow = 0;
+  g_loopRow = loopRow ? loopRow : &ownRow;
   PackageGuard guard;
   release_package();
   p.packageReader = source_open(source);
-  if (!p.packageReader) return -2;
+  if (!p.packageReader) return EXPAND_NO_PACKAGE;
   prefix_of(destination, &p.destPrefix);
   prefix_of(source, &p.sourcePrefix);
   p.partPath.assign(source);
   if (!read_part_header(p.packageReader, &p.partHeader) || p.partHeader.magic != PACKAGE_MAGIC ||
       p.partHeader.partKind != PACKAGE_PART_FIRST) {
     release_package();
-    return -2;
+    return EXPAND_NO_PACKAGE;
   }
   if (!p.exitHookRegistered) p.exitHookRegistered = register_exit_hook(release_package) == 0;
   p.membersLeft = int16_t(p.partHeader.memberCount);
@@ -506,8 +511,7 @@ int expand_package(const char* destination, const char* source, int overwrite, u
     uint16_t bits = attributes != 0 ? attributes : p.memberEntry.memberAttributes;
     dos_set_attributes(memberPath.c_str(), uint16_t(bits & FILE_ATTRIBUTE_BITS));
     Text<MEMBER_PATH_SIZE + 8> logLine;  // "FILE: " and the whole path
-    logLine.assign("FILE: ");
-    logLine.append(memberPath.c_str());
+    log_path_entry(logLine, LOG_FILE, memberPath.c_str());
     append_log_entry(logLine.c_str());
   }
 }

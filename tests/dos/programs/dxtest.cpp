@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "platform/bios.h"
+#include "platform/bios_data.h"
 #include "platform/child_console.h"
 #include "platform/dos/ext/dx.h"
 
@@ -83,7 +84,7 @@ bool block_moves() {
 // Long work in protected mode: the BIOS tick count at 0040:006C must go on
 // (the timer interrupt reaches its real-mode handler meanwhile).
 bool clock_runs() {
-  volatile uint32_t* ticks = static_cast<volatile uint32_t*>(dx_real_ptr(0x40, 0x6C));
+  volatile uint32_t* ticks = static_cast<volatile uint32_t*>(dx_real_ptr(BDA_SEGMENT, BDA_TICKS));
   uint32_t start = *ticks;
   for (uint32_t spin = 0; spin < 0x40000000u; ++spin)
     if (*ticks - start >= 9) return true;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "install/copy/copy_common.h"
 #include "install/copy/install_loop.h"
 #include "install/base/state.h"
 #include "install/ui/ui.h"
