@@ -24,8 +24,10 @@ release:
 	cmake -S . -B $(BUILD_RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc
 	cmake --build $(BUILD_RELEASE) -j $(JOBS) --target install_exe uninstall_exe vgaprobe dosrun instkit install_dos uninstall_dos
 
-demo: build
-	@bash examples/demo/run-demo.sh $(BUILD)
+# The release build fits the sample's diskette images, which dosrun then
+# mounts as they are.
+demo: release
+	@bash examples/demo/run-demo.sh $(BUILD_RELEASE)
 
 test-main: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -52,16 +54,11 @@ test: deps
 	$(MAKE) test-asan
 	$(MAKE) test-fuzz
 
-# Each figure against its peer, run in the same command (not part of `make test`).
+# Each figure against its peer, run in the same command (not part of `make test`);
+# fails when a goal is missed.
 bench: build
-	cmake --build $(BUILD) --target dcl_bench encode_bench pack_bench
-	@status=0; \
-	$(BUILD)/bin/dcl_bench || status=1; \
-	$(BUILD)/bin/encode_bench || status=1; \
-	$(BUILD)/bin/pack_bench $(BUILD)/bin/instkit || status=1; \
-	bash bench/install_copy.sh $(BUILD) || status=1; \
-	bash bench/locate.sh $(BUILD) || status=1; \
-	exit $$status
+	cmake --build $(BUILD) --target dcl_bench encode_bench pack_bench dos_calls_bench
+	@bash bench/run_all.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_RELEASE)

@@ -8,7 +8,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/bench_lib.sh"
 build=$(cd "$1" && pwd)
-rounds=${2:-3}
+rounds=${2:-9}
 mb=${3:-4000}
 work=$(mktemp -d "${TMPDIR:-/tmp}/bench-copy.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -40,5 +40,5 @@ run_cp() { cp -rp "$work/a/SRC" "$work/cp/APP"; }
 
 pair_rounds "$rounds" prep_install run_install prep_cp run_cp
 diff -r "$work/c/APP" "$work/cp/APP" >/dev/null || { echo "install_copy: installed tree differs from cp's" >&2; exit 1; }
-report "install of $mb MB in 2,000 files" install "cp -rp" 1.5
+report "install of $mb MB in 2,000 files" install "cp -rp" 1.2
 awk -v a="$MEDIAN_A" 'BEGIN { printf "  (the closing pause of 0.25 s is %.0f %% of the install time)\n", 25e6 / a }'

@@ -28,7 +28,7 @@ if(DOSPC_WERROR)
 endif()
 set(DOSX_DIR ${PROJECT_SOURCE_DIR}/platform/dos/ext)
 set(DOSX_RUNTIME ${DOSX_DIR}/start.S ${DOSX_DIR}/runtime.cpp ${PROJECT_SOURCE_DIR}/platform/dos/libc/syscalls.cpp
-  ${PROJECT_SOURCE_DIR}/platform/dos/libc/int64.cpp)
+  ${PROJECT_SOURCE_DIR}/platform/dos/libc/int64.cpp ${PROJECT_SOURCE_DIR}/platform/dos/libc/mem.S)
 
 include(${CMAKE_CURRENT_LIST_DIR}/DosCompile.cmake)
 function(_dosx_compile target src flags outvar)

@@ -8,7 +8,4 @@ endif()
 set(INSTALL_EXE ${CMAKE_BINARY_DIR}/dos/INSTALL.EXE CACHE INTERNAL "the DOS build of install")
 add_dos_program(install_dos ${INSTALL_EXE}
   TARGETS install_base install_ui install_copy install_sysedit install_core install_lib
-  SOURCES ${PROJECT_SOURCE_DIR}/install/main.cpp ${PROJECT_SOURCE_DIR}/dcl/dcl.cpp
-  # The child console's hooks run in real mode on DOS: platform/dos/pm/child_window.cpp
-  # and real_mode/.
-  REPLACED ${PROJECT_SOURCE_DIR}/install/base/child_console.cpp)
+  SOURCES ${PROJECT_SOURCE_DIR}/install/main.cpp ${PROJECT_SOURCE_DIR}/dcl/dcl.cpp)

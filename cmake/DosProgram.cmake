@@ -46,17 +46,17 @@ function(dos_child_window_block target outvar)
   set(${outvar} ${dir}/child_window.o PARENT_SCOPE)
 endfunction()
 
-# add_dos_program(TARGET OUTPUT_FILE TARGETS... SOURCES extra... REPLACED
-# file...): the sources of the listed static libraries but the replaced
-# ones, plus the extra ones, with the 32-bit back end.
+# add_dos_program(TARGET OUTPUT_FILE TARGETS... SOURCES extra...): the
+# sources of the listed static libraries plus the extra ones, with the
+# 32-bit back end.
 function(add_dos_program target output)
-  cmake_parse_arguments(P "" "" "TARGETS;SOURCES;REPLACED" ${ARGN})
+  cmake_parse_arguments(P "" "" "TARGETS;SOURCES" ${ARGN})
   set(sources)
   foreach(lib ${P_TARGETS})
     get_target_property(dir ${lib} SOURCE_DIR)
     get_target_property(list ${lib} SOURCES)
     foreach(s ${list})
-      if(s MATCHES "\\.cpp$" AND NOT "${dir}/${s}" IN_LIST P_REPLACED)
+      if(s MATCHES "\\.cpp$")
         list(APPEND sources ${dir}/${s})
       endif()
     endforeach()

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "install/core/keywords.h"
 #include "tests/unit/install/core/hostile_words.h"
 
 namespace {
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
     for (int w = 0; w < 60; ++w) s += hostile::kWords[next_random(state) % (sizeof hostile::kWords / sizeof *hostile::kWords)];
     if (!seed(s)) return 1;
   }
-  for (const char* k : hostile::kKeywords)
+  for (int i = 0; const char* k = script_keyword(i); ++i)
     for (const char* v : hostile::kValues)
       if (!seed(std::string(k) + v + "\n" + k + v)) return 1;
   const char* const clean[] = {
@@ -79,7 +80,7 @@ int main(int argc, char** argv) {
   if (argc > 2) {
     std::string dict;
     for (const char* w : hostile::kWords) dict += dict_entry(w);
-    for (const char* k : hostile::kKeywords) dict += dict_entry(k);
+    for (int i = 0; const char* k = script_keyword(i); ++i) dict += dict_entry(k);
     for (const char* v : hostile::kValues)
       if (*v) dict += dict_entry(v);
     if (!write_file(argv[2], dict)) return 1;

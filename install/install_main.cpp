@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "install/copy/copy_common.h"
 #include "install/copy/disk_error.h"
 #include "install/base/ascii.h"
 #include "install/copy/expand.h"
@@ -173,18 +174,18 @@ int32_t required_space() {
 
 void log_uninstall_prompts() {
   struct Line {
-    const char* keyword;
+    LogKind kind;
     const LineText* text;
   };
   const Line lines[] = {
-      {"UNINSTALLBEGINPROMPT: \"", &g_state.uninstallBeginPrompt},
-      {"UNINSTALLENDPROMPT: \"", &g_state.uninstallEndPrompt},
-      {"UNINSTALLTITLEPROMPT: \"", &g_state.uninstallTitle},
+      {LOG_BEGIN_PROMPT, &g_state.uninstallBeginPrompt},
+      {LOG_END_PROMPT, &g_state.uninstallEndPrompt},
+      {LOG_TITLE_PROMPT, &g_state.uninstallTitle},
   };
   for (const Line& l : lines) {
-    char entry[256];
-    snprintf(entry, sizeof entry, "%s%s\"", l.keyword, l.text->c_str());
-    append_log_entry(entry);
+    LogLine entry;
+    log_quoted_entry(entry, l.kind, l.text->c_str());
+    append_log_entry(entry.c_str());
   }
 }
 
@@ -248,6 +249,7 @@ void reset_run_state() {
   reset_install_state();
   reset_keyword_handler();
   reset_ui_state();
+  reset_copy_common();
   reset_install_loop_state();
   reset_expand_state();
   reset_child_console();

@@ -3,7 +3,7 @@
 // inside a window of the installer's screen, with its own cursor, line
 // breaks, tab stops and scrolling. Everything else passes on unchanged.
 // The rules are platform/child_window.h; the hooks are C++ handlers in the
-// emulated PC's vector table (install/base/child_console.cpp) or real-mode
+// emulated PC's vector table (platform/pc/child_console.cpp) or real-mode
 // code on DOS (platform/dos/pm/child_window.cpp).
 #pragma once
 #include <stdint.h>

@@ -4,8 +4,8 @@
 #    uninstall/ when present) include only the C and C++ standard headers,
 #    the platform API (platform/*.h) and their own folders; never a back end
 #    (platform/pc, platform/dos) or a host header (POSIX, Linux, ncurses);
-#  - inside install/ each folder includes only itself and the folders
-#    under it (see install/CMakeLists.txt).
+#  - inside install/ each folder includes only itself and the folders of
+#    the libraries it links.
 # Prints each offending line and exits 1; quiet and 0 when all is well.
 set -u
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
@@ -16,15 +16,31 @@ standard='assert|ctype|errno|float|inttypes|limits|math|setjmp|stdarg|stdbool|st
 standard+='|algorithm|array|cassert|cctype|cerrno|cinttypes|climits|cmath|cstdarg|cstddef|cstdint|cstdio|cstdlib|cstring'
 standard+='|initializer_list|iterator|limits|memory|new|numeric|optional|string|string_view|type_traits|utility|vector'
 
-# Which install folders each one may include (itself included).
-declare -A allowed=(
-  [base]='base'
-  [ui]='ui base'
-  [copy]='copy ui base'
-  [sysedit]='sysedit ui base'
-  [core]='core copy sysedit ui base'
-  [.]='. core copy sysedit ui base'
-)
+# Which install folders each one may include (itself included): the
+# folders of the libraries it links, directly or through others, as the
+# target_link_libraries lines of install/ give them (docs/STYLE.md draws
+# the order).
+declare -A links=()
+for list in install/CMakeLists.txt install/*/CMakeLists.txt; do
+  while read -r target deps; do
+    links[$target]=$deps
+  done < <(sed -n 's/^target_link_libraries(install_\([a-z]*\) PUBLIC \(.*\))$/\1 \2/p' "$list")
+done
+folder_of() { [[ $1 == lib ]] && echo . || echo "$1"; }
+declare -A allowed=()
+for target in "${!links[@]}"; do
+  seen=" $target " queue=($target)
+  while ((${#queue[@]})); do
+    next=${queue[0]} queue=("${queue[@]:1}")
+    for dep in ${links[$next]:-}; do
+      dep=${dep#install_}
+      [[ -n ${links[$dep]+x} && $seen != *" $dep "* ]] && seen+="$dep " && queue+=("$dep")
+    done
+  done
+  folders=
+  for t in $seen; do folders+="$(folder_of "$t") "; done
+  allowed[$(folder_of "$target")]=$folders
+done
 
 failed=0
 complain() { echo "$1: $2"; failed=1; }

@@ -48,11 +48,6 @@ void fail(UninstallLog& log, int line, const char* what) {
   log.error.assign(text);
 }
 
-bool starts_with(const char* line, size_t length, const char* word) {
-  size_t n = strlen(word);
-  return length >= n && memcmp(line, word, n) == 0;
-}
-
 // The text between the quotes of `"text"`; false when it is not quoted.
 bool quoted(const char* text, size_t length, const char** inner, size_t* innerLength) {
   if (length < 2 || text[0] != '"' || text[length - 1] != '"') return false;
@@ -74,40 +69,20 @@ LogEntry* add_entry(UninstallLog& log) {
   return e;
 }
 
-struct Keyword {
-  const char* word;  // with its colon and blank
-  int kind;          // a LogKind, or one of the kinds below
-};
-enum { KIND_DEFAULTDIR = 100, KIND_BEGIN, KIND_END, KIND_TITLE };
-const Keyword kKeywords[] = {
-    {"DIRECTORY: ", LOG_DIRECTORY},
-    {"DEFAULTDIR: ", KIND_DEFAULTDIR},
-    {"UNINSTALLBEGINPROMPT: ", KIND_BEGIN},
-    {"UNINSTALLENDPROMPT: ", KIND_END},
-    {"UNINSTALLTITLEPROMPT: ", KIND_TITLE},
-    {"RENAME: ", LOG_RENAME},
-    {"FILE: ", LOG_FILE},
-    {"AUTOEXEC: ", LOG_AUTOEXEC},
-    {"CONFIG: ", LOG_CONFIG},
-    {"ADDTEXT: ", LOG_ADDTEXT},
-};
-
 // One line of the log, without its line break; false with the error set.
 bool parse_line(const char* line, size_t length, int number, UninstallLog& log) {
-  const Keyword* keyword = nullptr;
-  for (const Keyword& k : kKeywords)
-    if (starts_with(line, length, k.word)) keyword = &k;
-  if (!keyword) {
+  LogKind kind;
+  size_t skip;
+  if (!log_line_kind(line, length, &kind, &skip)) {
     fail(log, number, "this is not a line of an install log.");
     return false;
   }
-  size_t skip = strlen(keyword->word);
   const char* rest = line + skip;
   size_t restLength = length - skip;
   const char* inner = nullptr;
   size_t innerLength = 0;
-  switch (keyword->kind) {
-    case KIND_DEFAULTDIR: {
+  switch (kind) {
+    case LOG_DEFAULTDIR: {
       // A script's "C:\APP\" stands in the log as written, a doubled
       // backslash too: the directory is C:\APP.
       PathText dir;
@@ -125,16 +100,16 @@ bool parse_line(const char* line, size_t length, int number, UninstallLog& log) 
       if (log.defaultDir.empty()) log.defaultDir.assign(dir.c_str());
       return true;
     }
-    case KIND_BEGIN:
-    case KIND_END:
-    case KIND_TITLE: {
+    case LOG_BEGIN_PROMPT:
+    case LOG_END_PROMPT:
+    case LOG_TITLE_PROMPT: {
       if (!quoted(rest, restLength, &inner, &innerLength)) {
         fail(log, number, "the text is not in quotes.");
         return false;
       }
-      LineText& field = keyword->kind == KIND_BEGIN ? log.beginPrompt
-                        : keyword->kind == KIND_END ? log.endPrompt
-                                                    : log.title;
+      LineText& field = kind == LOG_BEGIN_PROMPT ? log.beginPrompt
+                        : kind == LOG_END_PROMPT  ? log.endPrompt
+                                                  : log.title;
       // Only shown: a longer text is cut to what the installer could hold.
       field.assign(inner, innerLength);
       return true;
@@ -147,7 +122,7 @@ bool parse_line(const char* line, size_t length, int number, UninstallLog& log) 
     fail(log, 0, "not enough memory to read the log.");
     return false;
   }
-  e->kind = LogKind(keyword->kind);
+  e->kind = kind;
   e->line = number;
   e->body.assign(rest, restLength);
   switch (e->kind) {
@@ -159,14 +134,16 @@ bool parse_line(const char* line, size_t length, int number, UninstallLog& log) 
       }
       return true;
     case LOG_RENAME: {
-      const char* comma = static_cast<const char*>(memchr(rest, ',', restLength));
-      if (!comma || size_t(comma - rest) + 2 > restLength || comma[1] != ' ' ||
-          memchr(comma + 1, ',', restLength - size_t(comma + 1 - rest))) {
+      // A DOS name holds no comma: exactly one separator.
+      const size_t sep = strlen(kLogNameSeparator);
+      const char* comma = static_cast<const char*>(memchr(rest, kLogNameSeparator[0], restLength));
+      if (!comma || size_t(comma - rest) + sep > restLength || memcmp(comma, kLogNameSeparator, sep) != 0 ||
+          memchr(comma + 1, kLogNameSeparator[0], restLength - size_t(comma + 1 - rest))) {
         fail(log, number, "the rename does not name a new and an old file.");
         return false;
       }
       size_t newLength = size_t(comma - rest);
-      if (!e->path.assign(rest, newLength) || !e->oldPath.assign(comma + 2, restLength - newLength - 2)) {
+      if (!e->path.assign(rest, newLength) || !e->oldPath.assign(comma + sep, restLength - newLength - sep)) {
         fail(log, number, "the path is longer than a DOS path.");
         return false;
       }
@@ -247,23 +224,24 @@ bool text_edit_reading(const LogEntry& entry, const char* drive, int index, Text
   const char* body = entry.body.c_str();
   size_t n = entry.body.size();
   if (n < 2 || body[0] != '"' || body[n - 1] != '"') return false;
+  const size_t pair = strlen(kLogTextSeparator), sep = strlen(kLogNameSeparator);
   int seen = 0;
   for (size_t i = 1; i + 1 < n; ++i) {
     if (entry.kind != LOG_ADDTEXT) {
       // "old", "new"
-      if (i + 4 > n - 1 || memcmp(body + i, "\", \"", 4) != 0) continue;
+      if (i + pair > n - 1 || memcmp(body + i, kLogTextSeparator, pair) != 0) continue;
       if (seen++ < index) continue;
-      out = TextEdit{body + 1, i - 1, nullptr, 0, body + i + 4, n - 1 - (i + 4)};
+      out = TextEdit{body + 1, i - 1, nullptr, 0, body + i + pair, n - 1 - (i + pair)};
       return true;
     }
     // "old", FILE, "new": a DOS path holds no comma and no quote.
-    if (i + 3 > n - 1 || memcmp(body + i, "\", ", 3) != 0) continue;
-    size_t start = i + 3, k = start;
-    while (k < n && body[k] != ',' && body[k] != '"') ++k;
-    if (k + 3 > n - 1 || memcmp(body + k, ", \"", 3) != 0) continue;
+    if (i + 1 + sep > n - 1 || body[i] != '"' || memcmp(body + i + 1, kLogNameSeparator, sep) != 0) continue;
+    size_t start = i + 1 + sep, k = start;
+    while (k < n && body[k] != kLogNameSeparator[0] && body[k] != '"') ++k;
+    if (k + sep + 1 > n - 1 || memcmp(body + k, kLogNameSeparator, sep) != 0 || body[k + sep] != '"') continue;
     if (!sound_log_path(body + start, k - start, *drive, false)) continue;
     if (seen++ < index) continue;
-    out = TextEdit{body + 1, i - 1, body + start, k - start, body + k + 3, n - 1 - (k + 3)};
+    out = TextEdit{body + 1, i - 1, body + start, k - start, body + k + sep + 1, n - 1 - (k + sep + 1)};
     return true;
   }
   return false;

@@ -4,29 +4,21 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "install/base/log_grammar.h"
 #include "install/base/state.h"
 #include "install/base/text.h"
 
-// The longest entry the installer writes, without its line break.
-enum { LOG_LINE_MAX = 511 };
 // A bigger log is not one the installer wrote.
 enum : uint32_t { LOG_SIZE_MAX = 1024u * 1024u };
 
-enum LogKind : uint8_t {
-  LOG_DIRECTORY,
-  LOG_FILE,
-  LOG_RENAME,    // path = new name, oldPath = old name
-  LOG_AUTOEXEC,  // body = "old", "new"
-  LOG_CONFIG,
-  LOG_ADDTEXT,   // body = "old", file, "new"
-};
-
+// One change: the kinds of install/base/log_grammar.h from LOG_DIRECTORY
+// to LOG_ADDTEXT (the others set the fields of UninstallLog).
 struct LogEntry {
   LogKind kind;
   int line;             // line number in the log, from 1
   PathText path;
   PathText oldPath;     // RENAME only; empty when the log gave a bare name
-  Text<LOG_LINE_MAX + 1> body;  // the text after "KEYWORD: "
+  LogLine body;         // the text after "KEYWORD: "
   // A text line of the longest length: the installer may have cut it, so
   // it is not undone but named.
   bool cut;

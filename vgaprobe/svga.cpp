@@ -4,44 +4,13 @@
 // reading needs the register left unlocked.
 #include "vgaprobe/svga.h"
 
+#include "platform/bios_data.h"
 #include "platform/hw.h"
 #include "platform/interrupts.h"
 
-const char* const chipsetNames[kChipsetCount] = {
-    "cannot be determined",
-    "VESA",
-    "Ahead A",
-    "Ahead B",
-    "ATI 18800",
-    "ATI 18800-1",
-    "ATI 28800/38800",
-    "Chips & Technologies 82c451/455/456/457",
-    "Chips & Technologies 82c452",
-    "Chips & Technologies 82c450/453",
-    "Genoa 6000 series",
-    "Oak OTI-067",
-    "Paradise PVGA1a",
-    "Paradise WD90C00/WD90C10",
-    "Paradise WD90C11/30/31/33",
-    "Trident 8800",
-    "Trident 8900/9000",
-    "Tseng ET3000",
-    "Tseng ET4000",
-    "Video7",
-    "Cirrus Logic 5400 series",
-    "S3",
-    "NCR 77C22/77C32",
-    "Oak OTI-077",
-    "Oak OTI-087",
-    " ",
-    "Cirrus Logic 6400 series",
-    "Avance Logic 2000 series",
-    "ARK Logic 1000/2000",
-    "ATI 68800 (mach32)",
-    "ATI 88800 (mach64)",
-    "Chips & Technologies 64000/65500 series",
-    "Realtek 3100 series",
-};
+#define SVGA_NAME(code, id, family, option, name, ...) name,
+const char* const chipsetNames[kChipsetCount] = {SVGA_CHIPS(SVGA_NAME)};
+#undef SVGA_NAME
 
 uint16_t videoMemoryKB;
 uint16_t atiExtendedPort;
@@ -54,14 +23,7 @@ constexpr uint16_t kCrtc = 0x3D4;
 constexpr uint16_t kOakIndex = 0x3DE;
 constexpr uint16_t kRomSeg = 0xC000;
 
-enum Code {
-  kUnknown = 0, kVesa = 1, kAheadA = 2, kAheadB = 3, kAti18800 = 4, kAti18800_1 = 5,
-  kAti28800 = 6, kCt451 = 7, kCt452 = 8, kCt450 = 9, kGenoa = 10, kOak067 = 11,
-  kPvga1a = 12, kWd90c00 = 13, kWd90c11 = 14, kTrident8800 = 15, kTrident8900 = 16,
-  kEt3000 = 17, kEt4000 = 18, kVideo7 = 19, kCirrus5400 = 20, kS3 = 21, kNcr = 22,
-  kOak077 = 23, kOak087 = 24, kCirrus6400 = 26, kAvance = 27, kArk = 28, kMach32 = 29,
-  kMach64 = 30, kCt64000 = 31, kRealtek = 32,
-};
+using namespace svga;
 
 uint8_t reg_get(uint16_t indexPort, uint8_t index) {
   port_out(indexPort, index);
@@ -126,7 +88,7 @@ uint8_t bits67(uint8_t v) { return uint8_t((v >> 6) & 3); }
 // The CRTC base the BIOS reports. Anything other than the two CRTC bases
 // would aim the probes at unrelated devices, so it falls back to colour.
 uint16_t bios_crtc_port() {
-  uint16_t p = mem_read16(0x40, 0x63);
+  uint16_t p = mem_read16(BDA_SEGMENT, BDA_CRTC_BASE);
   return (p == 0x3B4 || p == 0x3D4) ? p : kCrtc;
 }
 
@@ -135,7 +97,7 @@ struct Probe {
   uint8_t genoaMemory;  // the byte at C000:p+1 of the Genoa signature
 };
 
-int probe_ahead() {
+int probe_ahead(Probe&) {
   if (!rom_matches(0x25, "AHEAD")) return kUnknown;
   reg_set(kGc, 0x0F, 0x20);
   uint8_t v = reg_get(kGc, 0x0F);
@@ -144,7 +106,7 @@ int probe_ahead() {
   return kUnknown;
 }
 
-int probe_ati() {
+int probe_ati(Probe&) {
   if (!rom_matches(0x31, "761295520")) return kUnknown;
   if (mem_read8(kRomSeg, 0x40) != '3' || mem_read8(kRomSeg, 0x41) != '1') return kUnknown;
   uint8_t rev = mem_read8(kRomSeg, 0x43);
@@ -158,7 +120,7 @@ int probe_ati() {
   return code;
 }
 
-int probe_chips() {
+int probe_chips(Probe&) {
   Regs r;
   r.ax = 0x5F00;
   video_bios(r);
@@ -181,7 +143,7 @@ int probe_genoa(Probe& pr) {
 }
 
 // -1: a Trident too old for the chip probes that follow.
-int probe_trident() {
+int probe_trident(Probe&) {
   reg_set(kSeq, 0x0B, 0x00);
   (void)reg_get(kSeq, 0x0B);  // reading the version selects the new register set
   uint8_t saved = reg_get(kSeq, 0x0E);
@@ -197,7 +159,7 @@ int probe_trident() {
   return -1;
 }
 
-int probe_tseng(const Probe& pr) {
+int probe_tseng(Probe& pr) {
   uint8_t saved = port_in(0x3CD);
   port_out(0x3CD, 0x55);
   uint8_t back = port_in(0x3CD);
@@ -211,7 +173,7 @@ int probe_tseng(const Probe& pr) {
   return read == written ? kEt4000 : kEt3000;
 }
 
-int probe_video7() {
+int probe_video7(Probe&) {
   Regs r;
   r.ax = 0x6F00;
   r.bx = 0;
@@ -219,7 +181,7 @@ int probe_video7() {
   return r.bx == 0x5637 ? kVideo7 : kUnknown;
 }
 
-int probe_s3() {
+int probe_s3(Probe&) {
   reg_set(kCrtc, 0x38, 0x48);
   reg_set(kCrtc, 0x39, 0xA5);
   uint8_t saved = reg_get(kCrtc, 0x47);
@@ -231,7 +193,7 @@ int probe_s3() {
   return (high == 0xFF && low == 0x00) ? kS3 : kUnknown;
 }
 
-int probe_paradise(const Probe& pr) {
+int probe_paradise(Probe& pr) {
   uint8_t lock = reg_get(kGc, 0x0F);
   // Locked, the bank register must not take writes; unlocked it must.
   reg_set(kGc, 0x0F, 0x00);
@@ -255,7 +217,7 @@ int probe_paradise(const Probe& pr) {
   return kWd90c11;
 }
 
-int probe_cirrus() {
+int probe_cirrus(Probe&) {
   uint8_t saved = reg_get(kSeq, 0x06);
   reg_put(kSeq, 0x06, 0x00);
   uint8_t locked = reg_get(kSeq, 0x06);
@@ -276,7 +238,7 @@ int probe_cirrus() {
   return kUnknown;
 }
 
-int probe_oak() {
+int probe_oak(Probe&) {
   for (uint8_t i = 0; i < 0x20; ++i) {
     port_out(kOakIndex, i);
     if ((port_in(kOakIndex) & 0x1F) != i) return kUnknown;
@@ -291,7 +253,7 @@ int probe_oak() {
   return other == 0x0A ? kOak087 : kOak077;
 }
 
-int probe_avance() {
+int probe_avance(Probe&) {
   uint8_t ctl = reg_get(kCrtc, 0x1A);
   reg_put(kCrtc, 0x1A, uint8_t(ctl | 0x10));
   uint8_t saved = reg_get(kCrtc, 0x19);
@@ -303,7 +265,7 @@ int probe_avance() {
   return kUnknown;
 }
 
-int probe_realtek() {
+int probe_realtek(Probe&) {
   if (reg_bits_writable(kCrtc, 0x1F, 0x3F) && port_bits_writable(0x3D7, 0x0F) &&
       port_bits_writable(0x3D8, 0x0F))
     return kRealtek;
@@ -321,7 +283,7 @@ bool seq10_round_trips() {
   return low == 0x00 && high == 0xFF;
 }
 
-int probe_ncr_ark() {
+int probe_ncr_ark(Probe&) {
   if (reg_bits_writable(kSeq, 0x05, 0x05)) {
     // An NCR chip hides SEQ 10h until its extensions are switched on.
     reg_set(kSeq, 0x05, 0x00);
@@ -338,7 +300,7 @@ int probe_ncr_ark() {
   return kUnknown;
 }
 
-int probe_vesa() {
+int probe_vesa(Probe&) {
   Regs r;
   r.ax = 0x4F03;
   video_bios(r);
@@ -357,7 +319,41 @@ bool vbe_mode_supported(uint16_t mode) {
   return r.ah() == 0 && (info[0] & 1) != 0;
 }
 
-uint16_t chips_memory() {
+// The memory readings, one per family of the chip list.
+uint16_t vesa_memory(int, const Probe&) {
+  if (vbe_mode_supported(0x105)) return 1024;
+  if (vbe_mode_supported(0x101)) return 512;
+  return 256;
+}
+
+uint16_t ahead_memory(int code, const Probe&) {
+  if (code == kAheadA) {
+    uint8_t n = reg_get(kGc, 0x1F) & 3;
+    return n == 0 ? 256 : n == 3 ? 1024 : 512;
+  }
+  reg_set(kGc, 0x0F, 0x20);
+  uint8_t n = reg_get(kGc, 0x1F) & 3;
+  return n == 0 ? 256 : n == 2 ? 512 : 1024;
+}
+
+uint16_t ati_memory(int code, const Probe&) {
+  switch (code) {
+    case kAti18800:
+    case kAti18800_1:
+      return (reg_get(atiExtendedPort, 0xBB) & 0x20) ? 512 : 256;
+    case kAti28800: {
+      uint8_t v = reg_get(atiExtendedPort, 0xB0) & 0x18;
+      return v == 0 ? 256 : v == 0x10 ? 512 : 1024;
+    }
+    case kMach32:
+      return (port_in(0x36EE) & 0x0C) ? 1024 : 512;
+    default:  // mach64
+      return (port_in(0x52EC) & 0x07) ? 1024 : 512;
+  }
+}
+
+uint16_t chips_memory(int code, const Probe&) {
+  if (code == kCt451) return 256;
   interrupts_disable();
   port_out(0x46E8, 0x1E);
   port_out(0x0103, 0x80);
@@ -369,132 +365,122 @@ uint16_t chips_memory() {
   return kb_shifted(r.bh());
 }
 
-uint16_t paradise_memory() {
+uint16_t genoa_memory(int, const Probe& pr) {
+  return (pr.genoaMemory == 0x00 || pr.genoaMemory == 0x22) ? 256 : 512;
+}
+
+uint8_t oak_get(uint8_t index) { return reg_get(kOakIndex, index); }
+
+uint16_t oak_memory(int code, const Probe&) {
+  if (code == kOak067) return (oak_get(0x0D) & 0x80) ? 512 : 256;
+  if (code == kOak077) return (oak_get(0x0D) & 0x40) ? 1024 : 512;
+  return kb_shifted((oak_get(0x02) & 6) >> 1);
+}
+
+uint16_t paradise_memory(int, const Probe&) {
   reg_set(kGc, 0x0F, 0x05);
   uint8_t n = bits67(reg_get(kGc, 0x0B));
   return n < 2 ? 256 : n == 2 ? 512 : 1024;
 }
 
-uint8_t oak_get(uint8_t index) { return reg_get(kOakIndex, index); }
-
-uint16_t memory_for(int code, const Probe& pr) {
-  switch (code) {
-    case kVesa:
-      if (vbe_mode_supported(0x105)) return 1024;
-      if (vbe_mode_supported(0x101)) return 512;
-      return 256;
-    case kAheadA: {
-      uint8_t n = reg_get(kGc, 0x1F) & 3;
-      return n == 0 ? 256 : n == 3 ? 1024 : 512;
-    }
-    case kAheadB: {
-      reg_set(kGc, 0x0F, 0x20);
-      uint8_t n = reg_get(kGc, 0x1F) & 3;
-      return n == 0 ? 256 : n == 2 ? 512 : 1024;
-    }
-    case kAti18800:
-    case kAti18800_1:
-      return (reg_get(atiExtendedPort, 0xBB) & 0x20) ? 512 : 256;
-    case kAti28800: {
-      uint8_t v = reg_get(atiExtendedPort, 0xB0) & 0x18;
-      return v == 0 ? 256 : v == 0x10 ? 512 : 1024;
-    }
-    case kCt451:
-      return 256;
-    case kCt452:
-    case kCt450:
-    case kCt64000:
-      return chips_memory();
-    case kGenoa:
-      return (pr.genoaMemory == 0x00 || pr.genoaMemory == 0x22) ? 256 : 512;
-    case kOak067:
-      return (oak_get(0x0D) & 0x80) ? 512 : 256;
-    case kPvga1a:
-    case kWd90c00:
-    case kWd90c11:
-      return paradise_memory();
-    case kTrident8800: {
-      Regs r;
-      r.ax = 0x1200;
-      r.bx = 0x0012;
-      video_bios(r);
-      return uint16_t(256u * (r.ah() & 0x7F));
-    }
-    case kTrident8900:
-      return uint16_t(256u * ((reg_get(kCrtc, 0x1F) & 3) + 1));
-    case kEt3000:
-    case kEt4000: {
-      uint8_t n = reg_get(kCrtc, 0x37) & 3;
-      return n == 0 ? 256 : uint16_t(128u << n);
-    }
-    case kVideo7: {
-      reg_set(kSeq, 0x06, 0xEA);
-      Regs r;
-      r.ax = 0x6F07;
-      video_bios(r);
-      return uint16_t(256u * (r.ah() & 0x7F));
-    }
-    case kCirrus5400: {
-      reg_set(kSeq, 0x06, 0x12);
-      uint8_t id = reg_get(kCrtc, 0x27);
-      bool early = id == 0x88 || id == 0x89;
-      uint8_t cfg = reg_get(kSeq, 0x0A);
-      uint16_t kb = kb_shifted((cfg >> (early ? 0 : 3)) & 3);
-      if (early) reg_set(kSeq, 0x06, 0x00);
-      return kb;
-    }
-    case kS3:
-      reg_set(kCrtc, 0x38, 0x48);
-      return (reg_get(kCrtc, 0x36) & 0x20) ? 512 : 1024;
-    case kNcr:
-      return 1024;
-    case kOak077:
-      return (oak_get(0x0D) & 0x40) ? 1024 : 512;
-    case kOak087:
-      return kb_shifted((oak_get(0x02) & 6) >> 1);
-    case kCirrus6400:
-      reg_set(kGc, 0x0A, 0xEC);
-      return uint16_t(256u * (bits67(reg_get(kGc, 0xBB)) + 1));
-    case kAvance:
-      reg_put(kCrtc, 0x1A, uint8_t(reg_get(kCrtc, 0x1A) | 0x10));
-      return kb_shifted(reg_get(kCrtc, 0x1E) & 3);
-    case kArk:
-      reg_put(kSeq, 0x1D, uint8_t(reg_get(kSeq, 0x1D) | 0x01));
-      return (reg_get(kSeq, 0x10) & 0x40) ? 2048 : 1024;
-    case kMach32:
-      return (port_in(0x36EE) & 0x0C) ? 1024 : 512;
-    case kMach64:
-      return (port_in(0x52EC) & 0x07) ? 1024 : 512;
-    case kRealtek: {
-      uint8_t n = reg_get(kCrtc, 0x1E) & 3;
-      if ((reg_get(kCrtc, 0x1A) & 0xC0) == 0) return uint16_t(256u * (n + 1));
-      return kb_shifted(n);
-    }
-    default:
-      return 256;
+uint16_t trident_memory(int code, const Probe&) {
+  if (code == kTrident8800) {
+    Regs r;
+    r.ax = 0x1200;
+    r.bx = 0x0012;
+    video_bios(r);
+    return uint16_t(256u * (r.ah() & 0x7F));
   }
+  return uint16_t(256u * ((reg_get(kCrtc, 0x1F) & 3) + 1));
 }
 
-int run_probes(Probe& pr) {
-  int code;
-  if ((code = probe_ahead())) return code;
-  if ((code = probe_ati())) return code;
-  if ((code = probe_chips())) return code;
-  if ((code = probe_genoa(pr))) return code;
-  code = probe_trident();
-  if (code > 0) return code;
-  if (code == 0) {
-    if ((code = probe_tseng(pr))) return code;
-    if ((code = probe_video7())) return code;
-    if ((code = probe_s3())) return code;
-    if ((code = probe_paradise(pr))) return code;
-    if ((code = probe_cirrus())) return code;
-    if ((code = probe_oak())) return code;
-    if ((code = probe_avance())) return code;
-    if ((code = probe_realtek())) return code;
-    if ((code = probe_ncr_ark())) return code;
+uint16_t tseng_memory(int, const Probe&) {
+  uint8_t n = reg_get(kCrtc, 0x37) & 3;
+  return n == 0 ? 256 : uint16_t(128u << n);
+}
+
+uint16_t video7_memory(int, const Probe&) {
+  reg_set(kSeq, 0x06, 0xEA);
+  Regs r;
+  r.ax = 0x6F07;
+  video_bios(r);
+  return uint16_t(256u * (r.ah() & 0x7F));
+}
+
+uint16_t cirrus_memory(int code, const Probe&) {
+  if (code == kCirrus6400) {
+    reg_set(kGc, 0x0A, 0xEC);
+    return uint16_t(256u * (bits67(reg_get(kGc, 0xBB)) + 1));
   }
-  return probe_vesa();
+  reg_set(kSeq, 0x06, 0x12);
+  uint8_t id = reg_get(kCrtc, 0x27);
+  bool early = id == 0x88 || id == 0x89;
+  uint8_t cfg = reg_get(kSeq, 0x0A);
+  uint16_t kb = kb_shifted((cfg >> (early ? 0 : 3)) & 3);
+  if (early) reg_set(kSeq, 0x06, 0x00);
+  return kb;
+}
+
+uint16_t s3_memory(int, const Probe&) {
+  reg_set(kCrtc, 0x38, 0x48);
+  return (reg_get(kCrtc, 0x36) & 0x20) ? 512 : 1024;
+}
+
+uint16_t ncr_memory(int, const Probe&) { return 1024; }
+
+uint16_t avance_memory(int, const Probe&) {
+  reg_put(kCrtc, 0x1A, uint8_t(reg_get(kCrtc, 0x1A) | 0x10));
+  return kb_shifted(reg_get(kCrtc, 0x1E) & 3);
+}
+
+uint16_t ark_memory(int, const Probe&) {
+  reg_put(kSeq, 0x1D, uint8_t(reg_get(kSeq, 0x1D) | 0x01));
+  return (reg_get(kSeq, 0x10) & 0x40) ? 2048 : 1024;
+}
+
+uint16_t realtek_memory(int, const Probe&) {
+  uint8_t n = reg_get(kCrtc, 0x1E) & 3;
+  if ((reg_get(kCrtc, 0x1A) & 0xC0) == 0) return uint16_t(256u * (n + 1));
+  return kb_shifted(n);
+}
+
+uint16_t no_memory(int, const Probe&) { return 256; }
+
+using MemoryReading = uint16_t (*)(int code, const Probe& pr);
+
+// By Family.
+const MemoryReading kMemoryReadings[] = {
+    no_memory,     vesa_memory,   ahead_memory,    ati_memory,  chips_memory, genoa_memory,
+    oak_memory,    paradise_memory, trident_memory, tseng_memory, video7_memory, cirrus_memory,
+    s3_memory,     ncr_memory,    avance_memory,   ark_memory,  realtek_memory,
+};
+static_assert(sizeof kMemoryReadings / sizeof kMemoryReadings[0] == kFamilyCount, "one reading per family");
+
+#define SVGA_FAMILY(code, id, family, option, name, ...) k##family,
+const uint8_t kChipFamilies[kChipCount] = {SVGA_CHIPS(SVGA_FAMILY)};
+#undef SVGA_FAMILY
+
+uint16_t memory_for(int code, const Probe& pr) {
+  Family family = code >= 0 && code < kChipCount ? Family(kChipFamilies[code]) : kFamilyNone;
+  return kMemoryReadings[family](code, pr);
+}
+
+// The probes in the order they run; the first that names a chip decides.
+// A probe that returns -1 has found a chip too old for the ones after it:
+// only the VESA probe, the last, is left to try.
+using ChipProbe = int (*)(Probe& pr);
+const ChipProbe kProbes[] = {
+    probe_ahead, probe_ati,      probe_chips,  probe_genoa, probe_trident, probe_tseng,   probe_video7,
+    probe_s3,    probe_paradise, probe_cirrus, probe_oak,   probe_avance,  probe_realtek, probe_ncr_ark,
+};
+
+int run_probes(Probe& pr) {
+  for (ChipProbe probe : kProbes) {
+    int code = probe(pr);
+    if (code > 0) return code;
+    if (code < 0) break;
+  }
+  return probe_vesa(pr);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #pragma once
 #include <stdint.h>
 
-constexpr int kChipsetCount = 33;
+#include "platform/svga_chips.h"
+
+constexpr int kChipsetCount = svga::kChipCount;
 
 // Chipset names by detection code; entry 25 is never returned.
 extern const char* const chipsetNames[kChipsetCount];

@@ -62,6 +62,8 @@ void quit_program() {
   end_process(1);
 }
 
+void table_out_of_memory() { fatal_exit("\n\nOUT OF MEMORY!\n\n"); }
+
 void take_ctrl_break() {
   set_vector(0x23, [](Regs&) { quit_program(); });
 }

@@ -13,6 +13,8 @@ void set_error_box(ErrorBox show);
 [[noreturn]] void fatal_exit(const char* message);
 // The quiet exit after a quit, Abort or an exit message: status 1.
 [[noreturn]] void quit_program();
+// fatal_exit with "\n\nOUT OF MEMORY!\n\n": a script table cannot grow.
+[[noreturn]] void table_out_of_memory();
 // From now on Ctrl-Break ends the run as quit_program does: the exit hooks
 // take away a partial copy and the temporary files, the screen is put back.
 void take_ctrl_break();

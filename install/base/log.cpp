@@ -148,8 +148,7 @@ void start_log() {
   fits = s.logPath.append(kLogName) && fits;
   if (!fits) s.logPath.clear();
 
-  Text<PATH_SIZE + 16> line;
-  line.assign("DEFAULTDIR: ");
-  line.append(s.defaultDir.c_str());
+  LogLine line;
+  log_path_entry(line, LOG_DEFAULTDIR, s.defaultDir.c_str());
   append_log_entry(line.c_str());
 }

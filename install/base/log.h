@@ -1,6 +1,7 @@
 // The install log (install.log in the destination directory), the record
 // of changes for the uninstall program.
 #pragma once
+#include "install/base/log_grammar.h"
 
 // Fixes logPath and writes the DEFAULTDIR line.
 void start_log();

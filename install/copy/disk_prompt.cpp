@@ -8,7 +8,7 @@
 #include "install/base/lexer.h"
 #include "install/base/ascii.h"
 #include "install/copy/disk_error.h"
-#include "install/copy/install_loop.h"
+#include "install/copy/copy_common.h"
 #include "install/base/source.h"
 #include "install/base/state.h"
 #include "install/ui/ui.h"
@@ -69,6 +69,7 @@ int prompt_for_disk(int row, const char* missingFile) {
   // From the first disk prompt on, every file comes from the disks.
   storeDisabled = 1;
   store_close();
+  source_let_go();
 
   PromptLine line1, line2;
   int column1 = 2, column2 = 2, width, height;
@@ -112,16 +113,17 @@ int prompt_for_disk(int row, const char* missingFile) {
   return disk ? 0 : -1;
 }
 
-void advance_to_next_disk(bool movingOn) {
+int16_t advance_to_next_disk(int16_t row, bool movingOn) {
   InstallState& s = g_state;
   if (movingOn) {
-    ++installIndex;
-    currentDiskRow = installIndex;
+    ++row;
+    currentDiskRow = row;
   }
   while (currentDiskRow >= 0 && currentDiskRow < s.fileCount && s.files &&
          s.files[currentDiskRow].kind == FILE_KIND_FILE) {
     ++currentDiskRow;
-    ++installIndex;
+    ++row;
   }
   prompt_for_disk(currentDiskRow, nullptr);
+  return row;
 }

@@ -13,7 +13,7 @@
 #include "install/copy/archive_check.h"
 #include "install/copy/disk_error.h"
 #include "install/copy/disk_prompt.h"
-#include "install/copy/install_loop.h"
+#include "install/copy/copy_common.h"
 #include "install/copy/package_format.h"
 #include "install/copy/replace_file.h"
 #include "install/base/source.h"
@@ -32,6 +32,9 @@ enum {
   CONTINUATION_NAME_SIZE = 99,
   MEMBER_PATH_SIZE = int(PATH_SIZE) + int(PACKAGE_MEMBER_NAME_SIZE),
   COMMAND_LINE_SIZE = 128,  // what DOS passes to a program, with the NUL
+  // The decoder's output goes to DOS in steps of two blocks of 31 sectors,
+  // the most one DOS call moves through the 32-bit build's transfer buffer.
+  OUTPUT_BUFFER_SIZE = 31744,
   // Attribute bits a file can be given (read-only, hidden, system, archive).
   FILE_ATTRIBUTE_BITS = DOS_ATTR_READONLY | DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_ARCHIVE,
 };
@@ -52,6 +55,8 @@ struct Package {
   int16_t outputHandle;
   uint32_t packedConsumed;
   uint8_t* workArea;
+  uint8_t* output;      // the member's bytes not yet written; none: unbuffered
+  uint16_t outputUsed;
   Text<PATH_SIZE> sourcePrefix;
   Text<PATH_SIZE> destPrefix;
   Text<PATH_SIZE> partPath;  // the part being read, for messages
@@ -64,7 +69,10 @@ struct Package {
   bool outputFull;   // the temporary copy did not fit: the rest is only counted
   bool exitHookRegistered;
 };
-Package g_package = {nullptr, {}, {}, 0, -1, 0, nullptr, {}, {}, {}, {}, false, false, false, false};
+// The install loop's row while a package is expanded (expand_package's loopRow).
+int16_t* g_loopRow = nullptr;
+
+Package g_package = {nullptr, {}, {}, 0, -1, 0, nullptr, nullptr, 0, {}, {}, {}, {}, false, false, false, false};
 
 struct ContinuationNames {
   char names[MAX_CONTINUATION_NAMES][CONTINUATION_NAME_SIZE];
@@ -88,6 +96,9 @@ void release_package() {
   p.packageReader = nullptr;
   free(p.workArea);
   p.workArea = nullptr;
+  free(p.output);
+  p.output = nullptr;
+  p.outputUsed = 0;
 }
 
 struct PackageGuard {
@@ -162,8 +173,8 @@ int open_next_part() {
   source_close(p.packageReader);
   p.packageReader = nullptr;
   p.partPath.assign(path.c_str());
-  advance_to_next_disk(true);
-  while (!(p.packageReader = source_open(path.c_str()))) advance_to_next_disk(false);
+  *g_loopRow = advance_to_next_disk(*g_loopRow, true);
+  while (!(p.packageReader = source_open(path.c_str()))) *g_loopRow = advance_to_next_disk(*g_loopRow, false);
   if (read_part_header(p.packageReader, &p.partHeader) && p.partHeader.magic == PACKAGE_MAGIC &&
       p.partHeader.partKind == PACKAGE_PART_NEXT)
     return 0;
@@ -192,7 +203,7 @@ unsigned package_read(uint8_t* buffer, unsigned size, void*) {
   return unsigned(n);
 }
 
-void package_write(const uint8_t* buffer, unsigned size, void*) {
+void write_output(const uint8_t* buffer, unsigned size) {
   Package& p = g_package;
   if (p.outputFull) return;
   while (size > 0) {
@@ -210,6 +221,30 @@ void package_write(const uint8_t* buffer, unsigned size, void*) {
     if (g_state.progressTotal != 0) progress_add(chunk);
     buffer += chunk;
     size -= chunk;
+  }
+}
+
+void flush_output() {
+  Package& p = g_package;
+  uint16_t used = p.outputUsed;
+  p.outputUsed = 0;
+  if (used) write_output(p.output, used);
+}
+
+void package_write(const uint8_t* buffer, unsigned size, void*) {
+  Package& p = g_package;
+  if (!p.output) {
+    write_output(buffer, size);
+    return;
+  }
+  while (size > 0 && !p.outputFull) {
+    unsigned n = OUTPUT_BUFFER_SIZE - p.outputUsed;
+    if (n > size) n = size;
+    memcpy(p.output + p.outputUsed, buffer, n);
+    p.outputUsed = uint16_t(p.outputUsed + n);
+    buffer += n;
+    size -= n;
+    if (p.outputUsed == OUTPUT_BUFFER_SIZE) flush_output();
   }
 }
 
@@ -269,9 +304,15 @@ void create_member(const char* path, bool replacing) {
   char temp[MEMBER_PATH_SIZE];
   int16_t handle = -1;
   p.inPlace = false;
-  if (create_beside(path, temp, sizeof temp, &handle)) {
+  if (!replacing) {
+    // Nothing to keep: the member is made under its own name, as a copy
+    // is, and goes again should it not be completed.
+    if (!create_in_place(path, &handle, false)) cannot_create(path);
+    p.outputPath.assign(path);
+    p.inPlace = true;
+  } else if (create_beside(path, temp, sizeof temp, &handle)) {
     p.outputPath.assign(temp);
-  } else if (replacing && create_in_place(path, &handle)) {
+  } else if (create_in_place(path, &handle)) {
     p.outputPath.assign(path);
     p.inPlace = true;
   } else {
@@ -298,6 +339,7 @@ void expand_member_data(const char* path) {
     int result = dcl_expand(package_read, package_write, p.workArea, nullptr, &counts);
     if (result > 0 || counts.consumed != p.memberEntry.packedSize)
       package_damaged(kInvalidCompressedFile, p.partPath.c_str());
+    flush_output();
     if (!p.outputFull) return;
     p.outputFull = false;
     p.mayFallBack = false;
@@ -405,24 +447,30 @@ int is_spanning_package(const char* path) {
 }
 
 int expand_package(const char* destination, const char* source, int overwrite, uint16_t attributes,
-                   int noDisplay) {
+                   int noDisplay, int16_t* loopRow) {
   Package& p = g_package;
+  int16_t ownRow = 0;
+  g_loopRow = loopRow ? loopRow : &ownRow;
   PackageGuard guard;
   release_package();
   p.packageReader = source_open(source);
-  if (!p.packageReader) return -2;
+  if (!p.packageReader) return EXPAND_NO_PACKAGE;
   prefix_of(destination, &p.destPrefix);
   prefix_of(source, &p.sourcePrefix);
   p.partPath.assign(source);
   if (!read_part_header(p.packageReader, &p.partHeader) || p.partHeader.magic != PACKAGE_MAGIC ||
       p.partHeader.partKind != PACKAGE_PART_FIRST) {
     release_package();
-    return -2;
+    return EXPAND_NO_PACKAGE;
   }
   if (!p.exitHookRegistered) p.exitHookRegistered = register_exit_hook(release_package) == 0;
   p.membersLeft = int16_t(p.partHeader.memberCount);
   p.workArea = static_cast<uint8_t*>(malloc(DCL_WORK_AREA_SIZE));
   if (!p.workArea) package_fatal("Not enough memory unshrinking files");
+  // Short of memory the decoder's pieces go out as they come.
+  p.output = static_cast<uint8_t*>(malloc(OUTPUT_BUFFER_SIZE));
+  p.outputUsed = 0;
+  Text<MEMBER_PATH_SIZE> lastDirectory;  // made, and current, for the member before
 
   for (;;) {
     int got = read_entry();
@@ -443,9 +491,10 @@ int expand_package(const char* destination, const char* source, int overwrite, u
 
     char directory[MEMBER_PATH_SIZE];
     directory_of(memberPath.c_str(), directory, sizeof directory);
-    // A drive root needs no creating.
-    if (!(directory[0] && directory[1] == ':' && directory[2] == 0) && directory[0])
-      make_directory_path(directory);
+    // A drive root needs no creating; the member before made its own.
+    if (!(directory[0] && directory[1] == ':' && directory[2] == 0) && directory[0] &&
+        strcmp(directory, lastDirectory.c_str()) != 0 && make_directory_path(directory) == 0)
+      lastDirectory.assign(directory);
 
     MemberOutcome outcome = open_member(memberPath.c_str(), overwrite);
     if (outcome == MEMBER_FAILED) return -1;
@@ -462,8 +511,7 @@ int expand_package(const char* destination, const char* source, int overwrite, u
     uint16_t bits = attributes != 0 ? attributes : p.memberEntry.memberAttributes;
     dos_set_attributes(memberPath.c_str(), uint16_t(bits & FILE_ATTRIBUTE_BITS));
     Text<MEMBER_PATH_SIZE + 8> logLine;  // "FILE: " and the whole path
-    logLine.assign("FILE: ");
-    logLine.append(memberPath.c_str());
+    log_path_entry(logLine, LOG_FILE, memberPath.c_str());
     append_log_entry(logLine.c_str());
   }
 }

@@ -11,14 +11,17 @@ int is_spanning_package(const char* path);
 // Expands every member of the package at source into the directory of
 // destination. overwrite is the row's policy (0 NO, 1 YES, 2 ASK, 3 NEW),
 // attributes its ATTRIBUTE= bits (0: each member's own), noDisplay its
-// NODISPLAY flag. 0 when all members were handled, -2 when source is no
-// package (nothing written; the caller copies it). Each member is expanded
+// NODISPLAY flag. 0 when all members were handled, EXPAND_NO_PACKAGE when
+// source is no package (nothing written; the caller copies it). loopRow is
+// the install loop's row: a package that goes on over later disks moves it
+// past their rows (nullptr: a row of its own from 0). Each member is expanded
 // under a temporary name and replaces the old file only when complete. A
 // damaged package (bad data, a missing entry or part, a member name that
 // would leave the destination directory) ends the program with its
 // message, no partial member left behind.
+enum { EXPAND_NO_PACKAGE = -2 };
 int expand_package(const char* destination, const char* source, int overwrite, uint16_t attributes,
-                   int noDisplay);
+                   int noDisplay, int16_t* loopRow = nullptr);
 
 // Runs the archiver (COMPRESSED) or the file itself (SELF-EXTRACT) for
 // fileName of the files table row `row`, into targetDirectory, with the

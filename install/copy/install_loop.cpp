@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "install/base/ascii.h"
+#include "install/copy/copy_common.h"
 #include "install/copy/disk_error.h"
 #include "install/copy/disk_prompt.h"
 #include "install/copy/expand.h"
@@ -25,14 +26,14 @@
 #include "platform/process.h"
 
 int16_t installIndex = 0;
-int16_t currentDiskRow = -1;
 
 namespace {
 
 enum {
   CURSOR_HIDDEN = 0x2000,
-  COPY_BUFFER_SIZE = 32768,
-  NAME_COLUMNS = 39,  // a path of this length or more is shortened
+  // Two blocks of 31 sectors, the most one DOS call moves through the
+  // 32-bit build's transfer buffer: every step is whole sectors.
+  COPY_BUFFER_SIZE = 31744,
   LONG_PATH = 256,    // room for any directory, backslash and file name
 };
 
@@ -41,7 +42,6 @@ using LongPath = Text<LONG_PATH>;
 const char kInvalidDirectory[] = "Invalid directory !";
 
 struct LoopState {
-  Text<PATH_SIZE> lastShown;  // what "Installing file:" showed last
   // The copy in progress. If the program ends before it is complete (an
   // Abort, a fatal error), the partial destination goes, so that the disk
   // matches the log, and its buffer and reader are given back.
@@ -52,26 +52,12 @@ struct LoopState {
   bool exitHookRegistered = false;
 };
 LoopState g_loop;
-char g_sourcePath[LONG_PATH];
-
-bool ends_with_backslash(const char* text) {
-  size_t n = strlen(text);
-  return n > 0 && text[n - 1] == '\\';
-}
 
 // directory + '\' (unless it ends with one) + name; false when it does not fit.
 bool join_path(LongPath* out, const char* directory, const char* name) {
   bool fits = out->assign(directory);
   if (!ends_with_backslash(directory)) fits = out->append('\\') && fits;
   return out->append(name) && fits;
-}
-
-// The name and extension of a path: what follows its last backslash or colon.
-const char* base_name(const char* path) {
-  const char* name = path;
-  for (const char* p = path; *p; ++p)
-    if (*p == '\\' || *p == ':') name = p + 1;
-  return name;
 }
 
 // Ends the copy in progress; a destination still open is removed.
@@ -184,6 +170,8 @@ void back_to_destination() {
     dos_chdir(dir);
 }
 
+void copy_to(const char* destination, const char* source, bool replacing, uint16_t attributes, int noDisplay);
+
 // One file of a row: archiver, package (a spanning one waits for the end
 // of the row) or plain copy under the row's overwrite rule.
 void install_found_file(int row, const char* fileName, const char* target, Text<PATH_SIZE>* deferred) {
@@ -200,14 +188,15 @@ void install_found_file(int row, const char* fileName, const char* target, Text<
   }
   LongPath destination;
   join_path(&destination, target, fileName);
-  if (expand_package(destination.c_str(), source.c_str(), entry.overwrite, entry.attributes, entry.noDisplay) != -2)
+  if (expand_package(destination.c_str(), source.c_str(), entry.overwrite, entry.attributes, entry.noDisplay) !=
+      EXPAND_NO_PACKAGE)
     return;
 
   uint32_t sourceStamp = 0, destinationStamp = 0;
   file_stamp(source.c_str(), &sourceStamp, true);
   bool present = file_stamp(destination.c_str(), &destinationStamp, false) != 0;
   if (!present) {
-    copy_file(destination.c_str(), source.c_str(), 0, entry.attributes, entry.noDisplay);
+    copy_to(destination.c_str(), source.c_str(), false, entry.attributes, entry.noDisplay);
     return;
   }
   if (same_file(source.c_str(), destination.c_str()) && !source_in_store(source.c_str())) {
@@ -217,21 +206,21 @@ void install_found_file(int row, const char* fileName, const char* target, Text<
   }
   switch (entry.overwrite) {
     case OVERWRITE_YES:
-      copy_file(destination.c_str(), source.c_str(), 1, entry.attributes, entry.noDisplay);
+      copy_to(destination.c_str(), source.c_str(), true, entry.attributes, entry.noDisplay);
       break;
     case OVERWRITE_NO:
       skip_file(fileName, destination.c_str());
       break;
     case OVERWRITE_ASK:
       if (ask_overwrite(fileName))
-        copy_file(destination.c_str(), source.c_str(), 0, entry.attributes, entry.noDisplay);
+        copy_to(destination.c_str(), source.c_str(), true, entry.attributes, entry.noDisplay);
       else
         skip_file(fileName, destination.c_str());
       break;
     default:
       // The later date wins, and on equal dates the later time.
       if (destinationStamp < sourceStamp) {
-        copy_file(destination.c_str(), source.c_str(), 2, entry.attributes, entry.noDisplay);
+        copy_to(destination.c_str(), source.c_str(), true, entry.attributes, entry.noDisplay);
       } else {
         show_installing_file(destination.c_str());
         skip_file(fileName, destination.c_str());
@@ -290,16 +279,6 @@ void copy_exit_hook() { release_copy(); }
 
 }  // namespace
 
-void discard_partial_file(int16_t handle, const char* path) {
-  // The disk it was opened on must still be in its drive, or the write of
-  // nothing fails.
-  int32_t at = 0;
-  uint16_t done = 0;
-  bool sameDisk = dos_seek(handle, 0, DOS_SEEK_SET, &at) == 0 && dos_write(handle, "", 0, &done) == 0;
-  dos_close(handle);
-  if (sameDisk) dos_delete(path);
-}
-
 void split_file_spec(const char* spec, Text<120>* directoryPart, Text<120>* filePart) {
   const char* slash = strrchr(spec, '\\');
   if (!slash) {
@@ -319,34 +298,6 @@ int entry_selected(int row) {
     if (item >= 0 && item < MAX_ITEMS && g_state.itemSelected[item]) return 1;
   }
   return 0;
-}
-
-const char* source_path(int row, const char* fileName) {
-  InstallState& s = g_state;
-  LongPath path;
-  bool fits = path.assign(s.sourceDir.c_str());
-  FileEntry* entry = row >= 0 && row < s.fileCount && s.files ? &s.files[row] : nullptr;
-  if (entry && entry->sourceName) {
-    substitute_variables(entry->sourceName->data());
-    const char* name = entry->sourceName->c_str();
-    if (name[0] == '\\') {
-      char drive[3] = {s.sourceDrive[0], ':', 0};
-      fits = path.assign(drive) && path.append(name);
-    } else if (name[0] && name[1] == ':') {
-      fits = path.assign(name);
-    } else {
-      if (!ends_with_backslash(path.c_str())) fits = path.append('\\') && fits;
-      fits = path.append(name) && fits;
-    }
-  }
-  if (fileName && *fileName) {
-    if (!ends_with_backslash(path.c_str())) fits = path.append('\\') && fits;
-    fits = path.append(fileName) && fits;
-  }
-  tidy_path(path.data());
-  // A cut path could name another file: an empty one opens nothing.
-  copy_text(g_sourcePath, sizeof g_sourcePath, fits ? path.c_str() : "");
-  return g_sourcePath;
 }
 
 int file_stamp(const char* path, uint32_t* stamp, bool throughReader) {
@@ -397,7 +348,10 @@ void install_entry(int row, const char* filePart, const char* targetDirectory) {
 
   Text<PATH_SIZE> deferred;
   for (;;) {
+    // Each file is opened by several steps: DOS opens it once.
+    source_hold_closed(true);
     install_found_file(row, name.c_str(), targetDirectory, &deferred);
+    source_hold_closed(false);
     if (!searched) break;
     int result = dos_find_next(&find);
     check_disk_error(result, 0);
@@ -409,7 +363,8 @@ void install_entry(int row, const char* filePart, const char* targetDirectory) {
     LongPath destination, source;
     join_path(&destination, targetDirectory, deferred.c_str());
     source.assign(source_path(row, deferred.c_str()));
-    expand_package(destination.c_str(), source.c_str(), entry.overwrite, entry.attributes, entry.noDisplay);
+    expand_package(destination.c_str(), source.c_str(), entry.overwrite, entry.attributes, entry.noDisplay,
+                   &installIndex);
   }
 }
 
@@ -417,16 +372,25 @@ namespace {
 
 // Copies the rest of the source into handle. False when the disk is full
 // (a short write); every other failure ends the program.
+// What can, goes from the source to the destination in the DOS side's own
+// buffer, without coming up to the program.
 bool copy_data(SourceReader* reader, char* buffer, size_t size, int16_t handle) {
   for (;;) {
     int16_t count;
-    while ((count = source_read(reader, buffer, uint16_t(size))) == -1 && check_disk_error(-1, -1)) {
+    while ((count = source_read_held(reader, uint16_t(size))) == -1 && check_disk_error(-1, -1)) {
+    }
+    bool held = count != SOURCE_NOT_HELD;
+    if (!held) {
+      while ((count = source_read(reader, buffer, uint16_t(size))) == -1 && check_disk_error(-1, -1)) {
+      }
     }
     if (count == -1) copy_failed("Reading disk error !!!");
     if (count == 0) return true;
     uint16_t written = 0;
     int error;
-    while ((error = dos_write(handle, buffer, uint16_t(count), &written)) != 0 && check_disk_error(-1, -1)) {
+    while ((error = held ? dos_write_held(handle, uint16_t(count), &written)
+                         : dos_write(handle, buffer, uint16_t(count), &written)) != 0 &&
+           check_disk_error(-1, -1)) {
     }
     if (error != 0) copy_failed("Writing disk error !!!");
     // DOS reports a full disk as a short write.
@@ -435,10 +399,8 @@ bool copy_data(SourceReader* reader, char* buffer, size_t size, int16_t handle) 
   }
 }
 
-}  // namespace
-
-int copy_file(const char* destination, const char* source, int mode, uint16_t attributes, int noDisplay) {
-  (void)mode;
+// The copy, where the caller knows whether a file is there to replace.
+void copy_to(const char* destination, const char* source, bool replacing, uint16_t attributes, int noDisplay) {
   if (!g_loop.exitHookRegistered) g_loop.exitHookRegistered = register_exit_hook(copy_exit_hook) == 0;
   size_t size = COPY_BUFFER_SIZE;
   char* buffer = static_cast<char*>(malloc(size));
@@ -472,7 +434,6 @@ int copy_file(const char* destination, const char* source, int mode, uint16_t at
   // Over an old file the copy goes beside it first, and takes its place
   // when complete; in place over it only when the two do not fit side by
   // side and the copy fits in the old file's space.
-  bool replacing = file_exists(destination);
   int32_t progressAtStart = g_state.progressDone;
   bool inPlace = false;
   for (;;) {
@@ -480,7 +441,7 @@ int copy_file(const char* destination, const char* source, int mode, uint16_t at
     char temp[LONG_PATH];
     if (replacing && !inPlace && create_beside(destination, temp, sizeof temp, &handle)) {
       g_loop.copyPath.assign(temp);
-    } else if (create_in_place(destination, &handle)) {
+    } else if (create_in_place(destination, &handle, replacing)) {
       inPlace = true;
       g_loop.copyPath.assign(destination);
     } else {
@@ -511,49 +472,11 @@ int copy_file(const char* destination, const char* source, int mode, uint16_t at
   release_copy();
 
   LongPath line;
-  line.assign("FILE: ");
-  line.append(destination);
+  log_path_entry(line, LOG_FILE, destination);
   append_log_entry(line.c_str());
-  return 0;
 }
 
-int ask_overwrite(const char* fileName) {
-  InstallState& s = g_state;
-  uint16_t shape = console_get_cursor_shape();
-  console_set_cursor_shape(uint16_t(s.savedCursorShape));
-  show_status_message("%s", "");
-  Text<81> question;
-  question.assign(prompt_text(PROMPT_FILE_EXIST));
-  Text<PATH_SIZE> name;
-  if (strlen(fileName) > 39)
-    shorten_path(fileName, &name);
-  else
-    name.assign(fileName);
-  auto show_question = [&] {
-    show_wrapped(2, question.size() > 39 ? 1 : 2, question.c_str(), 40);
-    put_text(2, 3, name.c_str());
-  };
-  show_question();
-
-  int key;
-  do {
-    key = read_key(true) | 0x20;
-    if (quitShown) {
-      // The declined quit question cleared the bottom rows, where a
-      // pop-up message may have pushed the progress window.
-      request_progress_redraw();
-      progress_add(0);
-      show_question();
-    }
-  } while (key != s.yesKey && key != s.noKey);
-  // The answer echoes where the question left the cursor.
-  char echo = char(key);
-  uint16_t done = 0;
-  dos_write(1, &echo, 1, &done);
-  console_set_cursor_shape(shape);
-  show_wrapped(2, 1, "", 40);
-  return key == s.yesKey ? 1 : 0;
-}
+}  // namespace
 
 void skip_file(const char* fileName, const char* measured) {
   show_installing_file(fileName);
@@ -564,38 +487,6 @@ void skip_file(const char* fileName, const char* measured) {
   int32_t length = 0;
   if (dos_seek(handle, 0, DOS_SEEK_END, &length) == 0) progress_add(length);
   dos_close(handle);
-}
-
-void shorten_path(const char* path, Text<120>* out) {
-  char drive[3] = {0, 0, 0};
-  if (path[0] && path[1] == ':') {
-    drive[0] = path[0];
-    drive[1] = ':';
-  }
-  const char* name = base_name(path);
-  const char* dot = strrchr(name, '.');
-  size_t baseLength = dot ? size_t(dot - name) : strlen(name);
-  out->assign(drive);
-  out->append("\\...\\");
-  out->append(name, baseLength);
-  if (dot) out->append(dot);
-}
-
-void show_installing_file(const char* path) {
-  if (path && *path) g_loop.lastShown.assign(path);
-  const char* shown = g_loop.lastShown.c_str();
-  show_wrapped(2, 2, "", 40);
-  Text<NAME_COLUMNS + 1> label;
-  label.assign(prompt_text(PROMPT_COPY_FILE));
-  put_text(2, 2, label.c_str());
-  if (strlen(shown) < NAME_COLUMNS) {
-    put_text(2, 3, shown);
-  } else {
-    Text<PATH_SIZE> shortened;
-    shorten_path(shown, &shortened);
-    put_text(2, 3, shortened.c_str());
-  }
-  console_set_position(2, int(label.size()) + 2);
 }
 
 uint32_t read_tick_count() { return bios_ticks(); }
@@ -650,6 +541,4 @@ void reset_install_loop_state() {
   // progress.
   g_loop = LoopState{};
   installIndex = 0;
-  currentDiskRow = -1;
-  g_sourcePath[0] = 0;
 }

@@ -37,8 +37,8 @@ bool create_beside(const char* path, char* temp, size_t capacity, int16_t* handl
   return false;
 }
 
-bool create_in_place(const char* path, int16_t* handle) {
-  dos_set_attributes(path, 0);
+bool create_in_place(const char* path, int16_t* handle, bool mayExist) {
+  if (mayExist) dos_set_attributes(path, 0);
   int err;
   while ((err = dos_create(path, 0, handle)) != 0 && check_disk_error(-1, -1)) {
   }

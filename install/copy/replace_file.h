@@ -15,8 +15,9 @@ bool file_exists(const char* path);
 // path's own name; true with the name in temp and the handle open.
 bool create_beside(const char* path, char* temp, size_t capacity, int16_t* handle);
 // Creates path over whatever file has that name (a read-only one too),
-// offering Retry on a disk error; true with the handle open.
-bool create_in_place(const char* path, int16_t* handle);
+// offering Retry on a disk error; true with the handle open. Without
+// mayExist the caller knows there is none: no attributes to clear first.
+bool create_in_place(const char* path, int16_t* handle, bool mayExist = true);
 // The complete temporary file takes path's place (a read-only old file
 // too). False when it cannot; the temporary file is then gone.
 bool put_in_place(const char* temp, const char* path);

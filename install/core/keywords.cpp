@@ -11,7 +11,7 @@
 #include "install/base/ascii.h"
 #include "install/base/errors.h"
 #include "install/base/lexer.h"
-#include "install/core/reader.h"
+#include "install/core/conditions.h"
 #include "install/base/state.h"
 #include "install/base/substitute.h"
 
@@ -59,7 +59,6 @@ bool has_text(const char* p) { return p && *p; }
 
 int16_t clamp16(int32_t v) { return int16_t(v < INT16_MIN ? INT16_MIN : v > INT16_MAX ? INT16_MAX : v); }
 
-[[noreturn]] void table_out_of_memory() { fatal_exit("\n\nOUT OF MEMORY!\n\n"); }
 
 // A quoted text; one without its closing quote keeps everything but the
 // line end. *unterminated tells the callers that refuse such texts.
@@ -707,6 +706,37 @@ bool dispatch(const char* kw, char* value) {
 }
 
 }  // namespace
+
+const char* script_keyword(int index) {
+  const int handled = int(sizeof kKeywordHandlers / sizeof kKeywordHandlers[0]);
+  const int colours = int(sizeof kColourKeywords / sizeof kColourKeywords[0]);
+  const int ignored = int(sizeof kIgnoredKeywords / sizeof kIgnoredKeywords[0]);
+  static const char* const kAsk[] = {"ASK1", "ASK2", "ASK3", "ASK4", "ASK5"};
+  if (index < 0) return nullptr;
+  if (index < handled) return kKeywordHandlers[index].keyword;
+  index -= handled;
+  if (index < 5) return kAsk[index];
+  index -= 5;
+  if (index < colours) return kColourKeywords[index].keyword;
+  index -= colours;
+  if (index == 0) return "YESNOKEY";
+  index -= 1;
+  if (index < PROMPT_COUNT) return g_state.prompts.rows[index].name;
+  index -= PROMPT_COUNT;
+  return index < ignored ? kIgnoredKeywords[index] : nullptr;
+}
+
+bool is_script_keyword(const char* keyword) {
+  for (int i = 0; const char* k = script_keyword(i); ++i)
+    if (same_word(keyword, k)) return true;
+  return false;
+}
+
+bool is_colour_keyword(const char* keyword) {
+  for (const ColourKeyword& c : kColourKeywords)
+    if (same_word(keyword, c.keyword)) return true;
+  return false;
+}
 
 int find_prompt(const char* keyword) {
   for (int i = 0; i < PROMPT_COUNT; ++i)

@@ -20,6 +20,13 @@ void set_prompt_text(int index, char* value);
 int find_prompt(const char* keyword);
 // Keywords that are accepted and have no effect.
 bool is_ignored_keyword(const char* keyword);
+// Every keyword a script may hold, each once, by index from 0 (nullptr
+// after the last): the ones with a handler, ASK1..ASK5, the colours,
+// YESNOKEY, the prompt names and the ignored ones. instkit check knows
+// the keywords from here, and a test holds the script reference to it.
+const char* script_keyword(int index);
+bool is_script_keyword(const char* keyword);
+bool is_colour_keyword(const char* keyword);
 
 // After the first pass: the AUTOEXEC, ADDPATH and CONFIG line arrays from
 // their counts. After the second pass: the counts become the rows filled.

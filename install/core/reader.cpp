@@ -29,21 +29,10 @@ enum { DEPTH_FIRST, DEPTH_LAST, DEPTH_GROUP, DEPTH_POP, DEPTH_EXIT, DEPTH_COUNT 
 const char* const kBeginKeywords[] = {"BEGINFIRSTSCREEN", "BEGINLASTSCREEN", "BEGINGROUP", "POPMESSAGE", "EXITMESSAGE"};
 const char* const kEndKeywords[] = {"ENDFIRSTSCREEN", "ENDLASTSCREEN", "ENDGROUP", "ENDPOP", "EXIT"};
 
-const char* const kConditionNames[] = {
-    "ISFILE", "LOCATE", "MEMORY", "$SYSTEM$", "$SYS2$", "$SYS3$", "VIDEO",  "SEARCH",
-    "GROUP",  "$ASK1$", "$ASK2$", "$ASK3$",   "$ASK4$", "$ASK5$", "DOSVER",
-};
-enum { CONDITION_GROUP = 8, CONDITION_ASK5 = 13 };
-
-// Longer than any line that reaches a condition.
-enum { CONDITION_SIZE = 256 };
-
 void close_script() {
   if (g_script) source_close(g_script);
   g_script = nullptr;
 }
-
-[[noreturn]] void table_out_of_memory() { fatal_exit("\n\nOUT OF MEMORY!\n\n"); }
 
 bool read_line(char* buffer) {
   for (;;) {
@@ -64,29 +53,6 @@ int index_of(const char* keyword, const char* const* list, int count) {
   for (int i = 0; i < count; ++i)
     if (same_word(keyword, list[i])) return i;
   return -1;
-}
-
-void add_deferred_line(DeferredBlock* block, const char* text) {
-  if (block->lineCount >= MAX_DEFERRED_LINES) script_error();
-  LineText* line = static_cast<LineText*>(calloc(1, sizeof(LineText)));
-  if (!line) table_out_of_memory();
-  *line = text;
-  block->lines[block->lineCount++] = line;
-}
-
-void create_deferred_block(const char* value) {
-  InstallState& s = g_state;
-  if (s.deferredBlockCount >= MAX_DEFERRED_BLOCKS) script_error();
-  DeferredBlock* block = static_cast<DeferredBlock*>(calloc(1, sizeof(DeferredBlock)));
-  if (!block) table_out_of_memory();
-  block->firstLineNumber = s.scriptLineNumber;
-  s.deferredBlocks[s.deferredBlockCount++] = block;
-  ensure_list_exit_hook();
-  LineText first;
-  first = "IF ";
-  first.append(value);
-  strip_line_end(first.data());
-  add_deferred_line(block, first.c_str());
 }
 
 void reset_before_first_pass() {
@@ -114,27 +80,6 @@ void reset_before_first_pass() {
   s.ifState = IF_NORMAL;
 }
 
-}  // namespace
-
-bool skipped_by_if(const char* keyword) {
-  InstallState& s = g_state;
-  switch (s.ifState) {
-    case IF_FALSE:
-      if (same_word(keyword, "ELSE") || same_word(keyword, "ENDIF")) s.ifState = IF_NORMAL;
-      return true;
-    case IF_SKIP_TO_ENDIF:
-      if (same_word(keyword, "ENDIF")) s.ifState = IF_NORMAL;
-      return true;
-    case IF_DEFERRED:
-      add_deferred_line(s.deferredBlocks[s.deferredBlockCount - 1], s.scriptCurrentLine.c_str());
-      if (same_word(keyword, "ENDIF")) s.ifState = IF_NORMAL;
-      return true;
-    default:
-      return false;
-  }
-}
-
-namespace {
 
 // The keywords that only the counting pass applies.
 void apply_first_pass_keyword(const char* kw, char* value) {
@@ -288,62 +233,6 @@ int read_script(const char* path) {
   compute_item_space();
   close_script();
   return 0;
-}
-
-int evaluate_condition(const char* value, int* kind) {
-  char copy[CONDITION_SIZE];
-  size_t n = 0;
-  for (const char* p = value; p && *p && n + 1 < sizeof copy; ++p)
-    if (*p != ' ' && *p != '\t') copy[n++] = *p;
-  copy[n] = '\0';
-
-  const InstallState& s = g_state;
-  for (int i = 0; i < int(sizeof kConditionNames / sizeof kConditionNames[0]); ++i) {
-    if (!starts_with_word(copy, kConditionNames[i])) continue;
-    const char* rest = copy + strlen(kConditionNames[i]);
-    bool result;
-    switch (i) {
-      case 0: result = test_isfile(rest); break;
-      case 1: result = test_locate(rest); break;
-      case 2: result = test_memory(rest); break;
-      case 3: result = test_option(rest, s.systemArg.c_str()); break;
-      case 4: result = test_option(rest, s.sys2Arg.c_str()); break;
-      case 5: result = test_option(rest, s.sys3Arg.c_str()); break;
-      case 6: result = test_video(rest); break;
-      case 7: result = test_search(rest); break;
-      case 14: result = test_dosver(rest); break;
-      default:
-        if (kind) *kind = i - CONDITION_GROUP;
-        return IF_DEFERRED;
-    }
-    return result ? IF_NORMAL : IF_FALSE;
-  }
-  return -1;
-}
-
-int evaluate_deferred_condition(char* value, int kind) {
-  InstallState& s = g_state;
-  if (kind >= 1 && kind <= CONDITION_ASK5 - CONDITION_GROUP)
-    return test_answer(s.askAnswer[kind - 1].c_str(), value ? value : "") ? IF_FALSE : IF_NORMAL;
-
-  char copy[CONDITION_SIZE];
-  size_t n = 0;
-  for (const char* p = value; p && *p && n + 1 < sizeof copy; ++p)
-    if (*p != ' ' && *p != '\t') copy[n++] = *p;
-  copy[n] = '\0';
-  strip_line_end(copy);
-  const char* p = strchr(copy, '=');
-  if (!p || !p[1]) script_error();
-  ++p;
-  for (;;) {
-    bool found;
-    int32_t number = parse_number(p, &found);
-    if (!found || number < 1 || number > 99 || s.itemOfGroupNumber[number] < 0) script_error();
-    if (s.itemSelected[s.itemOfGroupNumber[number]]) return IF_NORMAL;
-    p = strchr(p, ',');
-    if (!p) return IF_FALSE;
-    ++p;
-  }
 }
 
 void replay_deferred_blocks() {

@@ -29,7 +29,6 @@ enum { LINE_LIMIT = 159 };
 // may be the one that runs at boot: the new statement must not replace it.
 const char kOldPath[] = ";%PATH%";
 
-using LogText = Text<512>;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool ends_word(char c) { return c == '\0' || c == '\n' || c == '\r' || is_blank(c); }
@@ -130,7 +129,7 @@ void append_switches(Text<64>& out) {
 
 // The first SHARE command: written back in upper case, and rewritten with
 // the larger numbers when it asks for less than wanted.
-void examine_share(LineReader& r, size_t at, LogText& log) {
+void examine_share(LineReader& r, size_t at, LogLine& log) {
   InstallState& s = g_state;
   upper_text(r.line);
   const char* after = r.line + at + 5;
@@ -146,9 +145,7 @@ void examine_share(LineReader& r, size_t at, LogText& log) {
   Text<64> switches;
   append_switches(switches);
   if (!line_reserve(r, at + 5 + switches.size())) return;
-  log = "AUTOEXEC: \"";
-  append_bare(log, r.line);
-  log.append("\", \"");
+  log_edit_begin(log, LOG_AUTOEXEC, r.line);
   memcpy(r.line + at + 5, switches.c_str(), switches.size() + 1);
   r.length = strlen(r.line);
 }
@@ -164,7 +161,7 @@ void path_row(int i, Text<TEXT_LINE_SIZE>& dir) {
 // The directories in front of the value, each in front of the one before.
 // A line with no blank or "=" after the word (PATH; or a bare PATH) gets an
 // "=" first, so the directories never run into the word.
-void insert_directories(LineReader& r, size_t valueStart, const LogText& asRead, LogText& log, bool* left) {
+void insert_directories(LineReader& r, size_t valueStart, const LogLine& asRead, LogLine& log, bool* left) {
   bool inserted = false;
   bool separated = is_blank(r.line[valueStart - 1]) || r.line[valueStart - 1] == '=';
   for (int i = 0; i < g_state.addPathCount; ++i) {
@@ -238,10 +235,9 @@ void hold(LineReader& r, HeldLine& held) {
 }
 
 void log_added(const char* text) {
-  LogText log;
-  log = "AUTOEXEC: \"\", \"";
-  log.append(text);
-  log.append("\"");
+  LogLine log;
+  log_edit_begin(log, LOG_AUTOEXEC, "");
+  log_edit_finish(log, text);
   append_log_entry(log.c_str());
 }
 
@@ -287,14 +283,12 @@ bool write_autoexec(LineReader& in, LineWriter& out, void* context) {
   bool lineLeft[MAX_LINE_ROWS] = {};
   HeldLine held{};
   while (line_read(in)) {
-    LogText log;
+    LogLine log;
     if (!in.continued) {
-      LogText asRead;
+      LogLine asRead;
       bool wantPath = !pathDone && s.addPathCount && !outsideSection;
       if (wantPath) {
-        asRead = "AUTOEXEC: \"";
-        append_bare(asRead, in.line);
-        asRead.append("\", \"");
+        log_edit_begin(asRead, LOG_AUTOEXEC, in.line);
       }
       if (s.shareRequested) {
         long at = share_position(in.line);
@@ -316,8 +310,7 @@ bool write_autoexec(LineReader& in, LineWriter& out, void* context) {
       if (!found[i] && strstr(in.line, s.autoexecAddLines[i].c_str())) found[i] = true;
     if (held.length) line_write(out, held.text, held.length);
     if (!log.empty()) {
-      append_bare(log, in.line);
-      log.append("\"");
+      log_edit_finish(log, in.line);
       append_log_entry(log.c_str());
       changed = true;
     }

@@ -19,7 +19,6 @@ namespace {
 const char kConfigSys[] = "C:\\CONFIG.SYS";
 const char kConfigBak[] = "C:\\CONFIG.BAK";
 
-using LogText = Text<512>;
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -29,7 +28,7 @@ bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')
 // FILESHIGH and BUFFERSHIGH count as the statement; the rest of the word
 // is kept in front of the number so the line stays a valid statement, and
 // a word with nothing after it (a bare FILES) gets an "=".
-bool raise_statement(LineReader& r, size_t nameLength, int minimum, LogText& log) {
+bool raise_statement(LineReader& r, size_t nameLength, int minimum, LogLine& log) {
   char* line = r.line;
   size_t at = nameLength;
   while (is_letter(line[at])) ++at;
@@ -37,9 +36,7 @@ bool raise_statement(LineReader& r, size_t nameLength, int minimum, LogText& log
   while (line[at] == ' ' || line[at] == '\t' || line[at] == '=') ++at;
   bool found;
   if (parse_number(line + at, &found) >= minimum) return false;
-  log = "CONFIG: \"";
-  append_bare(log, line);
-  log.append("\", \"");
+  log_edit_begin(log, LOG_CONFIG, line);
   char number[16];
   snprintf(number, sizeof number, at == wordEnd ? "=%d\n" : "%d\n", minimum);
   if (!line_reserve(r, at + strlen(number))) return false;
@@ -61,7 +58,7 @@ bool write_config(LineReader& in, LineWriter& out, void*) {
   while (line_read(in)) {
     if (in.continued && dropRest) continue;
     dropRest = false;
-    LogText log;
+    LogLine log;
     bool raised = false;
     if (!in.continued) {
       if (!filesDone && same_letters(in.line, "FILES", 5)) {
@@ -76,8 +73,7 @@ bool write_config(LineReader& in, LineWriter& out, void*) {
     for (int i = 0; i < addCount; ++i)
       if (!found[i] && strstr(in.line, s.configAddLines[i].c_str())) found[i] = true;
     if (raised) {
-      append_bare(log, in.line);
-      log.append("\"");
+      log_edit_finish(log, in.line);
       append_log_entry(log.c_str());
       changed = true;
       dropRest = true;
@@ -89,10 +85,9 @@ bool write_config(LineReader& in, LineWriter& out, void*) {
   auto add_line = [&](const char* text) {
     if (!endedWithBreak) line_write(out, "\n");
     endedWithBreak = true;
-    LogText log;
-    log = "CONFIG: \"\", \"";
-    log.append(text);
-    log.append("\"");
+    LogLine log;
+    log_edit_begin(log, LOG_CONFIG, "");
+    log_edit_finish(log, text);
     append_log_entry(log.c_str());
     line_write(out, text);
     line_write(out, "\n");
@@ -129,32 +124,4 @@ void edit_config_sys() {
 
   const SystemFile file = {kConfigSys, kConfigBak, s.configMode == SYSTEM_EDIT_ASK ? prompt_text(PROMPT_CONFIG) : nullptr};
   rewrite_system_file(file, write_config, nullptr);
-}
-
-int ask_modify_system_file(const char* question) {
-  InstallState& s = g_state;
-  auto draw = [&] {
-    draw_window(WINDOW_SINGLE, 19, 10, 44, 8, s.colors.windowBg, s.colors.windowFg, nullptr);
-    show_wrapped(2, 2, question, 40);
-  };
-  draw();
-  const char* hint = prompt_text(PROMPT_YES_NO);
-  int length = int(strlen(hint));
-  int column = (42 - length) / 2 + 1;
-  if (column < 1) column = 1;
-  int key;
-  for (;;) {
-    put_text(column, 5, hint);
-    key = read_key(true);
-    if (quitShown) draw();
-    key |= 0x20;
-    if (key == s.yesKey || key == s.noKey) break;
-    char blank[TEXT_LINE_SIZE];
-    memset(blank, ' ', size_t(length));
-    blank[length] = '\0';
-    put_text(column, 5, blank);
-    pause_briefly();
-  }
-  restore_background(19, 10, 44, 8);
-  return key == s.yesKey ? 1 : 0;
 }

@@ -3,7 +3,6 @@
 #include "install/sysedit/system_file.h"
 
 #include "install/base/log.h"
-#include "install/sysedit/config_sys.h"
 #include "install/ui/ui.h"
 #include "platform/dos.h"
 #include "platform/process.h"
@@ -67,6 +66,34 @@ void report_unwritten_file(const char* path) {
   show_error_box(message.c_str(), false);
   // The run goes on, but does not end as a success.
   g_state.editUnwritten = 1;
+}
+
+int ask_modify_system_file(const char* question) {
+  InstallState& s = g_state;
+  auto draw = [&] {
+    draw_window(WINDOW_SINGLE, 19, 10, 44, 8, s.colors.windowBg, s.colors.windowFg, nullptr);
+    show_wrapped(2, 2, question, 40);
+  };
+  draw();
+  const char* hint = prompt_text(PROMPT_YES_NO);
+  int length = int(strlen(hint));
+  int column = (42 - length) / 2 + 1;
+  if (column < 1) column = 1;
+  int key;
+  for (;;) {
+    put_text(column, 5, hint);
+    key = read_key(true);
+    if (quitShown) draw();
+    key |= 0x20;
+    if (key == s.yesKey || key == s.noKey) break;
+    char blank[TEXT_LINE_SIZE];
+    memset(blank, ' ', size_t(length));
+    blank[length] = '\0';
+    put_text(column, 5, blank);
+    pause_briefly();
+  }
+  restore_background(19, 10, 44, 8);
+  return key == s.yesKey ? 1 : 0;
 }
 
 void rewrite_system_file(const SystemFile& file, SystemFileEditor edit, void* context) {

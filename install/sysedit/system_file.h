@@ -19,6 +19,9 @@ struct SystemFile {
 using SystemFileEditor = bool (*)(LineReader& in, LineWriter& out, void* context);
 void rewrite_system_file(const SystemFile& file, SystemFileEditor edit, void* context);
 
+// The yes/no window of both system-file edits: 1 for the yes key, 0 for
+// the no key. Esc offers to quit the installation.
+int ask_modify_system_file(const char* question);
 
 // A file rewritten through a temporary file (TEMP, written through OUT),
 // the old one set aside under ASIDE before the new one takes its name:

@@ -17,7 +17,6 @@
 
 namespace {
 
-using LogText = Text<512>;
 // Absolute names: the destination directory, a backslash and a name.
 using NameText = Text<256>;
 
@@ -64,9 +63,8 @@ bool survey(AddTextWork& w, int64_t& lineCount) {
     }
     dos_close(created);
     // Ours from here on, whatever becomes of the item.
-    LogText log;
-    log = "FILE: ";
-    log.append(w.path.c_str());
+    LogLine log;
+    log_path_entry(log, LOG_FILE, w.path.c_str());
     append_log_entry(log.c_str());
     if (!line_open(in, w.path.c_str())) {
       line_close(in);
@@ -154,16 +152,10 @@ void add_text_item(const AddTextItem& item) {
   Text<TEXT_LINE_SIZE> front;
   if (inFront) front.assign(w.text.c_str(), w.text.size() - 1);
 
-  LogText log;
+  LogLine log;
   auto log_change = [&](const char* oldLine, const char* newFront, const char* newLine) {
-    log = "ADDTEXT: \"";
-    append_bare(log, oldLine);
-    log.append("\", ");
-    log.append(w.path.c_str());
-    log.append(", \"");
-    log.append(newFront);
-    append_bare(log, newLine);
-    log.append("\"");
+    log_edit_begin(log, LOG_ADDTEXT, oldLine, w.path.c_str());
+    log_edit_finish(log, newLine, newFront);
   };
   LineReader in{};
   line_open(in, w.path.c_str());
@@ -250,11 +242,8 @@ void single_rename(const char* source, const char* target) {
     }
   }
   if (err != 0) return;
-  LogText log;
-  log = "RENAME: ";
-  log.append(target);
-  log.append(", ");
-  log.append(source);
+  LogLine log;
+  log_rename_entry(log, target, source);
   append_log_entry(log.c_str());
 }
 

@@ -34,8 +34,7 @@ using DirectoryLog = Text<1000>;
 
 void add_directory_line(DirectoryLog& log, const char* path) {
   Text<PATH_SIZE + 16> line;
-  line.assign("DIRECTORY: ");
-  line.append(path);
+  log_path_entry(line, LOG_DIRECTORY, path);
   line.append('\n');
   // A full block goes to the log as it is, so that no created directory
   // is left out of it.

@@ -46,15 +46,21 @@ extern "C" int dos_start() {
   return dos_program_main(1, argv);
 }
 
+// A word per step; the direction flag is clear.
 extern "C" void* memset(void* dest, int c, size_t n) {
-  unsigned char* d = static_cast<unsigned char*>(dest);
-  while (n--) *d++ = static_cast<unsigned char>(c);
+  void* d = dest;
+  size_t words = n / 2;
+  uint16_t pair = uint16_t((c & 0xFF) * 0x0101);
+  asm volatile("rep stosw" : "+D"(d), "+c"(words) : "a"(pair) : "memory");
+  if (n & 1) *static_cast<unsigned char*>(d) = static_cast<unsigned char>(c);
   return dest;
 }
 
 extern "C" void* memcpy(void* dest, const void* src, size_t n) {
-  unsigned char* d = static_cast<unsigned char*>(dest);
-  const unsigned char* s = static_cast<const unsigned char*>(src);
-  while (n--) *d++ = *s++;
+  void* d = dest;
+  const void* s = src;
+  size_t words = n / 2;
+  asm volatile("rep movsw" : "+D"(d), "+S"(s), "+c"(words) : : "memory");
+  if (n & 1) *static_cast<unsigned char*>(d) = *static_cast<const unsigned char*>(s);
   return dest;
 }

@@ -21,16 +21,22 @@ namespace {
 
 Machine* g_current = nullptr;
 
-// The chips' option names, in the order of their codes.
-const MachineChip kChips[] = {
-    {1, "vesa"},         {2, "ahead-a"},      {3, "ahead-b"},     {4, "ati18800"},    {5, "ati18800-1"},
-    {6, "ati28800"},     {7, "ct451"},        {8, "ct452"},       {9, "ct450"},       {10, "genoa"},
-    {11, "oak067"},      {12, "pvga1a"},      {13, "wd90c00"},    {14, "wd90c11"},    {15, "trident8800"},
-    {16, "trident8900"}, {17, "et3000"},      {18, "et4000"},     {19, "video7"},     {20, "cirrus5400"},
-    {21, "s3"},          {22, "ncr"},         {23, "oak077"},     {24, "oak087"},     {26, "cirrus6400"},
-    {27, "avance"},      {28, "ark"},         {29, "mach32"},     {30, "mach64"},     {31, "ct64000"},
-    {32, "realtek"},
-};
+// The chips' option names, in the order of their codes; the two codes
+// that name no chip have none.
+#define SVGA_OPTION(code, id, family, option, name, ...) {code, option},
+const MachineChip kChipList[] = {SVGA_CHIPS(SVGA_OPTION)};
+#undef SVGA_OPTION
+
+// "1..32 but 25": the codes that name a chip, for the usage error.
+std::string chip_codes() {
+  int last = 0;
+  std::string holes;
+  for (const MachineChip& c : kChipList)
+    if (*c.name) last = c.code;
+  for (const MachineChip& c : kChipList)
+    if (c.code > 0 && c.code < last && !*c.name) holes += (holes.empty() ? " but " : ", ") + std::to_string(c.code);
+  return "1.." + std::to_string(last) + holes;
+}
 
 bool parse_int(const std::string& s, long long& out) {
   if (s.empty()) return false;
@@ -144,13 +150,14 @@ std::string parse_machine(const std::string& kv, Description& d) {
       d.svga = val;
       return "";
     }
-    for (const MachineChip& c : kChips)
-      if (strcasecmp(val.c_str(), c.name) == 0) {
+    for (const MachineChip& c : kChipList)
+      if (*c.name && strcasecmp(val.c_str(), c.name) == 0) {
         d.svga = std::to_string(c.code);
         return "";
       }
-    if (!parse_int(val, n) || n < 1 || n > 32 || n == 25)
-      return "--machine svga: no chip '" + val + "' (none, vga, a chip name or code 1..32 but 25; see --list-machines)";
+    if (!parse_int(val, n) || n < 0 || n >= svga::kChipCount || !vga_chip_known(int(n)))
+      return "--machine svga: no chip '" + val + "' (none, vga, a chip name or code " + chip_codes() +
+             "; see --list-machines)";
     d.svga = std::to_string(n);
     return "";
   }
@@ -165,7 +172,12 @@ std::string parse_machine(const std::string& kv, Description& d) {
 }  // namespace
 
 const std::vector<MachineChip>& machine_chips() {
-  static const std::vector<MachineChip> chips(std::begin(kChips), std::end(kChips));
+  static const std::vector<MachineChip> chips = [] {
+    std::vector<MachineChip> named;
+    for (const MachineChip& c : kChipList)
+      if (*c.name) named.push_back(c);
+    return named;
+  }();
   return chips;
 }
 

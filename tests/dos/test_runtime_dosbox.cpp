@@ -1,11 +1,13 @@
 // The 32-bit DOS runtime under DOSBox on each memory-manager setting:
 // DXTEST.EXE reports the machine's memory, writes and reads back a file,
-// starts MEMSTAT.COM through the command interpreter, takes and grows 1 MB,
-// reads the rig's keys, shows a screen and ends in a processor exception.
-// MEMSTAT before and after the run shows the machine left as found.
+// starts MEMSTAT.COM through the command interpreter, takes and grows 1 MB
+// (and checks its block moves), reads the rig's keys, shows a screen and
+// ends in a processor exception. MEMSTAT before and after the run shows the
+// machine left as found.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -175,6 +177,35 @@ TEST(RuntimeUnderDosboxShortOfMemory, SaysSoAndEndsWithStatusOne) {
   EXPECT_EQ(dostest::read_text(rig.drive() / "LEVEL1.TXT"), "1\r\n");
   EXPECT_EQ(dostest::read_text(rig.drive() / "LEVEL2.TXT"), "");
   EXPECT_EQ(dostest::read_text(rig.drive() / "AFTER.TXT"), "alive\r\n");
+}
+
+// RIG.COM /T: counts the program's own DOS calls, not the rig's: MEMSTAT
+// writes its lines to standard output (a device, no sectors) and ends.
+TEST(DosboxRigCounts, CountTheProgramsCallsByFunctionAndTransfer) {
+  dostest::DosboxRig rig;
+  rig.add_file(MEMSTAT_COM, "MEMSTAT.COM");
+  { std::ofstream(rig.drive() / "NOKEYS.BIN", std::ios::binary).write("\xFF\xFF", 2); }
+  std::string log;
+  ASSERT_TRUE(rig.run_commands({"C:\\RIG.COM /T:C:\\COUNTS.TXT C:\\NOKEYS.BIN C:\\SCR.BIN C:\\MEMSTAT.COM > OUT.TXT"},
+                               {}, &log))
+      << log;
+  std::string counts = dostest::read_text(rig.drive() / "COUNTS.TXT");
+  std::string out = dostest::read_text(rig.drive() / "OUT.TXT");
+  int lines = int(std::count(out.begin(), out.end(), '\n'));
+  ASSERT_GT(lines, 0) << out;
+  std::smatch m;
+  EXPECT_TRUE(std::regex_search(counts, std::regex("^status 0\r$", std::regex::multiline))) << counts;
+  EXPECT_TRUE(std::regex_search(counts, std::regex("^call 4C 1\r$", std::regex::multiline))) << counts;
+  ASSERT_TRUE(std::regex_search(counts, m, std::regex("^write (\\d+) (\\d+) (\\d+) 0 0 0 (\\d+)\r$",
+                                                      std::regex::multiline)))
+      << counts;
+  EXPECT_EQ(m[1], m[4]) << "every write went to standard output";
+  EXPECT_EQ(m[2], m[3]);
+  EXPECT_EQ(std::stoul(m[3]), out.size());
+  EXPECT_TRUE(std::regex_search(counts, std::regex("^call 40 " + std::string(m[1]) + "\r$", std::regex::multiline)))
+      << counts;
+  // No call of the rig's own (the counts file, the screens) is counted.
+  EXPECT_FALSE(std::regex_search(counts, std::regex("^call 3C ", std::regex::multiline))) << counts;
 }
 
 TEST(DosboxRigKeys, ScriptTokensBecomeBiosKeyWords) {

@@ -87,11 +87,6 @@ struct Finding {
 
 // --- reasons -------------------------------------------------------------
 
-const char* const kColourKeywords[] = {
-    "TITLEBACKGROUND",  "TITLEFOREGROUND",  "BOTTOMBACKGROUND", "BOTTOMFOREGROUND", "SCREENBACKGROUND",
-    "SCREENFOREGROUND", "WINDOWBACKGROUND", "WINDOWFOREGROUND", "PROMPTBACKGROUND", "PROMPTFOREGROUND",
-};
-
 struct Expectation {
   const char* keyword;
   const char* says;
@@ -138,12 +133,6 @@ const Expectation kExpectations[] = {
                  "and holds \"[ ]\" or \"[X]\")"},
 };
 
-const char* const kOtherKeywords[] = {
-    "REM",         "FILE",        "BEGINFIRSTSCREEN", "BEGINLASTSCREEN", "EXITMESSAGE", "COPYRIGHT",
-    "BORDER",      "IF",          "DELETE",
-    "ASK1",        "ASK2",        "ASK3",             "ASK4",           "ASK5",
-};
-
 bool is_colour(const std::string& value) {
   std::istringstream in(value);
   std::string word;
@@ -152,16 +141,6 @@ bool is_colour(const std::string& value) {
   for (const char* c : {"Black", "Blue", "Green", "Cyan", "Red", "Magenta", "Yellow", "White"})
     if (same(word, c)) return true;
   return false;
-}
-
-bool known_keyword(const std::string& kw) {
-  for (const Expectation& e : kExpectations)
-    if (same(kw, e.keyword)) return true;
-  for (const char* k : kOtherKeywords)
-    if (same(kw, k)) return true;
-  for (const char* k : kColourKeywords)
-    if (same(kw, k)) return true;
-  return find_prompt(kw.c_str()) >= 0 || is_ignored_keyword(kw.c_str());
 }
 
 // The words of a FILE line after its name, each with what may be wrong.
@@ -298,11 +277,10 @@ std::string explain(const std::vector<std::string>& lines, int line, const std::
   std::string value;
   std::string kw = keyword_of(text + "\n", &value);
   if (kw.empty()) return "the installer refuses this line";
-  for (const char* c : kColourKeywords)
-    if (same(kw, c))
-      return "\"" + value + "\" is not a colour: Black, Blue, Green, Cyan, Red, Magenta, Yellow or White, "
-             "each also after Bright";
-  if (!known_keyword(kw)) {
+  if (is_colour_keyword(kw.c_str()))
+    return "\"" + value + "\" is not a colour: Black, Blue, Green, Cyan, Red, Magenta, Yellow or White, "
+           "each also after Bright";
+  if (!is_script_keyword(kw.c_str())) {
     if (is_colour(value))
       return kw + " is not a keyword; the colour keywords are TITLE-, BOTTOM-, SCREEN-, WINDOW- and "
                   "PROMPT- with BACKGROUND or FOREGROUND";

@@ -199,7 +199,7 @@ struct RunOutcome {
 };
 
 RunOutcome run_dosbox(const Options& o, const std::string& keys, const fs::path& scratch) {
-  rig::RigTools tools{o.rigCom, o.dosbox, "timeout", o.seconds, {}};
+  rig::RigTools tools{o.rigCom, o.dosbox, "timeout", o.seconds};
   rig::DosboxRig box(tools);
   if (!o.startC.empty()) copy_tree(o.startC, box.drive());
   std::vector<rig::Disk> set;

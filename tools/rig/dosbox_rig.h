@@ -25,7 +25,7 @@ struct RigTools {
   int seconds = 120;
   std::function<bool(const std::filesystem::path& conf, const std::vector<std::filesystem::path>& trees,
                      const std::filesystem::path& work, std::string* log, bool* retried)>
-      dosboxx;
+      dosboxx = {};
 };
 
 struct RigResult {

@@ -34,12 +34,15 @@
 // with the creations, renames and deletions that move them between names:
 //   D NAME DATE TIME   A NAME ATTRIBUTES   (hex)   C NAME   R OLD NEW   X NAME
 // NAME being the file's full DOS name (INT 21h 60h).
+// With /T:COUNTS first, the program's DOS calls are counted into the text
+// file COUNTS (rig_tally.h).
 #include <stdint.h>
 
 #include "platform/dos/command_tail.h"
 #include "platform/dos/entry.h"
 #include "platform/dos/int21.h"
 #include "platform/process.h"
+#include "tools/rig/rig_tally.h"
 
 extern "C" {
 void rig_int16();
@@ -380,6 +383,10 @@ extern "C" int rig_dos_before() {
   static char path[kNameSize];
   Frame f = caller();
   uint8_t function = uint8_t(f.ax >> 8), sub = uint8_t(f.ax);
+  if (rig_tally_on && (function == 0x3F || function == 0x40)) {
+    const OpenFile* o = open_file(current_psp(), f.bx);
+    tally_transfer(function, f.bx, f.cx, o ? o->name : nullptr);
+  }
   int drive = -1;
   bool write = false;
   uint8_t area = kAreaDirectory;
@@ -446,6 +453,7 @@ extern "C" int rig_dos_before() {
 }
 
 extern "C" int rig_dos_after() {
+  tally_transfer_done(rig_dos_flags & 1, rig_dos_ax);
   Frame f = caller();
   if ((rig_dos_flags & 1) && uint8_t(f.ax >> 8) == 0x4E && (f.cx & 0xFF) == 0x08 && findDrive >= 0 &&
       findDrive < 26 && labels[findDrive][0]) {
@@ -572,10 +580,15 @@ int dos_program_main(int, char**) {
   asm volatile("mov %%cs, %0" : "=r"(seg));
   char* p = tail;
   char* k = dos_next_word(p);
+  char* tallyPath = nullptr;
+  if (k && (k[0] == '/' || k[0] == '-') && (k[1] | 0x20) == 't' && k[2] == ':') {
+    tallyPath = k + 3;
+    k = dos_next_word(p);
+  }
   char* s = dos_next_word(p);
   char* prog = dos_next_word(p);
   if (!k || !s || !prog) {
-    write_stdout("usage: RIG KEYS SCREENS PROGRAM [ARGUMENTS]\n");
+    write_stdout("usage: RIG [/T:COUNTS] KEYS SCREENS PROGRAM [ARGUMENTS]\n");
     return 2;
   }
   copy(keysPath, k, sizeof keysPath);
@@ -602,6 +615,10 @@ int dos_program_main(int, char**) {
     return 2;
   }
   dos_int21(0x3E00, c.ax);
+  if (tallyPath && !tally_begin(tallyPath)) {
+    write_stdout("RIG: cannot create the counts file\n");
+    return 2;
+  }
   // The rest of the line is the program's command tail.
   int len = 0;
   while (*p == ' ' || *p == '\t') ++p;
@@ -627,6 +644,7 @@ int dos_program_main(int, char**) {
   rig_old_int21 = uint32_t(old21Seg) << 16 | old21Off;
   dos_int21(0x2521, 0, 0, uint16_t(uintptr_t(&rig_int21)));
   int status = rig_exec(program, block);
+  tally_end(uint8_t(status));
   asm volatile("pushw %%ds\n\tmov %1, %%ds\n\tint $0x21\n\tpopw %%ds" : : "a"(uint16_t(0x2521)), "r"(old21Seg), "d"(old21Off) : "memory");
   asm volatile("pushw %%ds\n\tmov %1, %%ds\n\tint $0x21\n\tpopw %%ds" : : "a"(uint16_t(0x2516)), "r"(oldSeg), "d"(oldOff) : "memory");
   if (status < 0) {

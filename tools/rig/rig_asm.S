@@ -74,7 +74,15 @@ rig_int16:
 rig_int21:
         cmpw    $0, %cs:rig_inside
         jne     8f
-        cmp     $0x36, %ah
+        // Counted by function under /T:.
+        cmpb    $0, %cs:rig_tally_on
+        je      0f
+        push    %bx
+        movzbw  %ah, %bx
+        shl     $2, %bx
+        incl    %cs:rig_tally_calls(%bx)
+        pop     %bx
+0:      cmp     $0x36, %ah
         je      1f
         cmp     $0x39, %ah
         jb      8f

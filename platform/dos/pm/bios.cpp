@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include "platform/bios_data.h"
+#include "platform/dos/pm/idle.h"
 #include "platform/dos/pm/real.h"
 #include "platform/hw.h"
 
@@ -51,6 +53,7 @@ void bios_wait_ticks(uint32_t ticks) {
     uint32_t now = bios_ticks();
     uint32_t elapsed = now >= start ? now - start : now + kTicksPerDay - start;
     if (elapsed >= ticks) return;
+    dosx::give_time_back();
   }
 }
 
@@ -90,7 +93,7 @@ void bios_beep() {
 
 // A warm start through the BIOS restart entry, from real mode.
 [[noreturn]] void bios_reboot() {
-  *static_cast<uint16_t*>(dx_real_ptr(0x40, 0x72)) = 0x1234;
+  *static_cast<uint16_t*>(dx_real_ptr(BDA_SEGMENT, BDA_RESET_FLAG)) = 0x1234;
   uint8_t* code = dosx::xfer(dosx::kThunk);
   const uint8_t jump[] = {0xEA, 0x00, 0x00, 0xFF, 0xFF};  // jmp far FFFF:0000
   memcpy(code, jump, sizeof jump);

@@ -20,8 +20,12 @@ int path_call(uint32_t ax, const char* path, DxRegs& r) {
   return dos_call(r);
 }
 
-// The DTA find first/next use, in the transfer buffer.
+// The DTA find first/next use, in the transfer buffer. It stays ours
+// until a child program runs (EXEC gives the DTA to the child).
+bool dtaSet = false;
 void set_dta() {
+  if (dtaSet) return;
+  dtaSet = true;
   DxRegs r{};
   r.eax = 0x1A00;
   r.ds = __dx_header.xferSeg;
@@ -101,6 +105,27 @@ int dos_write(int16_t handle, const void* buffer, uint16_t count, uint16_t* done
   if (done) *done = uint16_t(total);
   return total ? 0 : err;
 }
+
+uint16_t dos_held_room() { return dosx::data_room(); }
+
+namespace {
+
+int held_call(uint32_t ax, int16_t handle, uint16_t count, uint16_t* done) {
+  DxRegs r{};
+  r.eax = ax;
+  r.ebx = uint16_t(handle);
+  r.ecx = count < dosx::data_room() ? count : dosx::data_room();
+  r.ds = __dx_header.xferSeg;
+  r.edx = dosx::kData;
+  int err = dos_call(r);
+  *done = err ? 0 : uint16_t(r.eax);
+  return err;
+}
+
+}  // namespace
+
+int dos_read_held(int16_t handle, uint16_t count, uint16_t* done) { return held_call(0x3F00, handle, count, done); }
+int dos_write_held(int16_t handle, uint16_t count, uint16_t* done) { return held_call(0x4000, handle, count, done); }
 
 int dos_seek(int16_t handle, int32_t offset, int origin, int32_t* position) {
   DxRegs r{};
@@ -321,6 +346,7 @@ int dos_run_command(const char* commandLine) {
   // The child inherits our INT 24h handler; its critical errors are its
   // own and must not reach the installer's handler afterwards.
   dx_int(0x21, &r);
+  dtaSet = false;
   dosx::drop_critical_errors();
   if (r.flags & kCarry) return -1;
   r = DxRegs{};

@@ -9,8 +9,6 @@
 namespace pc {
 namespace {
 
-using namespace chip;
-
 constexpr uint16_t kVbeOk = 0x004F;
 constexpr uint16_t kVbeFailed = 0x014F;
 constexpr uint16_t kOemTextOffset = 0x0180;  // in the ROM segment
@@ -117,28 +115,12 @@ bool vga_bios(Machine& m, Regs& r) {
       if (c.vbe) vbe_call(c, r);
       return true;
     case 0x5F:
-      if ((c.chip == kCt451 || c.chip == kCt452 || c.chip == kCt450 || c.chip == kCt64000) &&
-          r.al() == 0x00) {
-        // BL high nibble: the chip family
-        uint8_t chipNibble = c.chip == kCt451 ? 0x0 : c.chip == kCt452 ? 0x1 : c.chip == kCt450 ? 0x3 : 0x8;
-        r.set_al(0x5F);
-        uint8_t shift = 0;
-        while ((256 << shift) < c.vramKB && shift < 7) ++shift;
-        r.bx = uint16_t((shift << 8) | (chipNibble << 4) | 0x01);
-      }
-      return true;
     case 0x6F:
-      if (c.chip == kVideo7) {
-        if (r.al() == 0x00) r.bx = 0x5637;  // "V7"
-        if (r.al() == 0x07) {
-          r.set_al(0x6F);
-          r.set_ah(uint8_t(0x80 | (c.vramKB / 256)));  // bit 7: VRAM
-        }
-      }
+      if (c.model && c.model->bios) c.model->bios(c, r);
       return true;
     case 0x12:
       if (r.bl() != 0x12) return false;
-      if (c.chip == kTrident8800) r.set_ah(uint8_t(c.vramKB / 256));
+      if (c.model && c.model->bios) c.model->bios(c, r);
       return true;
     default:
       return false;

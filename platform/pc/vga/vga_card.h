@@ -8,20 +8,14 @@
 #include <cstdint>
 
 #include "platform/pc/machine.h"
+#include "platform/svga_chips.h"
+
+struct Regs;
 
 namespace pc {
 
-namespace chip {
-// Chipset codes, as vgaprobe numbers them.
-enum Code : int {
-  kVesa = 1, kAheadA = 2, kAheadB = 3, kAti18800 = 4, kAti18800_1 = 5, kAti28800 = 6,
-  kCt451 = 7, kCt452 = 8, kCt450 = 9, kGenoa = 10, kOak067 = 11, kPvga1a = 12,
-  kWd90c00 = 13, kWd90c11 = 14, kTrident8800 = 15, kTrident8900 = 16, kEt3000 = 17,
-  kEt4000 = 18, kVideo7 = 19, kCirrus5400 = 20, kS3 = 21, kNcr = 22, kOak077 = 23,
-  kOak087 = 24, kCirrus6400 = 26, kAvance = 27, kArk = 28, kMach32 = 29, kMach64 = 30,
-  kCt64000 = 31, kRealtek = 32,
-};
-}  // namespace chip
+// Chipset codes and families: platform/svga_chips.h.
+namespace chip = svga;
 
 enum VgaFile { kVgaSeq, kVgaGc, kVgaCrtc, kVgaOak, kVgaAti, kVgaFileCount };
 
@@ -31,10 +25,32 @@ struct VgaRegisterFile {
   bool present[256] = {};      // registers the chip decodes; others read FFh
 };
 
+struct VgaCard;
+
+// What a chip family adds to the card (platform/pc/vga/vga_families.cpp).
+struct VgaFamilyModel {
+  // Registers with their writable bits, ROM bytes and the strap bits that
+  // give the memory size (c.vramKB is set).
+  void (*define)(VgaCard& c, Machine& m);
+  // False while a lock hides the register; nullptr: nothing is locked.
+  bool (*visible)(const VgaCard& c, VgaFile f, uint8_t i);
+  // Registers that read or take writes otherwise than as stored bits:
+  // true when the family answered. nullptr: none.
+  bool (*read)(VgaCard& c, VgaFile f, uint8_t i, uint8_t& v);
+  bool (*write)(VgaCard& c, VgaFile f, uint8_t i, uint8_t v);
+  // Its ports beyond the standard VGA ones: true when decoded.
+  bool (*port_in)(VgaCard& c, uint16_t port, uint8_t& v);
+  bool (*port_out)(VgaCard& c, uint16_t port, uint8_t v);
+  // Its vendor functions of INT 10h (AH 5Fh, 6Fh, 12h with BL 12h): sets
+  // the answer when the call is its own.
+  void (*bios)(VgaCard& c, Regs& r);
+};
+
 struct VgaCard final : PortDevice {
   enum Kind { kNone, kPlain, kChip };
   Kind kind = kPlain;
   int chip = 0;        // chipset code for kChip
+  const VgaFamilyModel* model = nullptr;  // the chip's family; nullptr for a plain VGA
   int vramKB = 256;    // what the card carries (0 without a VGA)
   bool vbe = false;    // the BIOS has the VESA functions
   uint8_t misc = 0x67;  // miscellaneous output; bit 0 clear: CRTC at 3B4h
@@ -70,6 +86,20 @@ struct VgaCard final : PortDevice {
   bool visible(VgaFile f, uint8_t i) const;
 };
 
+// The card's building blocks, for the families' models: a register the
+// chip decodes with its value and the bits that take writes; the access
+// of an index register at the even port and its data at the odd one; the
+// registers every VGA has.
+void vga_def(VgaRegisterFile& f, uint8_t i, uint8_t value, uint8_t writable);
+void vga_def_range(VgaRegisterFile& f, uint8_t first, uint8_t last, uint8_t writable);
+bool vga_indexed_in(VgaCard& c, VgaFile f, uint16_t base, uint16_t port, uint8_t& v);
+bool vga_indexed_out(VgaCard& c, VgaFile f, uint16_t base, uint16_t port, uint8_t v);
+void vga_define_standard(VgaCard& c);
+
+// A code of the chip list that names a chip (not 0, not the unused one).
+bool vga_chip_known(int chip);
+// The chip's family; kFamilyNone for a code that names no chip.
+svga::Family vga_chip_family(int chip);
 // Video memory sizes (KB) a chip can carry, ascending; count in *n.
 const int* vga_memory_sizes(int chip, int* n);
 // The size the card is built with for a requested figure: the largest the

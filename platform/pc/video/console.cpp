@@ -36,79 +36,16 @@ bool text_mode_available(const Machine& m, int mode) {
 }
 
 VideoState& vs(Machine& m) { return *m.video; }
-int win_height(const VideoState& v) { return v.winBottom - v.winTop + 1; }
-int win_width(const VideoState& v) { return v.winRight - v.winLeft + 1; }
 
-uint8_t console_attr(const VideoState& v) {
-  return uint8_t((v.background << 4) | (v.textColor & 15) | ((v.textColor & 16) ? 0x80 : 0));
-}
-
-// The console follows the hardware cursor when something else moved it.
-void sync_position(Machine& m) {
-  VideoState& v = vs(m);
-  int r, c;
-  hardware_cursor(m, &r, &c);
-  if (r == v.syncedRow && c == v.syncedCol) return;
-  v.posRow = std::clamp(r + 1 - v.winTop + 1, 1, win_height(v));
-  v.posCol = std::clamp(c + 1 - v.winLeft + 1, 1, win_width(v));
-  v.syncedRow = r;
-  v.syncedCol = c;
-}
-
-void place_cursor(Machine& m) {
-  VideoState& v = vs(m);
-  int r = v.winTop + v.posRow - 2;
-  int c = v.winLeft + std::min(v.posCol, win_width(v)) - 2;
-  set_hardware_cursor(m, r, c);
-  v.syncedRow = r;
-  v.syncedCol = c;
-}
-
-void line_feed(Machine& m) {
-  VideoState& v = vs(m);
-  if (v.posRow < win_height(v)) {
-    ++v.posRow;
-  } else if (v.wrap) {
-    scroll_rect(m, v.winTop - 1, v.winLeft - 1, v.winBottom - 1, v.winRight - 1, 1, console_attr(v));
-  }
-}
-
-void put_glyph(Machine& m, uint8_t ch) {
-  VideoState& v = vs(m);
-  if (v.posCol > win_width(v)) return;  // wrap off: past the right edge
-  set_text_cell(m, v.winTop + v.posRow - 2, v.winLeft + v.posCol - 2,
-                uint16_t(ch | (console_attr(v) << 8)));
-  ++v.posCol;
-  if (v.posCol > win_width(v) && v.wrap) {
-    v.posCol = 1;
-    line_feed(m);
-  }
-}
-
-void put_one(Machine& m, uint8_t ch) {
-  VideoState& v = vs(m);
-  switch (ch) {
-    case '\r':
-      v.posCol = 1;
-      break;
-    case '\n':
-      line_feed(m);
-      break;
-    case '\b':
-      if (v.posCol > 1) v.posCol = std::min(v.posCol, win_width(v) + 1) - 1;
-      break;
-    case '\a':
-      bios_beep();
-      break;
-    case '\t': {
-      int n = 8 - (v.posCol - 1) % 8;
-      for (int i = 0; i < n; ++i) put_glyph(m, ' ');
-      break;
-    }
-    default:
-      put_glyph(m, ch);
-  }
-}
+// The console's services on this machine's video memory and BIOS data area.
+struct PcScreen {
+  Machine& m;
+  uint16_t cell(int row, int col) { return text_cell(m, row, col); }
+  void set_cell(int row, int col, uint16_t v) { set_text_cell(m, row, col, v); }
+  void cursor(int* row, int* col) { hardware_cursor(m, row, col); }
+  void set_cursor(int row, int col) { set_hardware_cursor(m, row, col); }
+  void beep() { bios_beep(); }
+};
 
 }  // namespace
 
@@ -159,28 +96,8 @@ uint8_t adapter_code(const Machine& m) {
 bool mono_monitor(const Machine& m) { return m.desc.mono || mono_adapter(m); }
 
 void scroll_rect(Machine& m, int top, int left, int bottom, int right, int lines, uint8_t attr) {
-  top = std::max(top, 0);
-  left = std::max(left, 0);
-  bottom = std::min(bottom, kScreenRows - 1);
-  right = std::min(right, kScreenCols - 1);
-  if (top > bottom || left > right) return;
-  int height = bottom - top + 1;
-  uint16_t blank = uint16_t(' ' | (attr << 8));
-  if (lines == 0 || lines >= height || lines <= -height) {
-    for (int r = top; r <= bottom; ++r)
-      for (int c = left; c <= right; ++c) set_text_cell(m, r, c, blank);
-    return;
-  }
-  if (lines > 0) {
-    for (int r = top; r <= bottom; ++r)
-      for (int c = left; c <= right; ++c)
-        set_text_cell(m, r, c, r + lines <= bottom ? text_cell(m, r + lines, c) : blank);
-  } else {
-    int n = -lines;
-    for (int r = bottom; r >= top; --r)
-      for (int c = left; c <= right; ++c)
-        set_text_cell(m, r, c, r - n >= top ? text_cell(m, r - n, c) : blank);
-  }
+  PcScreen screen{m};
+  text_scroll_rect(screen, top, left, bottom, right, lines, attr);
 }
 
 void apply_video_mode(Machine& m, int requested) {
@@ -207,11 +124,7 @@ void apply_video_mode(Machine& m, int requested) {
   for (int p = 0; p < 8; ++p) put16(m, kBdaCursor + uint32_t(p) * 2, 0);
   reset_palette(v);
   v.cgaPalette = 0;
-  v.winTop = v.winLeft = 1;
-  v.winBottom = kScreenRows;
-  v.winRight = kScreenCols;
-  v.posRow = v.posCol = 1;
-  v.syncedRow = v.syncedCol = 0;
+  text_console_reset_window(v.console, 0, 0);
   graphics_mode_set(m, mode, requested & 0x80);
 }
 
@@ -227,80 +140,67 @@ int set_video_mode(Machine& m, int requested) {
 
 using pc::Machine;
 
-void console_set_window(int top, int left, int bottom, int right) {
+namespace {
+
+struct Console {
+  pc::PcScreen screen;
+  TextConsole& c;
+};
+Console console() {
   Machine& m = pc::current();
-  pc::VideoState& v = *m.video;
-  top = std::clamp(top, 1, pc::kScreenRows);
-  bottom = std::clamp(bottom, 1, pc::kScreenRows);
-  left = std::clamp(left, 1, pc::kScreenCols);
-  right = std::clamp(right, 1, pc::kScreenCols);
-  if (top > bottom || left > right) return;  // not a window: keep the old one
-  v.winTop = top;
-  v.winLeft = left;
-  v.winBottom = bottom;
-  v.winRight = right;
-  v.posRow = v.posCol = 1;
-  pc::place_cursor(m);
+  return {pc::PcScreen{m}, m.video->console};
+}
+
+}  // namespace
+
+void console_set_window(int top, int left, int bottom, int right) {
+  Console k = console();
+  text_console_set_window(k.c, k.screen, top, left, bottom, right);
 }
 
 void console_get_window(int* top, int* left, int* bottom, int* right) {
-  const pc::VideoState& v = *pc::current().video;
-  *top = v.winTop;
-  *left = v.winLeft;
-  *bottom = v.winBottom;
-  *right = v.winRight;
+  const TextConsole& c = pc::current().video->console;
+  *top = c.winTop;
+  *left = c.winLeft;
+  *bottom = c.winBottom;
+  *right = c.winRight;
 }
 
 void console_set_position(int row, int col) {
-  Machine& m = pc::current();
-  pc::VideoState& v = *m.video;
-  v.posRow = std::clamp(row, 1, pc::win_height(v));
-  v.posCol = std::clamp(col, 1, pc::win_width(v));
-  pc::place_cursor(m);
+  Console k = console();
+  text_console_set_position(k.c, k.screen, row, col);
 }
 
 void console_get_position(int* row, int* col) {
-  Machine& m = pc::current();
-  pc::sync_position(m);
-  const pc::VideoState& v = *m.video;
-  *row = v.posRow;
-  *col = std::min(v.posCol, pc::win_width(v));
+  Console k = console();
+  text_console_get_position(k.c, k.screen, row, col);
 }
 
-void console_set_text_color(int color) { pc::current().video->textColor = color & 31; }
-int console_get_text_color() { return pc::current().video->textColor; }
-void console_set_background(int color) { pc::current().video->background = color & 7; }
-int console_get_background() { return pc::current().video->background; }
+void console_set_text_color(int color) { pc::current().video->console.textColor = color & 31; }
+int console_get_text_color() { return pc::current().video->console.textColor; }
+void console_set_background(int color) { pc::current().video->console.background = color & 7; }
+int console_get_background() { return pc::current().video->console.background; }
 
 void console_put(const char* text) {
-  Machine& m = pc::current();
-  pc::sync_position(m);
-  for (const char* p = text; *p; ++p) pc::put_one(m, uint8_t(*p));
-  pc::place_cursor(m);
+  Console k = console();
+  text_console_put(k.c, k.screen, text, int(std::strlen(text)));
 }
 
 void console_put_char(char c) {
-  Machine& m = pc::current();
-  pc::sync_position(m);
-  pc::put_one(m, uint8_t(c));
-  pc::place_cursor(m);
+  Console k = console();
+  text_console_put(k.c, k.screen, &c, 1);
 }
 
-void console_set_wrap(bool on) { pc::current().video->wrap = on; }
+void console_set_wrap(bool on) { pc::current().video->console.wrap = on; }
 
 void console_clear_window() {
-  Machine& m = pc::current();
-  pc::VideoState& v = *m.video;
-  pc::scroll_rect(m, v.winTop - 1, v.winLeft - 1, v.winBottom - 1, v.winRight - 1, 0, pc::console_attr(v));
-  v.posRow = v.posCol = 1;
-  pc::place_cursor(m);
+  Console k = console();
+  text_console_clear_window(k.c, k.screen);
 }
 
 void console_scroll(int lines) {
-  Machine& m = pc::current();
-  pc::VideoState& v = *m.video;
-  if (lines == 0) return;
-  pc::scroll_rect(m, v.winTop - 1, v.winLeft - 1, v.winBottom - 1, v.winRight - 1, lines, pc::console_attr(v));
+  Console k = console();
+  text_console_scroll(k.c, k.screen, lines);
 }
 
 uint16_t console_get_cursor_shape() { return pc::current().video->cursorShape; }

@@ -103,13 +103,13 @@ void video_bios(Regs& r) {
       if (r.bh() == 0) {
         set_hardware_cursor(m, uint8_t(r.dx >> 8), uint8_t(r.dx));
       } else if (r.bh() < 8) {
-        m.memory[0x450 + r.bh() * 2] = uint8_t(r.dx);
-        m.memory[0x451 + r.bh() * 2] = uint8_t(r.dx >> 8);
+        m.memory[kBdaCursor + r.bh() * 2] = uint8_t(r.dx);
+        m.memory[kBdaCursor + 1 + r.bh() * 2] = uint8_t(r.dx >> 8);
       }
       break;
     case 0x03: {
       uint8_t page = r.bh() & 7;
-      r.dx = uint16_t(m.memory[0x450 + page * 2] | (m.memory[0x451 + page * 2] << 8));
+      r.dx = uint16_t(m.memory[kBdaCursor + page * 2] | (m.memory[kBdaCursor + 1 + page * 2] << 8));
       r.cx = m.video->cursorShape;
       break;
     }
@@ -139,7 +139,7 @@ void video_bios(Regs& r) {
       break;
     case 0x0F:
       r.set_al(uint8_t(m.video->mode));
-      r.set_ah(m.memory[0x44A]);  // columns of the mode
+      r.set_ah(m.memory[kBdaColumns]);  // columns of the mode
       r.bx = uint16_t(r.bx & 0x00FF);  // BH = page 0
       break;
     case 0x10:
@@ -192,7 +192,7 @@ void shutdown_video(Machine& m) {
 void video_cls(Machine& m) {
   scroll_rect(m, 0, 0, kScreenRows - 1, kScreenCols - 1, 0, 0x07);
   set_hardware_cursor(m, 0, 0);
-  m.video->syncedRow = m.video->syncedCol = -1;  // the console takes the cursor from here
+  m.video->console.syncedRow = m.video->console.syncedCol = -1;  // the console takes the cursor from here
 }
 
 bool video_hold_stdout(const char* text) {

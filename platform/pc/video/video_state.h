@@ -6,6 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/bios_data.h"
+#include "platform/text_console.h"
+
 namespace pc {
 
 struct Machine;
@@ -13,38 +16,33 @@ struct Display;       // ncurses terminal (display.cpp)
 struct ConsoleFont;   // 8x16 glyphs for the PNG snapshots (font.cpp)
 struct GraphicsState; // graphics modes (graphics/)
 
-constexpr int kScreenRows = 25;
-constexpr int kScreenCols = 80;
+constexpr int kScreenRows = TEXT_CONSOLE_ROWS;
+constexpr int kScreenCols = TEXT_CONSOLE_COLUMNS;
 constexpr uint32_t kTextMemory = 0xB8000;    // colour text page 0
 
 // BIOS data area fields the video BIOS keeps (text and graphics modes).
-constexpr uint32_t kBdaMode = 0x449;
-constexpr uint32_t kBdaColumns = 0x44A;
-constexpr uint32_t kBdaPageSize = 0x44C;
-constexpr uint32_t kBdaPageStart = 0x44E;
-constexpr uint32_t kBdaCursor = 0x450;
-constexpr uint32_t kBdaCursorShape = 0x460;
-constexpr uint32_t kBdaActivePage = 0x462;
-constexpr uint32_t kBdaCrtcBase = 0x463;
-constexpr uint32_t kBdaModeControl = 0x465;
-constexpr uint32_t kBdaCgaPalette = 0x466;
-constexpr uint32_t kBdaRows = 0x484;
-constexpr uint32_t kBdaCharHeight = 0x485;
+// The BIOS data area in the PC's memory.
+constexpr uint32_t kBda = BDA_SEGMENT * 16;
+constexpr uint32_t kBdaMode = kBda + BDA_VIDEO_MODE;
+constexpr uint32_t kBdaColumns = kBda + BDA_COLUMNS;
+constexpr uint32_t kBdaPageSize = kBda + BDA_PAGE_SIZE;
+constexpr uint32_t kBdaPageStart = kBda + BDA_PAGE_START;
+constexpr uint32_t kBdaCursor = kBda + BDA_CURSOR;
+constexpr uint32_t kBdaCursorShape = kBda + BDA_CURSOR_SHAPE;
+constexpr uint32_t kBdaActivePage = kBda + BDA_ACTIVE_PAGE;
+constexpr uint32_t kBdaCrtcBase = kBda + BDA_CRTC_BASE;
+constexpr uint32_t kBdaModeControl = kBda + BDA_MODE_CONTROL;
+constexpr uint32_t kBdaCgaPalette = kBda + BDA_CGA_PALETTE;
+constexpr uint32_t kBdaRows = kBda + BDA_ROWS;
+constexpr uint32_t kBdaCharHeight = kBda + BDA_CHAR_HEIGHT;
 
 struct VideoState {
   VideoState();
   ~VideoState();
 
-  // Console (1-based screen coordinates for the window; the position is
-  // window-relative and may stand one past the right edge with wrap off).
-  int winTop = 1, winLeft = 1, winBottom = kScreenRows, winRight = kScreenCols;
-  int posRow = 1, posCol = 1;
-  int textColor = 7;      // 0..31
-  int background = 0;     // 0..7
-  bool wrap = true;
-  // Where the console last put the hardware cursor; when someone else moved
-  // it (INT 10h 02h, cls) the console follows the hardware cursor.
-  int syncedRow = 0, syncedCol = 0;
+  // The console's window, position and colours; the machine starts with
+  // the hardware cursor where the console put it.
+  TextConsole console = {1, 1, kScreenRows, kScreenCols, 1, 1, 7, 0, true, 0, 0};
 
   uint16_t cursorShape = 0x0607;
   bool blink = true;

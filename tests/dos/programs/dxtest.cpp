@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "platform/bios.h"
+#include "platform/bios_data.h"
 #include "platform/child_console.h"
 #include "platform/dos/ext/dx.h"
 
@@ -50,10 +51,40 @@ bool megabyte() {
   return ok;
 }
 
+// memcpy, memmove (both ways over itself) and memset against a byte loop,
+// at every alignment and the lengths around a doubleword step.
+bool block_moves() {
+  static uint8_t a[160], b[160], want[160];
+  auto fill = [](uint8_t* p) {
+    for (int i = 0; i < 160; ++i) p[i] = uint8_t(i * 37 + 11);
+  };
+  for (int n = 0; n < 70; ++n)
+    for (int from = 0; from < 4; ++from)
+      for (int to = 0; to < 4; ++to) {
+        fill(a), fill(b), fill(want);
+        for (int i = 0; i < n; ++i) want[to + i] = a[from + i];
+        memcpy(b + to, a + from, size_t(n));
+        if (memcmp(b, want, sizeof b) != 0) return false;
+        for (int way = 0; way < 2; ++way) {
+          int shift = way ? -(to + 1) : to + 1;
+          fill(a), fill(want);
+          uint8_t* src = a + 40 + from;
+          for (int i = 0; i < n; ++i) want[40 + from + shift + i] = src[i];
+          memmove(src + shift, src, size_t(n));
+          if (memcmp(a, want, sizeof a) != 0) return false;
+        }
+        fill(b), fill(want);
+        for (int i = 0; i < n; ++i) want[to + i] = uint8_t(0xA5 + from);
+        memset(b + to, 0xA5 + from, size_t(n));
+        if (memcmp(b, want, sizeof b) != 0) return false;
+      }
+  return true;
+}
+
 // Long work in protected mode: the BIOS tick count at 0040:006C must go on
 // (the timer interrupt reaches its real-mode handler meanwhile).
 bool clock_runs() {
-  volatile uint32_t* ticks = static_cast<volatile uint32_t*>(dx_real_ptr(0x40, 0x6C));
+  volatile uint32_t* ticks = static_cast<volatile uint32_t*>(dx_real_ptr(BDA_SEGMENT, BDA_TICKS));
   uint32_t start = *ticks;
   for (uint32_t spin = 0; spin < 0x40000000u; ++spin)
     if (*ticks - start >= 9) return true;
@@ -124,7 +155,7 @@ int main(int argc, char** argv) {
   // start is all that it lacks.
   int status = run_command("MEMSTAT");
   printf("child status: %d\n", status);
-  printf("memory: %s\n", megabyte() ? "ok" : "FAILED");
+  printf("memory: %s\n", megabyte() && block_moves() ? "ok" : "FAILED");
   printf("clock: %s\n", clock_runs() ? "ok" : "FAILED");
 
   // A screen for the rig: a title bar straight into video memory, then

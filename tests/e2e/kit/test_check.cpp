@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "install/core/keywords.h"
 #include "tests/support/process.h"
 
 namespace {
@@ -385,6 +388,46 @@ TEST(Reference, ExamplesAreAccepted) {
   d.write("INSTALL.CFG", script);
   testsupport::RunResult r = run({INSTKIT_PATH, "check", d.file("INSTALL.CFG")});
   EXPECT_EQ(r.out, "0 errors, 0 warnings\n") << script;
+}
+
+std::string upper_case(std::string s) {
+  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// One list of keywords, the installer's: the reference describes each of
+// them in bold and no other, and instkit check takes each for a keyword.
+TEST(Reference, DescribesEveryKeywordAndTheCheckerKnowsThem) {
+  std::vector<std::string> installer;
+  for (int i = 0; const char* k = script_keyword(i); ++i) installer.push_back(upper_case(k));
+  std::set<std::string> known(installer.begin(), installer.end());
+  EXPECT_EQ(known.size(), installer.size()) << "a keyword is listed twice";
+
+  std::string doc = testsupport::read_file(SOURCE_DIR "/docs/script-reference.md");
+  size_t from = doc.find("## Keywords"), to = doc.find("## Variables");
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  std::string section = doc.substr(from, to - from);
+  std::set<std::string> described;
+  // A bold word names a keyword; a bold label before a colon ("Colours:") does not.
+  std::regex bold(R"(\*\*([A-Za-z][A-Za-z0-9]*)\*\*(:?))");
+  for (std::sregex_iterator m(section.begin(), section.end(), bold), end; m != end; ++m) {
+    std::string word = (*m)[1];
+    bool label = (*m)[2].length() && word != upper_case(word);
+    if (!label) described.insert(upper_case(word));
+  }
+  for (const std::string& k : known) EXPECT_TRUE(described.count(k)) << k << " is not described in the reference";
+  for (const std::string& k : described) EXPECT_TRUE(known.count(k)) << k << " is described but is no keyword";
+
+  // The checker explains the lines the installer refuses: with values that
+  // most keywords refuse, the reason is never that it is no keyword.
+  TempDir d("keywords");
+  for (const std::string& k : installer)
+    for (const char* value : {"", " \"open", " 99999999999999 x", " =,"}) {
+      d.write("INSTALL.CFG", k + value + "\r\n");
+      testsupport::RunResult r = run({INSTKIT_PATH, "check", d.file("INSTALL.CFG")});
+      EXPECT_EQ(r.out.find("is not a keyword"), std::string::npos) << k << value << ":\n" << r.out;
+    }
 }
 
 // The script reference's worked example is the demo's script, passes a

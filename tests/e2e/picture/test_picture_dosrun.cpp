@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "tests/unit/install/ui/picture/picture_fixture.h"
+#include "tests/unit/install/ui/picture_fixture.h"
 
 namespace {
 

@@ -146,3 +146,67 @@ TEST(LogReader, SoundPaths) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the reader made of a line after the DEFAULTDIR line the installer
+// writes first: the field it set, or its entry as text.
+std::string read_back(const LogLine& line, LogKind kind) {
+  LogLine start;
+  log_path_entry(start, LOG_DEFAULTDIR, "C:\\APP\\");
+  UninstallLog log;
+  if (parse(std::string(start.c_str()) + "\r\n" + line.c_str() + "\r\n", log) != 0) return log.error.c_str();
+  std::string got = kind == LOG_DEFAULTDIR     ? log.defaultDir.c_str()
+                    : kind == LOG_BEGIN_PROMPT ? log.beginPrompt.c_str()
+                    : kind == LOG_END_PROMPT   ? log.endPrompt.c_str()
+                    : kind == LOG_TITLE_PROMPT ? log.title.c_str()
+                                               : "";
+  for (int i = 0; i < log.count; ++i) {
+    const LogEntry& e = log.entries[i];
+    got += std::string(log_keyword(e.kind)) + e.path.c_str() + "|" + e.oldPath.c_str();
+    if (e.kind >= LOG_AUTOEXEC) got += "|" + reading(e, 0);
+  }
+  free_install_log(log);
+  return got;
+}
+
+}  // namespace
+
+// Every kind of line the installer writes, built as the installer builds
+// it, comes back from the reader as the same entry.
+TEST(LogReader, ReadsBackWhatTheInstallerWrites) {
+  struct Case {
+    LogKind kind;
+    LogLine line;
+    std::string expected;
+  };
+  std::vector<Case> cases;
+  cases.reserve(LOG_KIND_COUNT);
+  auto add = [&](LogKind kind, std::string expected) -> LogLine& {
+    cases.push_back({kind, {}, expected});
+    return cases.back().line;
+  };
+  log_path_entry(add(LOG_DEFAULTDIR, "C:\\APP"), LOG_DEFAULTDIR, "C:\\APP");
+  log_quoted_entry(add(LOG_BEGIN_PROMPT, "Go \"on\"?"), LOG_BEGIN_PROMPT, "Go \"on\"?");
+  log_quoted_entry(add(LOG_END_PROMPT, "Gone."), LOG_END_PROMPT, "Gone.");
+  log_quoted_entry(add(LOG_TITLE_PROMPT, "App"), LOG_TITLE_PROMPT, "App");
+  log_path_entry(add(LOG_DIRECTORY, "DIRECTORY: C:\\APP\\SUB|"), LOG_DIRECTORY, "C:\\APP\\SUB");
+  log_path_entry(add(LOG_FILE, "FILE: C:\\APP\\A.TXT|"), LOG_FILE, "C:\\APP\\A.TXT");
+  log_rename_entry(add(LOG_RENAME, "RENAME: C:\\APP\\B.CFG|A.CFG"), "C:\\APP\\B.CFG", "A.CFG");
+  LogLine& autoexec = add(LOG_AUTOEXEC, "AUTOEXEC: ||PATH C:\\DOS||PATH C:\\APP;C:\\DOS");
+  log_edit_begin(autoexec, LOG_AUTOEXEC, "PATH C:\\DOS\n");
+  log_edit_finish(autoexec, "PATH C:\\APP;C:\\DOS\n");
+  LogLine& config = add(LOG_CONFIG, "CONFIG: ||||FILES=30");
+  log_edit_begin(config, LOG_CONFIG, "");
+  log_edit_finish(config, "FILES=30");
+  LogLine& addtext = add(LOG_ADDTEXT, "ADDTEXT: ||a=1|C:\\W\\W.INI|[x]a=1");
+  log_edit_begin(addtext, LOG_ADDTEXT, "a=1\n", "C:\\W\\W.INI");
+  log_edit_finish(addtext, "a=1\n", "[x]");
+
+  bool seen[LOG_KIND_COUNT] = {};
+  for (const Case& c : cases) {
+    seen[c.kind] = true;
+    EXPECT_EQ(read_back(c.line, c.kind), c.expected) << c.line.c_str();
+  }
+  for (int k = 0; k < LOG_KIND_COUNT; ++k) EXPECT_TRUE(seen[k]) << "no case for " << log_keyword(LogKind(k));
+}

@@ -3,23 +3,23 @@
 #pragma once
 #include <vector>
 
+#include "platform/pc/machine.h"
+#include "platform/pc/vga/vga_card.h"
+
 struct ChipSizes {
   int code;
   std::vector<int> sizesKB;
 };
 
-// Every size each chip's memory reading can give.
-inline const ChipSizes kChips[] = {
-    {1, {256, 512, 1024}},  {2, {256, 512, 1024}},       {3, {256, 512, 1024}},
-    {4, {256, 512}},        {5, {256, 512}},             {6, {256, 512, 1024}},
-    {7, {256}},             {8, {256, 512, 1024}},       {9, {256, 512, 1024}},
-    {10, {256, 512}},       {11, {256, 512}},            {12, {256, 512, 1024}},
-    {13, {256, 512, 1024}}, {14, {256, 512, 1024}},      {15, {256, 512}},
-    {16, {256, 512, 768, 1024}},                         {17, {256, 512}},
-    {18, {256, 512, 1024}}, {19, {256, 512, 1024}},      {20, {256, 512, 1024, 2048}},
-    {21, {512, 1024}},      {22, {1024}},                {23, {512, 1024}},
-    {24, {256, 512, 1024, 2048}},                        {26, {256, 512, 768, 1024}},
-    {27, {256, 512, 1024, 2048}},                        {28, {1024, 2048}},
-    {29, {512, 1024}},      {30, {512, 1024}},           {31, {256, 512, 1024, 2048}},
-    {32, {256, 512, 768, 1024, 2048}},
-};
+// From the chip list, which the emulated card builds its memory from: each
+// size must come back from vgaprobe's reading.
+inline std::vector<ChipSizes> every_chip_size() {
+  std::vector<ChipSizes> chips;
+  for (const pc::MachineChip& c : pc::machine_chips()) {
+    int n = 0;
+    const int* kb = pc::vga_memory_sizes(c.code, &n);
+    chips.push_back({c.code, std::vector<int>(kb, kb + n)});
+  }
+  return chips;
+}
+inline const std::vector<ChipSizes> kChips = every_chip_size();

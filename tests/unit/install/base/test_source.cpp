@@ -2,6 +2,7 @@
 // damaged stores and the two path builders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "install/base/source.h"
@@ -154,6 +155,66 @@ TEST_F(StoreTest, LargeCountsNeverComeBackNegative) {
     EXPECT_EQ(total, 40000) << path;
     source_close(r);
   }
+}
+
+// Reads go to DOS in blocks: whatever mix of reads, lines and seeks the
+// callers make, they get the file's bytes where they asked for them, from
+// an ordinary file, a member, and a file opened again while held open.
+TEST_F(StoreTest, MixedReadsSeeksAndLinesGiveTheBytesAsked) {
+  std::string text;
+  for (int i = 0; text.size() < 50000; ++i) text += "line " + std::to_string(i) + "\r\n";
+  a.write("TEXT.DAT", text);
+  start(testpc::build_store("MZ", {{"OTHER.DAT", "x"}, {"MEMBER.DAT", text}}));
+  const int32_t size = int32_t(text.size());
+  for (int pass = 0; pass < 3; ++pass) {
+    const char* path = pass == 1 ? "MEMBER.DAT" : "A:\\TEXT.DAT";
+    SCOPED_TRACE(path);
+    source_hold_closed(pass == 2);
+    SourceReader* r = source_open(path);
+    ASSERT_NE(r, nullptr);
+    if (pass == 2) {
+      // Read a little, closed, opened again: from the start once more.
+      char head[3];
+      EXPECT_EQ(source_read(r, head, 3), 3);
+      source_close(r);
+      r = source_open(path);
+      ASSERT_NE(r, nullptr);
+    }
+    int32_t at = 0;
+    char line[161];
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_NE(source_read_line(line, sizeof line, r), nullptr);
+      size_t end = text.find('\n', size_t(at)) + 1;
+      std::string want = text.substr(size_t(at), end - size_t(at));
+      want.erase(want.find('\r'), 1);
+      EXPECT_EQ(line, want);
+      at = int32_t(end);
+    }
+    std::vector<char> buf(32767);
+    struct Step {
+      int32_t seek;  // -1: none
+      int origin;
+      uint16_t count;
+    };
+    for (const Step& st : {Step{-1, 0, 7}, Step{100, 0, 20000}, Step{-50, 1, 1}, Step{-1, 0, 32767},
+                           Step{15872, 0, 15872}, Step{33000, 0, 600}, Step{0, 2, 10}, Step{-10, 2, 30}}) {
+      if (st.seek != -1 || st.origin != 0) {
+        int32_t from = st.origin == 0 ? 0 : st.origin == 1 ? at : size;
+        at = from + st.seek;
+        EXPECT_EQ(source_seek(r, st.seek, st.origin), at);
+      }
+      EXPECT_EQ(source_tell(r), at);
+      int16_t n = source_read(r, buf.data(), st.count);
+      int32_t want = std::min<int32_t>(st.count, size - at);
+      ASSERT_EQ(n, want) << "at " << at;
+      EXPECT_EQ(std::string(buf.data(), size_t(n)), text.substr(size_t(at), size_t(n))) << "at " << at;
+      at += n;
+    }
+    EXPECT_EQ(source_read(r, buf.data(), 1), 0);
+    EXPECT_EQ(source_size(r), size);
+    source_close(r);
+  }
+  source_hold_closed(false);
 }
 
 // The same damage for every case: three members, then one patch.

@@ -7,6 +7,7 @@
 
 #include "install/copy/disk_error.h"
 #include "install/copy/disk_prompt.h"
+#include "install/copy/copy_common.h"
 #include "install/copy/install_loop.h"
 #include "install/base/source.h"
 #include "install/base/store_format.h"
@@ -170,20 +171,20 @@ TEST_F(CopyTest, FirstPromptSwitchesTheStoreOff) {
 
 TEST_F(CopyTest, AdvanceToNextDiskMovesTheLoopOn) {
   load("FILE \"P.PAK\"\r\nFILE \"Q.TXT\"\r\nINSERTDISK \"Disk 2\" \"DISK2\"\r\nFILE \"R.TXT\"\r\n");
-  installIndex = 0;
+  int16_t row = 0;
   currentDiskRow = -1;
   keys("<Swap A> <Enter>");
-  EXPECT_EQ(run([] { advance_to_next_disk(true); }), -1);
-  EXPECT_EQ(installIndex, 2);
+  EXPECT_EQ(run([&] { row = advance_to_next_disk(row, true); }), -1);
+  EXPECT_EQ(row, 2);
   EXPECT_EQ(currentDiskRow, 2);
   // Asking again for the same disk moves nothing.
   keys("<Enter>");
-  EXPECT_EQ(run([] { advance_to_next_disk(false); }), -1);
-  EXPECT_EQ(installIndex, 2);
+  EXPECT_EQ(run([&] { row = advance_to_next_disk(row, false); }), -1);
+  EXPECT_EQ(row, 2);
   // No disk row follows: "the next disk", without a label check.
-  installIndex = 3;
+  row = 3;
   keys("<Enter>");
-  EXPECT_EQ(run([] { advance_to_next_disk(true); }), -1);
+  EXPECT_EQ(run([&] { row = advance_to_next_disk(row, true); }), -1);
   EXPECT_EQ(currentDiskRow, 4);
   EXPECT_EQ(count_trace("beep"), 3);
   int result = 0;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "install/copy/copy_common.h"
 #include "install/copy/install_loop.h"
 #include "install/base/state.h"
 #include "install/ui/ui.h"
@@ -296,24 +297,32 @@ TEST_F(CopyTest, FullDiskEndsTheCopyAndRemovesThePartialFile) {
 TEST_F(CopyTest, NearlyFullDiskCopiesOverTheOldFile) {
   const struct {
     const char* name;
-    size_t oldSize, newSize;
+    size_t oldSize, newSize, free;
     bool copied;
   } cases[] = {
-      {"fits_in_the_old_files_space", 4000, 5000, true},
-      {"fits_nowhere", 300, 5000, false},
+      {"fits_in_the_old_files_space", 4000, 5000, 2000, true},
+      {"fits_nowhere", 300, 5000, 2000, false},
+      // Read in several steps, the first of them read ahead.
+      {"larger_than_a_step_fits_in_the_old_files_space", 60000, 70000, 20000, true},
+  };
+  // Bytes that show where they belong.
+  auto bytes = [](size_t size, char c) {
+    std::string s(size, c);
+    for (size_t i = 0; i < size; i += 100) s[i] = char('0' + i / 100 % 10);
+    return s;
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);
     TearDown();
     SetUp();
     PcSpec spec;
-    spec.cFree = 2000;
+    spec.cFree = k.free;
     boot(spec);
-    write(disk_dir(1), "BIG.DAT", std::string(k.newSize, 'n'));
-    write(drive_dir('C'), "DEST/BIG.DAT", std::string(k.oldSize, 'o'));
+    write(disk_dir(1), "BIG.DAT", bytes(k.newSize, 'n'));
+    write(drive_dir('C'), "DEST/BIG.DAT", bytes(k.oldSize, 'o'));
     load("UNINSTALL yes\r\nFILE \"BIG.DAT\" OVERWRITE=YES\r\n");
     EXPECT_EQ(install(), k.copied ? -1 : 3);
-    EXPECT_EQ(read(drive_dir('C'), "DEST/BIG.DAT"), std::string(k.copied ? k.newSize : k.oldSize, k.copied ? 'n' : 'o'));
+    EXPECT_TRUE(read(drive_dir('C'), "DEST/BIG.DAT") == (k.copied ? bytes(k.newSize, 'n') : bytes(k.oldSize, 'o')));
     EXPECT_EQ(on_screen(prompt_text(PROMPT_NO_SPACE)), !k.copied);
     EXPECT_FALSE(exists(drive_dir('C'), "DEST/~PKG0000.TMP"));
     EXPECT_EQ(log_bytes(), std::string("DEFAULTDIR: C:\\DEST\r\n") + (k.copied ? "FILE: C:\\DEST\\BIG.DAT\r\n" : ""));

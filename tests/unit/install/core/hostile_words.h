@@ -1,6 +1,6 @@
-// The raw material of hostile scripts: keywords and value fragments that
-// the reader's table test and the script fuzzer's seeds and dictionary are
-// made of.
+// The raw material of hostile scripts: keyword soup and value fragments
+// that the reader's table test and the script fuzzer's seeds and
+// dictionary are made of, with the reader's own keywords.
 #pragma once
 
 namespace hostile {
@@ -15,17 +15,8 @@ inline const char* const kWords[] = {
     "ADDTEXT ", "RENAME ", "DELETE ", "RUNATEXIT ", "MINDISKSPACE ", "1e999M ", "popid=", "SOURCE=",
 };
 
-// Every keyword the reader knows, and values that are missing, open or
-// wrong for most of them.
-inline const char* const kKeywords[] = {
-    "REM", "TITLE", "UNINSTALLTITLEPROMPT", "UNINSTALLBEGINPROMPT", "UNINSTALLENDPROMPT", "UNINSTALL",
-    "DEFAULTDIR", "DIR2", "DIR3", "SHOWREADME", "MINCPUTYPE", "RUNATEXIT", "RUNATSTART", "AUTOEXEC",
-    "CONFIG", "MINDISKSPACE", "PROGRESSBAR", "FILE", "INSERTDISK", "OVERWRITEFILE", "BEGINFIRSTSCREEN",
-    "ENDFIRSTSCREEN", "POPMESSAGE", "ENDPOP", "BEGINLASTSCREEN", "ENDLASTSCREEN", "EXITMESSAGE", "EXIT",
-    "BEGINGROUP", "ENDGROUP", "SCREENFILLCHAR", "COPYRIGHT", "BORDER", "COMPRESSION", "IF", "ELSE",
-    "ENDIF", "ASK1", "ASK5", "REBOOT", "ADDTEXT", "RENAME", "DELETE", "INTROSCREEN", "YESNOKEY",
-    "EscPrompt", "TITLEBACKGROUND", "PROMPTFOREGROUND", "FONTNAME",
-};
+// Values that are missing, open or wrong for most keywords (every keyword
+// the reader knows: script_keyword).
 inline const char* const kValues[] = {"", " \"", " \"open", " =", " = =", " 99999999999999", " -5", " ,,,",
                                       " x=", " GROUP=1,2,3", " \"\"\"", " PROMPT=", " ADD=", " popid="};
 

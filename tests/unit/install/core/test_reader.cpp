@@ -6,6 +6,7 @@
 
 #include "install/base/lexer.h"
 #include "install/copy/disk_error.h"
+#include "install/core/keywords.h"
 #include "tests/unit/install/core/hostile_words.h"
 #include "tests/unit/install/core/script_test.h"
 
@@ -569,7 +570,7 @@ TEST_F(HostileScripts, EndInAnErrorOrACleanRead) {
 }
 
 TEST_F(HostileScripts, EveryKeywordWithAMissingOpenOrWrongValue) {
-  for (const char* k : hostile::kKeywords) {
+  for (int i = 0; const char* k = script_keyword(i); ++i) {
     for (const char* v : hostile::kValues) {
       std::string line = std::string(k) + v;
       SCOPED_TRACE(line);

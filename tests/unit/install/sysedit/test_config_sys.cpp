@@ -5,6 +5,7 @@
 
 #include "install/base/state.h"
 #include "install/sysedit/config_sys.h"
+#include "install/sysedit/system_file.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "tests/unit/install/sysedit/sysedit_fixture.h"

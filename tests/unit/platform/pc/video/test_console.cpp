@@ -2,7 +2,7 @@
 // memory.
 #include <gtest/gtest.h>
 
-#include "machine_fixture.h"
+#include "tests/unit/platform/pc/machine_fixture.h"
 #include "platform/console.h"
 #include "platform/hw.h"
 #include "platform/interrupts.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "machine_fixture.h"
+#include "tests/unit/platform/pc/machine_fixture.h"
 #include "platform/console.h"
 #include "platform/interrupts.h"
 #include "platform/pc/video/cp437.h"

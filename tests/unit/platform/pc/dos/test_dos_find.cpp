@@ -2,7 +2,7 @@
 // "." entries, and the volume label as DOS reports it.
 #include <cstring>
 
-#include "dos_fixture.h"
+#include "tests/unit/platform/pc/dos/dos_fixture.h"
 
 namespace {
 

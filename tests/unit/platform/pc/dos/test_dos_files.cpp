@@ -6,7 +6,7 @@
 
 #include <ctime>
 
-#include "dos_fixture.h"
+#include "tests/unit/platform/pc/dos/dos_fixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "platform/pc/dos/fat_image.h"
-#include "tests/unit/platform/pc/dos_fixture.h"
+#include "tests/unit/platform/pc/dos/dos_fixture.h"
 
 namespace dostest {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "dos_fixture.h"
+#include "tests/unit/platform/pc/dos/dos_fixture.h"
 
 namespace {
 

@@ -7,12 +7,13 @@
 #include <filesystem>
 
 #include "install/copy/expand.h"
+#include "install/copy/copy_common.h"
 #include "install/copy/install_loop.h"
 #include "install/copy/package_format.h"
 #include "install/base/state.h"
 #include "platform/dos.h"
 #include "tests/unit/dcl/dcl_testkit.h"
-#include "tests/unit/install/copy/package/package_fixture.h"
+#include "tests/unit/install/copy/package_fixture.h"
 #include "tools/kit/package_tool.h"
 
 namespace fs = std::filesystem;
@@ -308,6 +309,8 @@ TEST_F(Expand, NearlyFullDiskExpandsOverTheOldFile) {
 // does; Retry with the disk back goes on where the read stopped.
 TEST_F(Expand, DriveErrorWhileReadingOffersRetry) {
   auto inputs = sample_inputs();
+  // More than the reads before the question take in.
+  inputs[1].data = dcltest::make_binary(80000);
   place(pack(inputs));
   put(app("SUB/DATA.BIN"), "old");
   keys("<Eject A> y");
@@ -347,11 +350,11 @@ TEST_F(Expand, ProgressCountsExpandedAndSkippedBytes) {
 
 TEST_F(Expand, NoPackageIsLeftToTheCopy) {
   put(disk(1) + "/APP.PAK", "just a text file that is long enough to hold a header, and more text here");
-  EXPECT_EQ(expand(), -2);
+  EXPECT_EQ(expand(), EXPAND_NO_PACKAGE);
   Bytes wrongKind = pack(sample_inputs())[0].bytes;
   wrongKind[18] = PACKAGE_PART_NEXT;
   put(disk(1) + "/APP.PAK", wrongKind);
-  EXPECT_EQ(expand(), -2);
+  EXPECT_EQ(expand(), EXPAND_NO_PACKAGE);
   EXPECT_FALSE(exists(app("")));
   EXPECT_EQ(is_spanning_package("A:\\APP.PAK"), 0);
 }

@@ -1,5 +1,5 @@
 // Text streams: CR LF on disk, LF in memory; binary modes untouched.
-#include "dos_fixture.h"
+#include "tests/unit/platform/pc/dos/dos_fixture.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "platform/interrupts.h"
 #include "platform/pc/video/graphics/graphics.h"
 #include "platform/pc/video/video_state.h"
-#include "tests/unit/install/ui/picture/picture_fixture.h"
+#include "tests/unit/install/ui/picture_fixture.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "platform/child_console.h"
 #include "platform/interrupts.h"
 #include "platform/pc/dos/dos_state.h"
-#include "tests/unit/install/copy/package/package_fixture.h"
+#include "tests/unit/install/copy/package_fixture.h"
 
 namespace fs = std::filesystem;
 

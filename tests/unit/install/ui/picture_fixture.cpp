@@ -1,4 +1,4 @@
-#include "tests/unit/install/ui/picture/picture_fixture.h"
+#include "tests/unit/install/ui/picture_fixture.h"
 
 #include <fcntl.h>
 #include <png.h>

@@ -1,6 +1,6 @@
 // DOS names on host directories: what a created name becomes on the host,
 // which host entries DOS can see, and that no path leaves its drive.
-#include "dos_fixture.h"
+#include "tests/unit/platform/pc/dos/dos_fixture.h"
 
 namespace {
 

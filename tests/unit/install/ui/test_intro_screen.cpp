@@ -12,7 +12,7 @@
 #include "platform/bios.h"
 #include "platform/pc/keyboard/keyboard_state.h"
 #include "platform/pc/video/video_state.h"
-#include "tests/unit/install/ui/picture/picture_fixture.h"
+#include "tests/unit/install/ui/picture_fixture.h"
 
 namespace {
 

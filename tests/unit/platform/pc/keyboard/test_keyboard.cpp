@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "machine_fixture.h"
+#include "tests/unit/platform/pc/machine_fixture.h"
 #include "platform/bios.h"
 #include "platform/console.h"
 #include "platform/pc/keyboard/key_script.h"

@@ -1,4 +1,4 @@
-#include "tests/unit/install/copy/package/package_fixture.h"
+#include "tests/unit/install/copy/package_fixture.h"
 
 #include <fcntl.h>
 #include <stdlib.h>

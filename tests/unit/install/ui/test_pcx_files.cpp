@@ -10,7 +10,7 @@
 #include <set>
 
 #include "install/ui/picture.h"
-#include "tests/unit/install/ui/picture/picture_fixture.h"
+#include "tests/unit/install/ui/picture_fixture.h"
 
 namespace {
 

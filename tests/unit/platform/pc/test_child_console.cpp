@@ -9,9 +9,8 @@
 #include "platform/child_console.h"
 #include "platform/console.h"
 #include "platform/interrupts.h"
-#include "tests/unit/install/copy/package/package_fixture.h"
+#include "tests/unit/platform/pc/machine_fixture.h"
 
-namespace pkgtest {
 namespace {
 
 // Window columns 10..19, rows 5..7 (zero-based), attribute 1Eh.
@@ -25,10 +24,11 @@ void recording_dos(Regs& r) {
   g_dos(r);
 }
 
-class ChildConsole : public PcTest {
+class ChildConsole : public harness::MachineTest {
  protected:
   void SetUp() override {
-    PcTest::SetUp();
+    start();
+    reset_child_console();
     g_passed.clear();
     g_dos = get_vector(0x21);
     set_vector(0x21, recording_dos);
@@ -41,7 +41,7 @@ class ChildConsole : public PcTest {
   void TearDown() override {
     console_unhook();
     console_set_cursor_mode(0);
-    PcTest::TearDown();
+    MachineTest::TearDown();
   }
   Regs write(const std::string& text, uint16_t handle = 1) {
     Regs r;
@@ -57,6 +57,12 @@ class ChildConsole : public PcTest {
   std::string window_row(int row) {
     std::string s;
     for (int c = kLeft; c <= kRight; ++c) s.push_back(char(console_read_cell(row + 1, c + 1) & 0xFF));
+    return s;
+  }
+  // Glyphs of a screen row (1-based).
+  std::string row_text(int row) {
+    std::string s;
+    for (int c = 1; c <= 80; ++c) s.push_back(char(console_read_cell(row, c) & 0xFF));
     return s;
   }
   uint8_t cell_attr(int row, int col) { return uint8_t(console_read_cell(row + 1, col + 1) >> 8); }
@@ -180,4 +186,3 @@ TEST_F(ChildConsole, UnhookPutsTheVectorsBack) {
 }
 
 }  // namespace
-}  // namespace pkgtest

@@ -1,6 +1,6 @@
 // Disk sets in the floppy drives, the disk changer's trace lines, and the
 // critical errors (INT 24h) of empty drives and write-protected disks.
-#include "dos_fixture.h"
+#include "tests/unit/platform/pc/dos/dos_fixture.h"
 
 namespace {
 
