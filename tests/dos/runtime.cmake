@@ -51,7 +51,7 @@ add_dos_com(vcpion_com ${DOS_PROGRAMS}/VCPION.COM
 
 # The tests, on the rig of tools/rig.
 add_executable(test_dos_runtime test_runtime_dosbox.cpp)
-target_link_libraries(test_dos_runtime PRIVATE dosbox_rig GTest::gtest_main)
+target_link_libraries(test_dos_runtime PRIVATE dosbox_rig dos_machines GTest::gtest_main)
 target_compile_definitions(test_dos_runtime PRIVATE
   DXTEST_EXE="${DOS_PROGRAMS}/DXTEST.EXE" MEMSTAT_COM="${DOS_PROGRAMS}/MEMSTAT.COM" RIG_COM="${RIG_COM}"
   EATMEM_COM="${DOS_PROGRAMS}/EATMEM.COM" DXV86_EXE="${DOS_PROGRAMS}/DXV86.EXE"
@@ -82,7 +82,7 @@ add_executable(testsfx_host programs/testsfx_host.cpp)
 target_include_directories(testsfx_host PRIVATE ${PROJECT_SOURCE_DIR})
 
 add_executable(test_dos_install test_install_both.cpp)
-target_link_libraries(test_dos_install PRIVATE dosbox_rig GTest::gtest_main)
+target_link_libraries(test_dos_install PRIVATE dosbox_rig dos_machines GTest::gtest_main)
 target_compile_definitions(test_dos_install PRIVATE
   INSTALL_EXE="${INSTALL_EXE}" INSTALL_HOST="$<TARGET_FILE:install_exe>" DOSRUN="$<TARGET_FILE:dosrun>"
   UNINSTALL_EXE="${UNINSTALL_EXE}" UNINSTALL_HOST="$<TARGET_FILE:uninstall_exe>"

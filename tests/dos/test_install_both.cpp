@@ -530,9 +530,9 @@ void prepare(const fs::path& drive, const Scenario& s, const std::string& exe, c
 }
 
 Outcome run_dosbox(const Scenario& s, const std::vector<std::string>& dosSettings = {},
-                   const dostest::Machine& machine = dostest::machines().front()) {
+                   const dostest::Machine& pc = dostest::default_machine()) {
   dostest::DosboxRig rig;
-  rig.set_machine(machine);
+  rig.set_machine(pc);
   prepare(rig.drive(), s, INSTALL_EXE, TESTSFX_COM);
   if (testing::Test::HasFatalFailure()) return {};
   std::string program = s.secondDisk ? "A:\\INSTALL.EXE" : s.diskLabel ? "D:\\INSTALL.EXE" : "DISK\\INSTALL.EXE";
@@ -551,6 +551,11 @@ Outcome run_dosbox(const Scenario& s, const std::vector<std::string>& dosSetting
   Outcome o;
   o.status = r.status;
   o.output = r.output;
+  // DOSBox-X's CLS, which the installer runs through the command
+  // interpreter on its way out, clears through ANSI: its ESC [2J goes into
+  // the rig's redirection of standard output. DOSBox 0.74's uses the BIOS.
+  if (pc.emulator == dostest::Emulator::DosboxX)
+    for (size_t at; (at = o.output.find("\x1b[2J")) != std::string::npos;) o.output.erase(at, 4);
   o.screens = r.screens;
   o.log = r.dosboxOk ? "" : r.log;
   o.files = drive_files(rig.drive(), o.dates);
@@ -614,20 +619,48 @@ std::string file_summary(const std::map<std::string, std::string>& files) {
 // A snapshot's head and text rows without the attributes.
 std::string glyphs(const std::string& screen) { return screen.substr(0, screen.find("--- attributes")); }
 
-class InstallOnBothMachines : public testing::TestWithParam<std::tuple<Scenario, dostest::Machine>> {};
+using MachineScenario = std::tuple<Scenario, dostest::Machine>;
+
+// INSTALL.EXE needs a 386. On DOSBox-X: its 486, as dosrun's default PC
+// (the processor check), and the PCs under its VCPI server.
+std::vector<MachineScenario> machine_scenarios() {
+  std::vector<MachineScenario> out;
+  for (const dostest::Machine& m : dostest::machines_for(false, dostest::Vcpi::Either))
+    if (m.emulator == dostest::Emulator::Dosbox || m.vcpi || m.name == "dosboxx_486")
+      for (const Scenario& s : kScenarios) out.emplace_back(s, m);
+  return out;
+}
+
+void same_results(const dostest::Machine& pc, const Scenario& s);
+
+class InstallOnBothMachines : public testing::TestWithParam<MachineScenario> {};
 
 TEST_P(InstallOnBothMachines, GivesTheSameResults) {
-  const Scenario& s = std::get<0>(GetParam());
+  const dostest::Machine& pc = std::get<1>(GetParam());
+  dostest::run_on(pc, [&] { same_results(pc, std::get<0>(GetParam())); });
+}
+
+void same_results(const dostest::Machine& pc, const Scenario& s) {
   time_t started = time(nullptr);
-  Outcome dos = run_dosbox(s, {}, std::get<1>(GetParam()));
+  Outcome dos = run_dosbox(s, {}, pc);
   ASSERT_EQ(dos.log, "") << "DOSBox did not end by itself";
   Outcome emu = run_dosrun(s);
   EXPECT_EQ(dos.status, emu.status) << emu.log << "\nlast DOSBox screen:\n"
                                     << (dos.screens.empty() ? "" : glyphs(dos.screens.back()));
   EXPECT_EQ(unix_lines(dos.output), s.handleOneEcho + emu.output);
   ASSERT_EQ(dos.screens.size(), emu.screens.size());
-  for (size_t i = 0; i < dos.screens.size(); ++i)
-    EXPECT_EQ(rig::screen_difference(dos.screens[i], emu.screens[i]), "") << "screen " << i + 1;
+  for (size_t i = 0; i < dos.screens.size(); ++i) {
+    std::string head = dos.screens[i].substr(0, dos.screens[i].find('\n'));
+    // The installer clears the screen on its way out with CLS through the
+    // command interpreter. DOSBox-X's CLS writes ESC [2J to standard
+    // output, which the rig has redirected: the screen stays as it was, and
+    // only the end's status compares.
+    if (pc.emulator == dostest::Emulator::DosboxX && head.find(" exit ") != std::string::npos)
+      EXPECT_EQ(head.substr(0, head.find(" cursor=")), emu.screens[i].substr(0, emu.screens[i].find(" cursor=")))
+          << "screen " << i + 1;
+    else
+      EXPECT_EQ(rig::screen_difference(dos.screens[i], emu.screens[i]), "") << "screen " << i + 1;
+  }
   // Dates: DOSBox 0.74 answers INT 21h 5701h without keeping the date on
   // a mounted host directory, so a file the program dated must carry, on
   // the emulated PC, the date the rig saw it ask for. Any other file (the
@@ -701,12 +734,19 @@ std::pair<int, int> child_memory(const dostest::Machine& machine) {
 class InstallUnderDosbox : public testing::TestWithParam<dostest::Machine> {};
 
 TEST_P(InstallUnderDosbox, LeavesAChildAtLeast400KB) {
-  auto [bare, child] = child_memory(GetParam());
-  if (GetParam().vcpi) {
-    EXPECT_EQ(child, child_memory(dostest::machines().front()).second);
-  }
-  std::printf("%s: conventional memory: %d KB free, %d KB for a child of INSTALL.EXE\n", GetParam().name.c_str(), bare,
-              child);
+  dostest::run_on(GetParam(), [&] {
+    auto [bare, child] = child_memory(GetParam());
+    if (GetParam().vcpi) {
+      // The raw path on the same emulator.
+      for (const dostest::Machine& m : dostest::machines())
+        if (m.emulator == GetParam().emulator && !m.vcpi && m.cpu >= 386) {
+          EXPECT_EQ(child, child_memory(m).second) << "on " << m.name;
+          break;
+        }
+    }
+    std::printf("%s: conventional memory: %d KB free, %d KB for a child of INSTALL.EXE\n", GetParam().name.c_str(),
+                bare, child);
+  });
 }
 
 // Ctrl-Break while a file is copied, AUTOEXEC.BAT or a text file rewritten
@@ -714,74 +754,84 @@ TEST_P(InstallUnderDosbox, LeavesAChildAtLeast400KB) {
 // stays, the edited files are as they were, the screen is cleared with the
 // cursor as it was, status 1.
 TEST_P(InstallUnderDosbox, CtrlBreakInACopyEndsTheRunAsAQuit) {
-  struct Case {
-    const char* name;
-    const char* script;
-    unsigned writes;  // the Ctrl-Break comes at that write after the destination is taken
-  };
-  const Case cases[] = {
-      // Past the log's head and SMALL.TXT, in BIG.DAT, which goes out in
-      // pieces of under 16 KB.
-      {"copy", "UNINSTALL yes\nFILE \"SMALL.TXT\"\nFILE \"BIG.DAT\"\nAUTOEXEC ADDPATH\n", 12},
-      // The first write: into AUTOEXEC.$$$, or ADDTEXT's temporary file.
-      {"autoexec", "AUTOEXEC ADDPATH\n", 1},
-      {"addtext", "ADDTEXT \"x=1\" \"C:\\APP.INI\" \"-1\"\n", 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    dostest::DosboxRig rig;
-    rig.set_machine(GetParam());
-    fs::create_directories(rig.drive() / "DISK");
-    std::ofstream(rig.drive() / "DISK" / "INSTALL.CFG")
-        << dos_text((std::string("TITLE \"Break\"\nDEFAULTDIR \"C:\\DEST\"\n") + c.script).c_str());
-    std::ofstream(rig.drive() / "DISK" / "SMALL.TXT") << "small\r\n";
-    std::ofstream(rig.drive() / "DISK" / "BIG.DAT") << std::string(200000, 'b');
-    std::ofstream(rig.drive() / "AUTOEXEC.BAT") << "PATH C:\\DOS\r\n";
-    std::ofstream(rig.drive() / "APP.INI") << "[app]\r\n";
-    rig.add_file(INSTALL_EXE, "DISK/INSTALL.EXE");
-    rig.break_at(0, c.writes);
-    dostest::RigResult r = rig.run("DISK\\INSTALL.EXE", "<Enter><Enter><Enter>", {}, {"@echo off", "cls"});
-    ASSERT_TRUE(r.dosboxOk) << r.log;
-    EXPECT_EQ(r.status, 1);
-    if (c.writes > 1) {
-      EXPECT_TRUE(fs::exists(rig.drive() / "DEST" / "SMALL.TXT"));
+  dostest::run_on(GetParam(), [&] {
+    struct Case {
+      const char* name;
+      const char* script;
+      unsigned writes;  // the Ctrl-Break comes at that write after the destination is taken
+    };
+    const Case cases[] = {
+        // Past the log's head and SMALL.TXT, in BIG.DAT, which goes out in
+        // pieces of under 16 KB.
+        {"copy", "UNINSTALL yes\nFILE \"SMALL.TXT\"\nFILE \"BIG.DAT\"\nAUTOEXEC ADDPATH\n", 12},
+        // The first write: into AUTOEXEC.$$$, or ADDTEXT's temporary file.
+        {"autoexec", "AUTOEXEC ADDPATH\n", 1},
+        {"addtext", "ADDTEXT \"x=1\" \"C:\\APP.INI\" \"-1\"\n", 1},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      dostest::DosboxRig rig;
+      rig.set_machine(GetParam());
+      fs::create_directories(rig.drive() / "DISK");
+      std::ofstream(rig.drive() / "DISK" / "INSTALL.CFG")
+          << dos_text((std::string("TITLE \"Break\"\nDEFAULTDIR \"C:\\DEST\"\n") + c.script).c_str());
+      std::ofstream(rig.drive() / "DISK" / "SMALL.TXT") << "small\r\n";
+      std::ofstream(rig.drive() / "DISK" / "BIG.DAT") << std::string(200000, 'b');
+      std::ofstream(rig.drive() / "AUTOEXEC.BAT") << "PATH C:\\DOS\r\n";
+      std::ofstream(rig.drive() / "APP.INI") << "[app]\r\n";
+      rig.add_file(INSTALL_EXE, "DISK/INSTALL.EXE");
+      rig.break_at(0, c.writes);
+      dostest::RigResult r = rig.run("DISK\\INSTALL.EXE", "<Enter><Enter><Enter>", {}, {"@echo off", "cls"});
+      ASSERT_TRUE(r.dosboxOk) << r.log;
+      EXPECT_EQ(r.status, 1);
+      if (c.writes > 1) {
+        EXPECT_TRUE(fs::exists(rig.drive() / "DEST" / "SMALL.TXT"));
+      }
+      EXPECT_FALSE(fs::exists(rig.drive() / "DEST" / "BIG.DAT"));
+      for (const auto& e : fs::recursive_directory_iterator(rig.drive())) {
+        std::string name = e.path().filename().string();
+        EXPECT_TRUE(name[0] != '~' && name.find("$$$") == std::string::npos) << e.path();
+      }
+      EXPECT_EQ(dostest::read_text(rig.drive() / "AUTOEXEC.BAT"), "PATH C:\\DOS\r\n");
+      EXPECT_EQ(dostest::read_text(rig.drive() / "APP.INI"), "[app]\r\n");
+      ASSERT_GE(r.screens.size(), 2u);
+      std::vector<std::string> last;
+      std::istringstream in(r.screens.back());
+      for (std::string line; std::getline(in, line);) last.push_back(line);
+      EXPECT_EQ(last.at(0).substr(0, 20), "=== screen " + std::to_string(r.screens.size()) + " exit 1 ");
+      EXPECT_NE(last.at(0).find("shape=0607"), std::string::npos) << last.at(0);
+      // DOSBox-X's CLS clears through ANSI, into the rig's redirection of
+      // standard output: there the screen stays as it was.
+      if (GetParam().emulator == dostest::Emulator::DosboxX)
+        EXPECT_NE(r.output.find("\x1b[2J"), std::string::npos) << r.output;
+      else
+        for (int row = 1; row <= 25; ++row) EXPECT_EQ(last.at(size_t(row)), std::string(80, ' ')) << "row " << row;
     }
-    EXPECT_FALSE(fs::exists(rig.drive() / "DEST" / "BIG.DAT"));
-    for (const auto& e : fs::recursive_directory_iterator(rig.drive())) {
-      std::string name = e.path().filename().string();
-      EXPECT_TRUE(name[0] != '~' && name.find("$$$") == std::string::npos) << e.path();
-    }
-    EXPECT_EQ(dostest::read_text(rig.drive() / "AUTOEXEC.BAT"), "PATH C:\\DOS\r\n");
-    EXPECT_EQ(dostest::read_text(rig.drive() / "APP.INI"), "[app]\r\n");
-    ASSERT_GE(r.screens.size(), 2u);
-    std::vector<std::string> last;
-    std::istringstream in(r.screens.back());
-    for (std::string line; std::getline(in, line);) last.push_back(line);
-    EXPECT_EQ(last.at(0).substr(0, 20), "=== screen " + std::to_string(r.screens.size()) + " exit 1 ");
-    EXPECT_NE(last.at(0).find("shape=0607"), std::string::npos) << last.at(0);
-    for (int row = 1; row <= 25; ++row) EXPECT_EQ(last.at(size_t(row)), std::string(80, ' ')) << "row " << row;
-  }
+  });
 }
 
 // Ctrl-Break while a child runs ends the child only: the installer goes on
 // and ends as usual.
 TEST_P(InstallUnderDosbox, CtrlBreakInAChildEndsTheChildOnly) {
-  dostest::DosboxRig rig;
-  rig.set_machine(GetParam());
-  fs::create_directories(rig.drive() / "DISK");
-  std::ofstream(rig.drive() / "DISK" / "INSTALL.CFG")
-      << dos_text("TITLE \"Child\"\nRUNATSTART \"C:\\DISK\\TESTSFX.COM\"\nDEFAULTDIR \"C:\\DEST\"\nFILE \"A.TXT\"\n");
-  std::ofstream(rig.drive() / "DISK" / "A.TXT") << "a\r\n";
-  rig.add_file(INSTALL_EXE, "DISK/INSTALL.EXE");
-  rig.add_file(TESTSFX_COM, "DISK/TESTSFX.COM");
-  rig.break_at(0);  // TESTSFX's key read
-  dostest::RigResult r = rig.run("DISK\\INSTALL.EXE", "<Enter><Enter>", {}, {"@echo off", "cls"});
-  ASSERT_TRUE(r.dosboxOk) << r.log;
-  EXPECT_EQ(r.status, 0) << (r.screens.empty() ? "" : r.screens.back());
-  EXPECT_EQ(dostest::read_text(rig.drive() / "DEST" / "A.TXT"), "a\r\n");
+  dostest::run_on(GetParam(), [&] {
+    dostest::DosboxRig rig;
+    rig.set_machine(GetParam());
+    fs::create_directories(rig.drive() / "DISK");
+    std::ofstream(rig.drive() / "DISK" / "INSTALL.CFG")
+        << dos_text("TITLE \"Child\"\nRUNATSTART \"C:\\DISK\\TESTSFX.COM\"\nDEFAULTDIR \"C:\\DEST\"\nFILE \"A.TXT\"\n");
+    std::ofstream(rig.drive() / "DISK" / "A.TXT") << "a\r\n";
+    rig.add_file(INSTALL_EXE, "DISK/INSTALL.EXE");
+    rig.add_file(TESTSFX_COM, "DISK/TESTSFX.COM");
+    rig.break_at(0);  // TESTSFX's key read
+    dostest::RigResult r = rig.run("DISK\\INSTALL.EXE", "<Enter><Enter>", {}, {"@echo off", "cls"});
+    ASSERT_TRUE(r.dosboxOk) << r.log;
+    EXPECT_EQ(r.status, 0) << (r.screens.empty() ? "" : r.screens.back());
+    EXPECT_EQ(dostest::read_text(rig.drive() / "DEST" / "A.TXT"), "a\r\n");
+  });
 }
 
-INSTANTIATE_TEST_SUITE_P(Machines, InstallUnderDosbox, testing::ValuesIn(dostest::machines()),
+INSTANTIATE_TEST_SUITE_P(Machines, InstallUnderDosbox,
+                         testing::ValuesIn(dostest::machines_for(false, dostest::Vcpi::Either)),
                          [](const testing::TestParamInfo<dostest::Machine>& i) { return i.param.name; });
 
 // The extender takes its heap from XMS, or else from the BIOS's extended
@@ -896,8 +946,7 @@ TEST(UninstallUnderDosbox, PutsTheDriveBackAsOnTheEmulatedPC) {
     EXPECT_EQ(rig::first_difference(dos.screens[i], emu.screens[i]), "") << "screen " << i + 1;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, InstallOnBothMachines,
-                         testing::Combine(testing::ValuesIn(kScenarios), testing::ValuesIn(dostest::machines())),
+INSTANTIATE_TEST_SUITE_P(Scenarios, InstallOnBothMachines, testing::ValuesIn(machine_scenarios()),
                          [](const testing::TestParamInfo<InstallOnBothMachines::ParamType>& i) {
                            return std::string(std::get<0>(i.param).name) + "_on_" + std::get<1>(i.param).name;
                          });

@@ -21,14 +21,24 @@ struct Setting {
   const char* start;  // DXTEST's first line
 };
 
-// Each machine of the rig, and DOSBox without one or both memory managers.
+// Each machine that has a 386, and those without a VCPI server also without
+// one or both memory managers.
 std::vector<Setting> settings() {
   std::vector<Setting> out;
-  for (const dostest::Machine& m : dostest::machines())
-    out.push_back({m, m.vcpi ? "runtime: VCPI mode, heap in VCPI pages" : "runtime: raw mode, heap in XMS"});
-  out.push_back({{"dosbox_xms_only", {"xms=true", "ems=false"}, {}, {}, false}, "runtime: raw mode, heap in XMS"});
-  out.push_back({{"dosbox_no_managers", {"xms=false", "ems=false"}, {}, {}, false},
-                     "runtime: raw mode, heap in BIOS extended memory"});
+  for (const dostest::Machine& m : dostest::machines_for(false, dostest::Vcpi::Either)) {
+    if (m.vcpi) {
+      out.push_back({m, "runtime: VCPI mode, heap in VCPI pages"});
+      continue;
+    }
+    out.push_back({m, "runtime: raw mode, heap in XMS"});
+    dostest::Machine xmsOnly = m, none = m;
+    xmsOnly.name += "_xms_only";
+    xmsOnly.settings.insert(xmsOnly.settings.begin(), {"xms=true", "ems=false"});
+    out.push_back({xmsOnly, "runtime: raw mode, heap in XMS"});
+    none.name += "_no_managers";
+    none.settings.insert(none.settings.begin(), {"xms=false", "ems=false"});
+    out.push_back({none, "runtime: raw mode, heap in BIOS extended memory"});
+  }
   return out;
 }
 
@@ -48,10 +58,17 @@ std::vector<std::string> lines(const std::string& text) {
 std::string screen_row(const std::string& screen, int r) { return lines(screen).at(size_t(r)); }
 std::string attribute_row(const std::string& screen, int r) { return lines(screen).at(size_t(26 + r)); }
 
+void whole_round(const Setting& s);
+
 class RuntimeUnderDosbox : public testing::TestWithParam<Setting> {};
 
 TEST_P(RuntimeUnderDosbox, RunsTheWholeRoundAndLeavesTheMachineAsFound) {
   const Setting& s = GetParam();
+  dostest::run_on(s.machine, [&] { whole_round(s); });
+}
+
+// The whole round of DXTEST.EXE on one machine.
+void whole_round(const Setting& s) {
   dostest::DosboxRig rig;
   rig.set_machine(s.machine);
   rig.add_file(DXTEST_EXE, "DXTEST.EXE");
@@ -81,13 +98,18 @@ TEST_P(RuntimeUnderDosbox, RunsTheWholeRoundAndLeavesTheMachineAsFound) {
   ASSERT_TRUE(std::regex_match(out[4], m, std::regex("conventional: (\\d+) KB"))) << out[4];
   int childKB = std::stoi(m[1]);
   EXPECT_GE(childKB, 400);
-  RecordProperty("child_conventional_kb", childKB);
+  testing::Test::RecordProperty("child_conventional_kb", childKB);
   // The extender has taken what the program needs so far, no more than
   // 1 MB: the child has the rest.
   EXPECT_GE(amount(out[5]), xmsBefore - 1024) << out[5];
   EXPECT_GE(amount(out[6]), emsBefore - 64) << out[6];
   EXPECT_EQ(out[12], "child status: 0");
-  EXPECT_EQ(out[13], "memory: ok");
+  // The 1 MB block grown to 1.5 MB needs both at once beside the rest of
+  // the heap: more than the 2.6 MB that DOSBox-X's 4 MB PC has free beside
+  // its memory manager.
+  if (std::max(xmsBefore, emsBefore * 16) >= 2816) {
+    EXPECT_EQ(out[13], "memory: ok") << before;
+  }
   EXPECT_EQ(out[14], "clock: ok");
   EXPECT_EQ(out[15], "key: 1E61");
   EXPECT_EQ(out[16], "key: 3062");

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/dos/machines.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -40,7 +42,22 @@ const Case kCases[] = {
     {"cga", "cannot be determined", 0, "the CGA BIOS does not answer 1A00h: no VGA BIOS"},
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.machine; }
+// VGAPROBE.COM is g++ -m16 code: 32-bit registers, so a 386 at least.
+constexpr bool kVgaprobe8086Clean = false;
+
+struct Row {
+  dostest::Machine pc;
+  Case adapter;
+};
+
+std::vector<Row> rows() {
+  std::vector<Row> out;
+  for (const dostest::Machine& m : dostest::machines_for(kVgaprobe8086Clean, dostest::Vcpi::Without))
+    for (const Case& c : kCases) out.push_back({m, c});
+  return out;
+}
+
+void PrintTo(const Row& r, std::ostream* os) { *os << r.pc.name << " " << r.adapter.machine; }
 
 std::string read_file(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -49,7 +66,7 @@ std::string read_file(const fs::path& p) {
   return s.str();
 }
 
-class DosboxAdapter : public testing::TestWithParam<Case> {
+class DosboxAdapter : public testing::TestWithParam<Row> {
  protected:
   void SetUp() override {
     char tmpl[] = "/tmp/vgaprobe-dosbox-XXXXXX";
@@ -64,23 +81,35 @@ class DosboxAdapter : public testing::TestWithParam<Case> {
     if (!dir_.empty()) fs::remove_all(dir_, ec);
   }
 
-  // Runs the program under DOSBox and returns what it wrote to OUT.TXT.
-  std::string run(const char* machine) {
+  // Runs the program on the PC with this adapter and returns what it wrote
+  // to OUT.TXT.
+  std::string run(const dostest::Machine& pc, const char* machine) {
     std::ofstream conf(dir_ / "dosbox.conf");
     conf << "[sdl]\nfullscreen=false\n"
          << "[mixer]\nnosound=true\n"
          << "[sblaster]\nsbtype=none\n"
          << "[gus]\ngus=false\n"
-         << "[speaker]\npcspeaker=false\n"
+         << "[speaker]\npcspeaker=false\n[dos]\n";
+    for (const std::string& line : pc.settings) conf << line << "\n";
+    conf << "[dosbox]\nmachine=" << machine << "\n"
          << "[autoexec]\n"
          << "mount c \"" << (dir_ / "c").string() << "\"\n"
-         << "c:\n"
-         << "VGAPROBE.COM > OUT.TXT\n"
+         << "c:\n";
+    for (const std::string& line : pc.setup) conf << line << "\n";
+    conf << "VGAPROBE.COM > OUT.TXT\n"
          << "exit\n";
     conf.close();
+    if (pc.emulator == dostest::Emulator::DosboxX) {
+      fs::path work = dir_.string() + ".runner";
+      fs::create_directories(work);
+      dostest::DosboxxRun r = dostest::run_dosboxx(dir_ / "dosbox.conf", {dir_ / "c"}, work, 60);
+      fs::remove_all(work);
+      EXPECT_EQ(r.status, 0) << r.log << r.console;
+      return read_file(dir_ / "c" / "OUT.TXT");
+    }
     std::string cmd = "HOME='" + (dir_ / "home").string() +
                       "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " TIMEOUT_PROGRAM " 120 " DOSBOX_PROGRAM
-                      " -conf '" + (dir_ / "dosbox.conf").string() + "' -machine " + machine + " >'" +
+                      " -conf '" + (dir_ / "dosbox.conf").string() + "' >'" +
                       (dir_ / "dosbox.log").string() + "' 2>&1";
     int rc = std::system(cmd.c_str());
     EXPECT_EQ(rc, 0) << read_file(dir_ / "dosbox.log");
@@ -91,14 +120,19 @@ class DosboxAdapter : public testing::TestWithParam<Case> {
 };
 
 TEST_P(DosboxAdapter, ReportsWhatTheDetectionFinds) {
-  const Case& c = GetParam();
+  const Row& r = GetParam();
+  const Case& c = r.adapter;
   std::string expected = std::string("SVGA chipset:  ") + c.chipset + "\r\n" +
                          "video memory:  " + std::to_string(c.memoryKB) + " kilobytes\r\n" +
                          "SVGA version:  1.30\r\n";
-  EXPECT_EQ(run(c.machine), expected) << c.why;
+  dostest::run_on(r.pc, [&] { EXPECT_EQ(run(r.pc, c.machine), expected) << c.why; });
 }
 
-INSTANTIATE_TEST_SUITE_P(Machines, DosboxAdapter, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.machine); });
+// DOSBox 0.74's rows keep their names; another PC's carry its name first.
+INSTANTIATE_TEST_SUITE_P(Machines, DosboxAdapter, testing::ValuesIn(rows()), [](const testing::TestParamInfo<Row>& info) {
+  const dostest::Machine& pc = info.param.pc;
+  std::string adapter = info.param.adapter.machine;
+  return pc.name == dostest::default_machine().name ? adapter : pc.name + "_" + adapter;
+});
 
 }  // namespace

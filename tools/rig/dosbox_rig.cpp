@@ -227,6 +227,7 @@ DosboxRig::DosboxRig(const RigTools& tools) : tools_(tools) {
 DosboxRig::~DosboxRig() {
   std::error_code ec;
   fs::remove_all(dir_, ec);
+  fs::remove_all(dir_.string() + ".runner", ec);
 }
 
 bool DosboxRig::run_commands(const std::vector<std::string>& lines, const std::vector<std::string>& dosSettings,
@@ -245,11 +246,29 @@ bool DosboxRig::run_commands(const std::vector<std::string>& lines, const std::v
   for (const std::string& c : lines) conf << c << "\n";
   conf << "exit\n";
   conf.close();
-  std::string cmd = "HOME='" + (dir_ / "home").string() + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" +
-                    tools_.timeout + "' " + std::to_string(tools_.seconds) + " '" + tools_.dosbox + "' -conf '" +
-                    (dir_ / "dosbox.conf").string() + "' >'" + (dir_ / "dosbox.log").string() + "' 2>&1";
-  bool ok = std::system(cmd.c_str()) == 0;
-  *log = read_text(dir_ / "dosbox.log");
+  bool ok = false;
+  if (machine_.emulator == Emulator::DosboxX) {
+    std::vector<fs::path> trees = {dir_};
+    for (const auto& [letter, set] : disks_)
+      for (const Disk& d : set)
+        if (fs::relative(d.dir, dir_).string().rfind("..", 0) == 0) trees.push_back(d.dir);
+    // The runner's own files outside the trees it writes back.
+    fs::path work = dir_.string() + ".runner";
+    fs::create_directories(work);
+    if (tools_.dosboxx) {
+      bool retried = false;
+      ok = tools_.dosboxx(dir_ / "dosbox.conf", trees, work, log, &retried);
+      retried_ = retried_ || retried;
+    } else {
+      *log = "no DOSBox-X runner for the machine " + machine_.name;
+    }
+  } else {
+    std::string cmd = "HOME='" + (dir_ / "home").string() + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" +
+                      tools_.timeout + "' " + std::to_string(tools_.seconds) + " '" + tools_.dosbox + "' -conf '" +
+                      (dir_ / "dosbox.conf").string() + "' >'" + (dir_ / "dosbox.log").string() + "' 2>&1";
+    ok = std::system(cmd.c_str()) == 0;
+    *log = read_text(dir_ / "dosbox.log");
+  }
   std::string setup = read_text(drive_ / "RIGSETUP.TXT");
   if (!setup.empty()) {
     *log += "\nthe machine " + machine_.name + " was not prepared: " + setup;
@@ -313,7 +332,9 @@ RigResult DosboxRig::run(const std::string& command, const std::string& keyScrip
   lines.push_back("C:\\RIG.COM C:\\RIGKEYS.BIN C:\\RIGSCR.BIN " + command + " > C:\\RIGOUT.TXT");
   lines.insert(lines.end(), after.begin(), after.end());
   RigResult r;
+  retried_ = false;
   r.dosboxOk = run_commands(lines, dosSettings, &r.log);
+  r.retried = retried_;
   r.output = read_text(drive_ / "RIGOUT.TXT");
   std::string raw = read_text(drive_ / "RIGSCR.BIN");
   const size_t size = 16 + 4000;

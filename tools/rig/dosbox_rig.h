@@ -15,10 +15,17 @@
 namespace rig {
 
 // Where the rig's parts are: RIG.COM, DOSBox and timeout(1), and how long
-// one DOSBox run may take.
+// one DOSBox run may take. A DOSBox-X machine runs its conf through
+// dosboxx with the host directories TREES (C: among them) at their own
+// paths, written back as DOS left them; WORK is a scratch directory. It
+// answers whether DOS ran to the autoexec's end, its output in *log, and
+// whether it had to run again.
 struct RigTools {
   std::string rigCom, dosbox = "dosbox", timeout = "timeout";
   int seconds = 120;
+  std::function<bool(const std::filesystem::path& conf, const std::vector<std::filesystem::path>& trees,
+                     const std::filesystem::path& work, std::string* log, bool* retried)>
+      dosboxx = {};
 };
 
 struct RigResult {
@@ -27,6 +34,7 @@ struct RigResult {
   std::string output;            // what it wrote to standard output
   std::vector<std::string> screens;  // dosrun's snapshot text, one per snapshot
   std::string log;               // DOSBox's own output, for failures
+  bool retried = false;          // DOSBox-X failed at a program's end and ran again
 };
 
 // A floppy drive's set of disks: host directories with their volume
@@ -44,15 +52,21 @@ using DiskSets = std::map<char, std::vector<Disk>>;
 // is the rig's stand-in for DOS's INT 24h on the calls that reach it.
 enum class Medium { Normal = 0, WriteProtected = 1, Empty = 2 };
 
+enum class Emulator { Dosbox, DosboxX };
+
 // A PC for the DOS programs: DOSBox's settings (lines of the conf's [dos]
 // section; a "[name]" line goes on in that section) and command lines run
 // first to prepare it, on the C: drive (programs of ours named in files).
 struct Machine {
   std::string name;
   std::vector<std::string> settings;
-  std::vector<std::string> setup;
-  std::vector<std::pair<std::string, std::string>> files;  // host path, DOS name
+  std::vector<std::string> setup = {};
+  std::vector<std::pair<std::string, std::string>> files = {};  // host path, DOS name
   bool vcpi = false;  // the 32-bit programs go through a VCPI server
+  Emulator emulator = Emulator::Dosbox;
+  // Lowest processor the machine has: 86, 286 or 386. A program that is
+  // not 8086-clean runs only where it is 386.
+  int cpu = 386;
 };
 inline void PrintTo(const Machine& m, std::ostream* os) { *os << m.name; }
 
@@ -96,6 +110,7 @@ class DosboxRig {
   std::map<char, Medium> media_;
   Machine machine_;
   std::vector<std::pair<size_t, unsigned>> breaks_;
+  bool retried_ = false;
 };
 
 // BIOS key words (scan code high, character low) of a key script; a disk

@@ -9,8 +9,9 @@
 // and an exit snapshot, and the rig ends with status 3; else with PROGRAM's
 // status.
 // A disk change is the word FF00h+N in KEYS: at the key read that reaches
-// it, after the snapshot, the rig runs Z:\MOUNT.COM with the N-th command
-// tail (Z:\IMGMOUNT.COM for a tail "IMG ..."). The tails follow the words
+// it, after the snapshot, the rig runs DOSBox's MOUNT.COM (Z:\, or
+// Z:\SYSTEM\ where DOSBox-X keeps it) with the N-th command tail
+// (IMGMOUNT.COM for a tail "IMG ..."). The tails follow the words
 // after an FFFFh word, each ending in 0. A tail "LABEL L NAME" runs nothing:
 // from then on a search for drive L's volume label alone that DOS fails
 // (DOSBox gives an image none) finds NAME; "LABEL L" alone forgets it.
@@ -186,7 +187,7 @@ void set_label(const char* tail) {
   out[n] = 0;
 }
 
-// Runs Z:\MOUNT.COM (or IMGMOUNT.COM) with the rig's PSP, handles, stack
+// Runs DOSBox's MOUNT.COM (or IMGMOUNT.COM) with the rig's PSP, handles, stack
 // and DTA, and with its output thrown away, then gives the program back its
 // own.
 void run_mount(const char* tail) {
@@ -195,8 +196,10 @@ void run_mount(const char* tail) {
     return;
   }
   const char* path = "Z:\\MOUNT.COM";
+  const char* pathX = "Z:\\SYSTEM\\MOUNT.COM";
   if (starts_with(tail, "IMG ")) {
     path = "Z:\\IMGMOUNT.COM";
+    pathX = "Z:\\SYSTEM\\IMGMOUNT.COM";
     tail += 4;
   }
   static const char nul[] = "NUL";
@@ -234,7 +237,7 @@ void run_mount(const char* tail) {
     dos_int21(0x4600, n.ax, 1);
     dos_int21(0x3E00, n.ax);
   }
-  rig_exec(path, block);
+  if (rig_exec(path, block) < 0) rig_exec(pathX, block);
   if (!out.carry) {
     dos_int21(0x4600, out.ax, 1);
     dos_int21(0x3E00, out.ax);
