@@ -5,7 +5,8 @@ set -u
 pkgs=(cmake ninja-build g++ clang libgtest-dev libncurses-dev tmux unzip lhasa
       dosbox g++-multilib libstorm-dev dynamite console-setup-linux
       libclang-rt-14-dev libpng-dev attr imagemagick netpbm newlib-source mtools
-      zip xvfb xdotool)
+      zip xvfb xdotool
+      clang-14 llvm-14-dev llvm-14-tools)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
