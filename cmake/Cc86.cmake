@@ -15,13 +15,16 @@ set(CC86_ENV ${CC86_BIN}/cc86-env.sh)
 set(CC86_DRIVER ${CC86_SRC}/link/cc86.sh)
 set(CC86_LLC_FLAGS "" CACHE STRING "extra options of llc86 for every 16-bit source")
 
+# The code generator (cc86/CMakeLists.txt) builds from the same LLVM.
+find_package(LLVM 14 CONFIG QUIET HINTS /usr/lib/llvm-14/lib/cmake/llvm)
+find_program(CC86_TBLGEN llvm-tblgen-14 HINTS /usr/lib/llvm-14/bin)
 set(CC86_AVAILABLE OFF)
-if(CC86_CLANG AND CC86_AS AND CC86_LD AND CC86_AR)
+if(CC86_CLANG AND CC86_AS AND CC86_LD AND CC86_AR AND LLVM_FOUND AND CC86_TBLGEN)
   set(CC86_AVAILABLE ON)
   execute_process(COMMAND ${CC86_CLANG} -print-resource-dir OUTPUT_VARIABLE _res OUTPUT_STRIP_TRAILING_WHITESPACE)
   set(CC86_CLANG_INCLUDE ${_res}/include)
 else()
-  message(STATUS "clang-14, as, ld or ar missing: no 16-bit programs (Debian packages clang-14, binutils)")
+  message(STATUS "clang-14, LLVM 14, as, ld or ar missing: no 16-bit programs (Debian packages clang-14, llvm-14-dev, binutils)")
 endif()
 
 # The tools as the driver finds them; llc86 and elf2mz are built here.

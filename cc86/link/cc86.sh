@@ -34,7 +34,7 @@ if [ "$what" = compile ]; then
     -nostdinc -isystem "$CC86_SRC/rt/include" -isystem "$CC86_CLANG_INCLUDE" \
     -D__CC86__ -D__CC86_$(echo "$model" | tr a-z A-Z)__ -Os "$@" \
     -MD -MF "$obj.d" -MT "$obj" -S -emit-llvm "$src" -o "$base.ll"
-  "$CC86_LLC" $CC86_LLC_FLAGS -model="$model" "$base.ll" -o "$base.s"
+  "$CC86_LLC" $CC86_LLC_FLAGS -mmodel="$model" "$base.ll" -o "$base.s"
   exec bash "$CC86_SRC/link/as86.sh" "$CC86_AS" "$base.s" "$obj"
 fi
 
@@ -46,7 +46,7 @@ if [ "$what" = link ]; then
   base=${out%.*}
   crt0=$CC86_RT_DIR/crt0-$model.o
   lib=$CC86_RT_DIR/libcc86-$model.a
-  ldflags=(-m elf_i386 --emit-relocs --no-warn-rwx-segments -nostdlib)
+  ldflags=(-m elf_i386 --emit-relocs --no-warn-rwx-segments -z noexecstack -nostdlib)
   if [ "$model" = tiny ]; then
     "$CC86_LD" "${ldflags[@]}" --gc-sections -T "$CC86_SRC/link/tiny.ld" "$crt0" "$@" "$lib" -o "$base.elf"
     exec "$CC86_ELF2MZ" com "$base.elf" "$out" "${conv[@]}"
