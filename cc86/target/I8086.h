@@ -112,6 +112,8 @@ class I8086FrameLowering : public TargetFrameLowering {
   void emitEpilogue(MachineFunction &MF, MachineBasicBlock &MBB) const override;
   bool hasFP(const MachineFunction &MF) const override;
   bool hasReservedCallFrame(const MachineFunction &) const override { return false; }
+  // Call frame pseudos must go even in functions without stack objects.
+  bool needsFrameIndexResolution(const MachineFunction &) const override { return true; }
   MachineBasicBlock::iterator eliminateCallFramePseudoInstr(MachineFunction &MF, MachineBasicBlock &MBB,
                                                             MachineBasicBlock::iterator I) const override;
   bool spillCalleeSavedRegisters(MachineBasicBlock &MBB, MachineBasicBlock::iterator MI,
