@@ -31,7 +31,6 @@ BitVector I8086RegisterInfo::getReservedRegs(const MachineFunction &) const {
   BitVector R(getNumRegs());
   R.set(I8086::SP);
   R.set(I8086::BP);
-  R.set(I8086::FLAGS);
   return R;
 }
 
