@@ -111,6 +111,36 @@ NOINLINE u32 longjump(u16 x) {
   }
   return h;
 }
+NOINLINE u32 jumptable(u16 x, u32 h) {
+  switch (x) {
+  case 0: h = h * 3u + 1; break;
+  case 1: h ^= h >> 3; break;
+  case 2: h += fib(5); break;
+  case 3: h -= 77; break;
+  case 4: h <<= 5; break;
+  case 5: h = ~h; break;
+  case 6: h *= 7u; break;
+  case 7: h += ack(1, x); break;
+  default: h = 0;
+  }
+  return h;
+}
+NOINLINE u32 longloop(u16 n) {
+  /* The loop's conditional branch back reaches over more than 127 bytes. */
+  u32 h = n;
+  do {
+    h = h * 31u + n;
+    h ^= h << 7;
+    h = h * 37u + 2;
+    h ^= h >> 9;
+    h = h * 41u + 3;
+    h ^= h << 3;
+    h = h * 43u + 4;
+    h ^= h >> 5;
+    h = h * 47u + 5;
+  } while (--n);
+  return h;
+}
 NOINLINE u16 computed(u16 x) {
   static void *const Labels[] = {&&l0, &&l1, &&l2};
   u16 r = 0;
@@ -164,7 +194,7 @@ int main(void) {
     mix(many((s8)v, (s16)(v * 3), (s32)v * 100000, (u8)v, (s64)v << 40, (u16)v, pt, (s16)-v, (s32)v - 1));
     mix(three(v, (s16)(v + 1), (s16)(v - 1)) ^ split(v, 2, (s32)v << 3, 4));
     mix64((u64)ret64(v));
-    mix(longjump(v) ^ computed(v));
+    mix(longjump(v) ^ computed(v) ^ jumptable((u16)v, 0x12345678) ^ longloop((u16)v & 15));
     pt.y = (s16)(pt.y + v);
   }
   row("calls", 0);
