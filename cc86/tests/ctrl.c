@@ -179,6 +179,9 @@ int main(void) {
     mix((u32)Named[0].fn(a, b) ^ (u32)Named[1].fn(a, b));
   }
   mix((Ops[0] == op_add) | (pick(1) == op_sub) << 1 | (Ops[1] == pick(2)) << 2 | (Named[1].fn == Ops[0]) << 3);
+  out_fn o = out_elsewhere();
+  mix((o == out) | (o != (out_fn)0) << 1);
+  o("fnptr.elsewhere", 7);
   row("fnptr", 0);
 
   mix(vsum("i", 5));

@@ -15,6 +15,9 @@ typedef uint64_t u64;
 typedef int64_t s64;
 
 void out(const char *tag, u32 v); /* tag, a space, v in hex, a newline */
+/* out as a function pointer taken in another translation unit. */
+typedef void (*out_fn)(const char *, u32);
+out_fn out_elsewhere(void);
 
 extern u32 H;
 static inline void mix(u32 v) { H = H * 33u + v; }
