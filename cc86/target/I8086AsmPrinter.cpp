@@ -1,6 +1,8 @@
 // GNU as (AT&T) output for the 8086 target, and its MC registration.
 #include "I8086.h"
 
+#define DEBUG_TYPE "i8086"
+
 #include "llvm/BinaryFormat/ELF.h"
 #include "llvm/CodeGen/AsmPrinter.h"
 #include "llvm/CodeGen/MachineInstr.h"

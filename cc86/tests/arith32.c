@@ -1,5 +1,6 @@
 /* 32-bit arithmetic: pairs of words with carries, the multiply inlined on
-   MUL, division and variable shifts through the runtime. */
+   MUL, division by a word on DIV, other division and variable shifts
+   through the runtime. */
 #include "t.h"
 
 u32 A[N] = {0,          1,          2,          0xffff,     0x10000,    0x10001,    0x12345678, 0x7fffffff,
@@ -16,6 +17,7 @@ int main(void) {
   ROWS("logic32", u32, A, (a & b) ^ (a | b) * 3u ^ (a ^ b) * 5u);
   ROWS("udiv32", u32, A, b ? a / b : 0);
   ROWS("urem32", u32, A, b ? a % b : 0);
+  ROWS("wdiv32", u32, A, (u16)b ? a / (u16)b ^ (a % (u16)b) * 3u : 0);
   ROWS("sdiv32", s32, A, b && !(a == INT32_MIN && b == -1) ? a / b : 0);
   ROWS("srem32", s32, A, b && !(a == INT32_MIN && b == -1) ? a % b : 0);
   ROWS("ucmp32", u32, A, CMPS(a, b));
