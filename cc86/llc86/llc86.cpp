@@ -78,6 +78,8 @@ int main(int argc, char **argv) {
     F.removeFnAttr("target-cpu");
     F.removeFnAttr("target-features");
   }
+  // Linker options mean nothing to GNU ld here (and GNU as warns on them).
+  if (NamedMDNode *Opts = M->getNamedMetadata("llvm.linker.options")) M->eraseNamedMetadata(Opts);
   if (verifyModule(*M, &errs())) return fail(InputFile + ": invalid IR");
 
   std::error_code EC;

@@ -57,6 +57,8 @@ enum NodeType : unsigned {
   BR_CC,
   SELECT_CC,
   PUSH,
+  // (quotient, remainder) of DX:AX by a word; the quotient must fit.
+  UDIV32,
 };
 }  // namespace I8086ISD
 
@@ -112,6 +114,8 @@ class I8086FrameLowering : public TargetFrameLowering {
   void emitEpilogue(MachineFunction &MF, MachineBasicBlock &MBB) const override;
   bool hasFP(const MachineFunction &MF) const override;
   bool hasReservedCallFrame(const MachineFunction &) const override { return false; }
+  // Call frame pseudos must go even in functions without stack objects.
+  bool needsFrameIndexResolution(const MachineFunction &) const override { return true; }
   MachineBasicBlock::iterator eliminateCallFramePseudoInstr(MachineFunction &MF, MachineBasicBlock &MBB,
                                                             MachineBasicBlock::iterator I) const override;
   bool spillCalleeSavedRegisters(MachineBasicBlock &MBB, MachineBasicBlock::iterator MI,
@@ -130,6 +134,7 @@ class I8086TargetLowering : public TargetLowering {
   MVT getScalarShiftAmountTy(const DataLayout &, EVT) const override { return MVT::i16; }
   EVT getSetCCResultType(const DataLayout &, LLVMContext &, EVT) const override { return MVT::i16; }
   SDValue LowerOperation(SDValue Op, SelectionDAG &DAG) const override;
+  void ReplaceNodeResults(SDNode *N, SmallVectorImpl<SDValue> &Results, SelectionDAG &DAG) const override;
   SDValue LowerFormalArguments(SDValue Chain, CallingConv::ID CallConv, bool isVarArg,
                                const SmallVectorImpl<ISD::InputArg> &Ins, const SDLoc &DL, SelectionDAG &DAG,
                                SmallVectorImpl<SDValue> &InVals) const override;

@@ -1,6 +1,8 @@
 // GNU as (AT&T) output for the 8086 target, and its MC registration.
 #include "I8086.h"
 
+#define DEBUG_TYPE "i8086"
+
 #include "llvm/BinaryFormat/ELF.h"
 #include "llvm/CodeGen/AsmPrinter.h"
 #include "llvm/CodeGen/MachineInstr.h"
@@ -119,7 +121,7 @@ class I8086AsmPrinter : public AsmPrinter {
   MCSymbol *cellSymbol(const Function *F);
   MCOperand lowerSymbol(const MachineOperand &MO, MCSymbol *Sym);
   bool lowerOperand(const MachineOperand &MO, MCOperand &Out);
-  void emitFarseg(MCSymbol *Place, int64_t Delta, MCSymbol *Target);
+  void emitFarseg(MCSymbol *Place, int64_t Delta, MCSymbol *Target, StringRef Group = "");
 };
 
 MCSymbol *I8086AsmPrinter::cellSymbol(const Function *F) {
@@ -176,9 +178,13 @@ bool I8086AsmPrinter::lowerOperand(const MachineOperand &MO, MCOperand &Out) {
   }
 }
 
-// A .farseg entry: the word at Place+Delta receives Target's segment.
-void I8086AsmPrinter::emitFarseg(MCSymbol *Place, int64_t Delta, MCSymbol *Target) {
-  MCSection *FS = OutContext.getELFSection(".farseg", ELF::SHT_PROGBITS, ELF::SHF_ALLOC);
+// A .farseg entry: the word at Place+Delta receives Target's segment. An
+// entry for a place in a comdat group belongs to the group, so that the
+// linker drops it with the group.
+void I8086AsmPrinter::emitFarseg(MCSymbol *Place, int64_t Delta, MCSymbol *Target, StringRef Group) {
+  MCSection *FS = Group.empty() ? OutContext.getELFSection(".farseg", ELF::SHT_PROGBITS, ELF::SHF_ALLOC)
+                                : OutContext.getELFSection(".farseg", ELF::SHT_PROGBITS,
+                                                           ELF::SHF_ALLOC | ELF::SHF_GROUP, 0, Group, true);
   OutStreamer->PushSection();
   OutStreamer->SwitchSection(FS);
   const MCExpr *P = MCSymbolRefExpr::create(Place, OutContext);
@@ -217,7 +223,7 @@ void I8086AsmPrinter::emitEndOfAsmFile(Module &) {
       Sec = getObjFileLowering().getDataSection();
     else
       Sec = OutContext.getELFSection(".data.fpcell." + getSymbol(F)->getName(), ELF::SHT_PROGBITS,
-                                     ELF::SHF_ALLOC | ELF::SHF_WRITE, 0, Cell->getName(), true);
+                                     ELF::SHF_ALLOC | ELF::SHF_WRITE | ELF::SHF_GROUP, 0, Cell->getName(), true);
     OutStreamer->SwitchSection(Sec);
     OutStreamer->emitValueToAlignment(2);
     if (!F->hasLocalLinkage()) OutStreamer->emitSymbolAttribute(Cell, MCSA_Global);
@@ -227,7 +233,7 @@ void I8086AsmPrinter::emitEndOfAsmFile(Module &) {
     MCSymbol *Seg = OutContext.createTempSymbol("fcseg", true);
     OutStreamer->emitLabel(Seg);
     OutStreamer->emitIntValue(0, 2);
-    emitFarseg(Seg, 0, Code);
+    emitFarseg(Seg, 0, Code, F->hasLocalLinkage() ? "" : Cell->getName());
   }
 }
 

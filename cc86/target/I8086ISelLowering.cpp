@@ -1,11 +1,14 @@
 // Lowering of LLVM's selection DAG to the 8086, and instruction selection.
 #include "I8086.h"
 
+#define DEBUG_TYPE "i8086"
+
 #include "llvm/CodeGen/MachineFrameInfo.h"
 #include "llvm/CodeGen/MachineInstrBuilder.h"
 #include "llvm/CodeGen/MachineRegisterInfo.h"
 #include "llvm/CodeGen/SelectionDAGISel.h"
 #include "llvm/IR/Function.h"
+#include "llvm/Support/KnownBits.h"
 
 using namespace llvm;
 
@@ -62,6 +65,10 @@ I8086TargetLowering::I8086TargetLowering(const TargetMachine &TM, const I8086Sub
                       ISD::UDIVREM, ISD::MUL})
     setOperationAction(Op, MVT::i16, Legal);
 
+  // Long division by a word: two DIVs instead of a call.
+  setOperationAction(ISD::UDIV, MVT::i32, Custom);
+  setOperationAction(ISD::UREM, MVT::i32, Custom);
+
   setOperationAction(ISD::BRCOND, MVT::Other, Expand);
   setOperationAction(ISD::BR_JT, MVT::Other, Expand);
   setOperationAction(ISD::GlobalAddress, MVT::i16, Custom);
@@ -91,6 +98,7 @@ const char *I8086TargetLowering::getTargetNodeName(unsigned Opcode) const {
   case I8086ISD::BR_CC: return "I8086ISD::BR_CC";
   case I8086ISD::SELECT_CC: return "I8086ISD::SELECT_CC";
   case I8086ISD::PUSH: return "I8086ISD::PUSH";
+  case I8086ISD::UDIV32: return "I8086ISD::UDIV32";
   default: return nullptr;
   }
 }
@@ -166,6 +174,28 @@ SDValue I8086TargetLowering::LowerOperation(SDValue Op, SelectionDAG &DAG) const
   default:
     report_fatal_error("i8086: unexpected operation to lower");
   }
+}
+
+void I8086TargetLowering::ReplaceNodeResults(SDNode *N, SmallVectorImpl<SDValue> &Results,
+                                             SelectionDAG &DAG) const {
+  // A 32-bit unsigned division whose divisor fits a word: the high word
+  // divided first, its remainder (below the divisor) then heads the
+  // dividend of the low word, so neither quotient overflows. Otherwise the
+  // runtime's routine.
+  if (N->getOpcode() != ISD::UDIV && N->getOpcode() != ISD::UREM) return;
+  SDValue X = N->getOperand(0), D = N->getOperand(1);
+  if (DAG.computeKnownBits(D).countMinLeadingZeros() < 16) return;
+  SDLoc DL(N);
+  SDValue XLo = DAG.getNode(ISD::EXTRACT_ELEMENT, DL, MVT::i16, X, DAG.getIntPtrConstant(0, DL));
+  SDValue XHi = DAG.getNode(ISD::EXTRACT_ELEMENT, DL, MVT::i16, X, DAG.getIntPtrConstant(1, DL));
+  SDValue D16 = DAG.getNode(ISD::TRUNCATE, DL, MVT::i16, D);
+  SDVTList VTs = DAG.getVTList(MVT::i16, MVT::i16);
+  SDValue Hi = DAG.getNode(ISD::UDIVREM, DL, VTs, XHi, D16);
+  SDValue Lo = DAG.getNode(I8086ISD::UDIV32, DL, VTs, XLo, Hi.getValue(1), D16);
+  if (N->getOpcode() == ISD::UDIV)
+    Results.push_back(DAG.getNode(ISD::BUILD_PAIR, DL, MVT::i32, Lo, Hi));
+  else
+    Results.push_back(DAG.getNode(ISD::ZERO_EXTEND, DL, MVT::i32, Lo.getValue(1)));
 }
 
 //===- Calling convention --------------------------------------------------===//
@@ -364,6 +394,13 @@ MachineBasicBlock *I8086TargetLowering::EmitInstrWithCustomInserter(MachineInstr
       op(I8086::CWD);
       op(I8086::IDIV16r).addReg(MI.getOperand(3).getReg());
     }
+    copy(MI.getOperand(0).getReg(), I8086::AX);
+    copy(MI.getOperand(1).getReg(), I8086::DX);
+    break;
+  case I8086::UDIV32P:
+    copy(I8086::AX, MI.getOperand(2).getReg());
+    copy(I8086::DX, MI.getOperand(3).getReg());
+    op(I8086::DIV16r).addReg(MI.getOperand(4).getReg());
     copy(MI.getOperand(0).getReg(), I8086::AX);
     copy(MI.getOperand(1).getReg(), I8086::DX);
     break;

@@ -1,6 +1,8 @@
 // Registers, instructions and the stack frame of the 8086 target.
 #include "I8086.h"
 
+#define DEBUG_TYPE "i8086"
+
 #include "llvm/ADT/SmallSet.h"
 #include "llvm/CodeGen/MachineFrameInfo.h"
 #include "llvm/CodeGen/MachineInstrBuilder.h"
@@ -31,7 +33,6 @@ BitVector I8086RegisterInfo::getReservedRegs(const MachineFunction &) const {
   BitVector R(getNumRegs());
   R.set(I8086::SP);
   R.set(I8086::BP);
-  R.set(I8086::FLAGS);
   return R;
 }
 

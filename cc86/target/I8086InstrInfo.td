@@ -21,6 +21,8 @@ def SDT_I86BrCC : SDTypeProfile<0, 2, [SDTCisVT<0, OtherVT>, SDTCisVT<1, i8>]>;
 def SDT_I86SelectCC : SDTypeProfile<1, 3, [SDTCisSameAs<0, 1>, SDTCisSameAs<1, 2>, SDTCisVT<3, i8>]>;
 def SDT_I86Wrapper : SDTypeProfile<1, 1, [SDTCisSameAs<0, 1>, SDTCisPtrTy<0>]>;
 def SDT_I86Push : SDTypeProfile<0, 1, [SDTCisVT<0, i16>]>;
+def SDT_I86Div32 : SDTypeProfile<2, 3, [SDTCisVT<0, i16>, SDTCisVT<1, i16>, SDTCisVT<2, i16>,
+                                        SDTCisVT<3, i16>, SDTCisVT<4, i16>]>;
 
 def i86callseq_start : SDNode<"ISD::CALLSEQ_START", SDT_I86CallSeqStart, [SDNPHasChain, SDNPOutGlue]>;
 def i86callseq_end : SDNode<"ISD::CALLSEQ_END", SDT_I86CallSeqEnd, [SDNPHasChain, SDNPOptInGlue, SDNPOutGlue]>;
@@ -32,6 +34,7 @@ def i86wrapper : SDNode<"I8086ISD::Wrapper", SDT_I86Wrapper>;
 def i86cmp : SDNode<"I8086ISD::CMP", SDT_I86Cmp, [SDNPOutGlue]>;
 def i86brcc : SDNode<"I8086ISD::BR_CC", SDT_I86BrCC, [SDNPHasChain, SDNPInGlue]>;
 def i86selectcc : SDNode<"I8086ISD::SELECT_CC", SDT_I86SelectCC, [SDNPInGlue]>;
+def i86udiv32 : SDNode<"I8086ISD::UDIV32", SDT_I86Div32>;
 def i86push : SDNode<"I8086ISD::PUSH", SDT_I86Push, [SDNPHasChain, SDNPMayStore]>;
 
 //===- Operands ------------------------------------------------------------===//
@@ -177,6 +180,8 @@ let usesCustomInserter = 1, Defs = [FLAGS] in {
                        [(set GR16:$q, GR16:$r, (udivrem GR16:$a, GR16:$b))]>;
   def SDIV16P : Pseudo<(outs GR16:$q, GR16:$r), (ins GR16:$a, GR16:$b),
                        [(set GR16:$q, GR16:$r, (sdivrem GR16:$a, GR16:$b))]>;
+  def UDIV32P : Pseudo<(outs GR16:$q, GR16:$r), (ins GR16:$lo, GR16:$hi, GR16:$d),
+                       [(set GR16:$q, GR16:$r, (i86udiv32 GR16:$lo, GR16:$hi, GR16:$d))]>;
   def SEXT8P : Pseudo<(outs GR16:$d), (ins GR16:$a), [(set GR16:$d, (sext_inreg GR16:$a, i8))]>;
   def SAR15P : Pseudo<(outs GR16:$d), (ins GR16:$a), [(set GR16:$d, (sra GR16:$a, (i16 15)))]>;
 }

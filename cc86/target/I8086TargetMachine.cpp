@@ -1,6 +1,8 @@
 // The 8086 target machine, its subtarget, and its registration.
 #include "I8086.h"
 
+#define DEBUG_TYPE "i8086"
+
 #include "llvm/CodeGen/TargetLoweringObjectFileImpl.h"
 #include "llvm/CodeGen/TargetPassConfig.h"
 #include "llvm/MC/TargetRegistry.h"

@@ -2,28 +2,8 @@
    of operands, each row hashed: rows are "op.i" over all b for a = A[i]. */
 #include "t.h"
 
-#define N 16
 u16 A[N] = {0, 1, 2, 3, 7, 100, 255, 256, 0x1234, 0x7fff, 0x8000, 0x8001, 0xfedc, 0xff9c, 0xfffe, 0xffff};
 u8 C[N] = {0, 1, 2, 3, 7, 100, 127, 128, 129, 0x5a, 0xa5, 0xf0, 0x0f, 0xfe, 0xff, 0x80};
-
-#define ROWS(tag, T, TAB, expr)            \
-  for (unsigned i = 0; i < N; i++) {       \
-    for (unsigned j = 0; j < N; j++) {     \
-      T a = (T)TAB[i], b = (T)TAB[j];      \
-      mix((u32)(expr));                    \
-    }                                      \
-    row(tag, i);                           \
-  }
-#define SHIFTS(tag, T, TAB, bits, expr)    \
-  for (unsigned i = 0; i < N; i++) {       \
-    for (int n = 0; n < bits; n++) {       \
-      T a = (T)TAB[i];                     \
-      mix((u32)(expr));                    \
-    }                                      \
-    row(tag, i);                           \
-  }
-#define CMPS(a, b)                                                                            \
-  ((a == b) | (a != b) << 1 | (a < b) << 2 | (a <= b) << 3 | (a > b) << 4 | (a >= b) << 5)
 
 NOINLINE u16 rotl16(u16 a, int n) { return (u16)((unsigned)a << n | a >> ((16 - n) & 15)); }
 NOINLINE u16 rotr16(u16 a, int n) { return (u16)(a >> n | (unsigned)a << ((16 - n) & 15)); }

@@ -41,3 +41,4 @@ putch:
 .else
 	ret
 .endif
+	.section .note.GNU-stack,"",@progbits

@@ -32,6 +32,7 @@ void out(const char *tag, u32 v) {
   hex(v, 8);
   putch('\n');
 }
+out_fn out_elsewhere(void) { return out; }
 void row(const char *tag, unsigned i) {
   str(tag);
   putch('.');
