@@ -44,9 +44,9 @@ CC86_RT_DIR='${CC86_RT_DIR}'
 endif()
 set(CC86_TOOL_DEPENDS ${CC86_DRIVER} ${CC86_SRC}/link/as86.sh ${CC86_SRC}/link/i8086.s ${CC86_SRC}/rt/model.inc)
 
-# cc86_compile(TARGET SOURCE MODEL OUTVAR [FLAGS...]): one source to an
+# cc86_object(TARGET SOURCE MODEL OUTVAR [FLAGS...]): one source to an
 # object of the model; the object's path in OUTVAR.
-function(cc86_compile target src model outvar)
+function(cc86_object target src model outvar)
   get_filename_component(src ${src} ABSOLUTE)
   get_filename_component(name ${src} NAME)
   string(MD5 tag ${src})
@@ -90,7 +90,7 @@ function(add_cc86_program target output)
   endforeach()
   set(objects)
   foreach(src ${P_SOURCES})
-    cc86_compile(${target} ${src} ${P_MODEL} obj ${flags})
+    cc86_object(${target} ${src} ${P_MODEL} obj ${flags})
     list(APPEND objects ${obj})
   endforeach()
   set(stack)
