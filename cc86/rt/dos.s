@@ -1,41 +1,10 @@
 # DOS and far memory for the C library.
         .include "model.inc"
 
-# int __cc86_int21(struct cc86_regs* r): INT 21h with AX BX CX DX SI DI ES
-# from *r, all of them and the flags written back; returns the carry.
+# int __cc86_int21(struct cc86_regs* r): INT 21h with the registers of
+# *r, all of them and the flags written back; returns the carry.
 FUNC __cc86_int21
-        pushw   %bp
-        pushw   %si
-        pushw   %di
-        pushw   %ax
-        movw    %ax, %bx
-        movw    12(%bx), %es
-        movw    0(%bx), %ax
-        movw    4(%bx), %cx
-        movw    6(%bx), %dx
-        movw    8(%bx), %si
-        movw    10(%bx), %di
-        movw    2(%bx), %bx
-        int     $0x21
-        pushf
-        pushw   %bx
-        movw    %sp, %bp
-        movw    4(%bp), %bx
-        movw    %ax, 0(%bx)
-        popw    2(%bx)
-        movw    %cx, 4(%bx)
-        movw    %dx, 6(%bx)
-        movw    %si, 8(%bx)
-        movw    %di, 10(%bx)
-        movw    %es, 12(%bx)
-        popw    %ax
-        movw    %ax, 14(%bx)
-        andw    $1, %ax
-        popw    %bx
-        popw    %di
-        popw    %si
-        popw    %bp
-        FRET
+        INTERRUPT_BLOCK 0x21
 
 # void _exit(int status)
 FUNC _exit

@@ -7,9 +7,10 @@
 extern "C" {
 #endif
 
-/* Registers in and out of INT 21h; es is the segment handed in (0 for none). */
+/* Registers in and out of an interrupt; es is the segment handed in (0
+   for none). */
 struct cc86_regs {
-  unsigned ax, bx, cx, dx, si, di, es, flags;
+  unsigned ax, bx, cx, dx, si, di, es, flags, bp;
 };
 /* Returns the carry flag: non-zero when DOS reports an error (in ax). */
 int __cc86_int21(struct cc86_regs* r);
