@@ -16,7 +16,10 @@ csmith --seed "$seed" --no-argc --no-pointers --no-bitfields --max-funcs 8 -o "$
   { echo "skip csmith failed" > "$state"; exit 0; }
 # The checksum goes out through the prelude's putchar loop.
 sed -i 's/platform_main_end(crc32_context ^ 0xFFFFFFFFUL, print_hash_value);/cc86_checksum(crc32_context ^ 0xFFFFFFFFUL);/' "$base.c"
-if ! out=$(bash "$driver" "$env" compile $model "$base.c" "$base.o" -w -isystem /usr/include/csmith \
+# CSMITH_HASH_VALUES=1: a checksum after each variable, to find where a
+# failing program goes wrong.
+[ "${CSMITH_HASH_VALUES:-0}" = 1 ] && sed -i 's/int print_hash_value = 0;/int print_hash_value = 1;/' "$base.c"
+if ! out=$(timeout 300 bash "$driver" "$env" compile $model "$base.c" "$base.o" -w -isystem /usr/include/csmith \
              -include "$here/prelude.h" 2>&1); then
   if [ ! -s "$base.ll" ]; then echo "skip clang refuses it" > "$state"; exit 0; fi
   echo "fail compile: $(head -c 300 <<<"$out" | tr '\n' ' ')" > "$state"

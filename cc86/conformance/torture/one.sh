@@ -18,11 +18,11 @@ opts=()
 for o in $(grep -ho 'dg-\(additional-\)\?options "[^"]*"' "$src" | sed 's/.*"\(.*\)"/\1/'); do
   case $o in -fwrapv|-fno-strict-aliasing|-fgnu89-inline|-std=*|-fsigned-char|-funsigned-char|-fno-inline|-fno-common) opts+=("$o") ;; esac
 done
-if ! out=$(bash "$driver" "$env" compile $model "$src" "$obj" -w -fno-builtin-abort "${opts[@]}" 2>&1); then
+if ! out=$(timeout "${TORTURE_COMPILE_SECONDS:-120}" bash "$driver" "$env" compile $model "$src" "$obj" -w -fno-builtin-abort "${opts[@]}" 2>&1); then
   if [ ! -s "${obj%.o}.ll" ]; then
     echo "excluded clang-refuses $(grep -m1 -o 'error: .*' <<<"$out" | head -c 150)" > "$state"
   else
-    echo "fail compile: $(grep -m1 -E 'LLVM ERROR|llc86:|Error:|error:' <<<"$out" | head -c 200)" > "$state"
+    echo "fail compile: $(grep -m1 -E 'LLVM ERROR|llc86:|Error:|error:|Terminated' <<<"$out" | head -c 200)" > "$state"
   fi
   exit 0
 fi
