@@ -133,6 +133,11 @@ class I8086TargetLowering : public TargetLowering {
   const char *getTargetNodeName(unsigned Opcode) const override;
   MVT getScalarShiftAmountTy(const DataLayout &, EVT) const override { return MVT::i16; }
   EVT getSetCCResultType(const DataLayout &, LLVMContext &, EVT) const override { return MVT::i16; }
+  // The 8086 reads and writes words at any address.
+  bool allowsMisalignedMemoryAccesses(EVT, unsigned, Align, MachineMemOperand::Flags, bool *Fast) const override {
+    if (Fast) *Fast = true;
+    return true;
+  }
   SDValue LowerOperation(SDValue Op, SelectionDAG &DAG) const override;
   void ReplaceNodeResults(SDNode *N, SmallVectorImpl<SDValue> &Results, SelectionDAG &DAG) const override;
   SDValue LowerFormalArguments(SDValue Chain, CallingConv::ID CallConv, bool isVarArg,

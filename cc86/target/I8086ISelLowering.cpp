@@ -287,6 +287,10 @@ SDValue I8086TargetLowering::LowerCall(CallLoweringInfo &CLI, SmallVectorImpl<SD
   unsigned Bytes = assignArgs(CLI.Outs, CLI.IsVarArg, Locs);
 
   Chain = DAG.getCALLSEQ_START(Chain, Bytes, 0, DL);
+  // The pushes write below SP only, so a by-value struct is read on the
+  // chain from the call's start: loads chained through the pushes would
+  // make a ladder that later DAG walks take exponential time over.
+  SDValue StartChain = Chain;
   // Pushed last first, so that the first lands at the lowest address.
   for (int I = int(CLI.Outs.size()) - 1; I >= 0; --I) {
     if (Locs[I].InReg) continue;
@@ -300,9 +304,9 @@ SDValue I8086TargetLowering::LowerCall(CallLoweringInfo &CLI, SmallVectorImpl<SD
     for (int W = int((Size + 1) / 2) - 1; W >= 0; --W) {
       SDValue Addr = DAG.getNode(ISD::ADD, DL, MVT::i16, Arg, DAG.getConstant(2 * W, DL, MVT::i16));
       SDValue V = unsigned(2 * W + 1) == Size
-                      ? DAG.getExtLoad(ISD::EXTLOAD, DL, MVT::i16, Chain, Addr, MachinePointerInfo(), MVT::i8)
-                      : DAG.getLoad(MVT::i16, DL, Chain, Addr, MachinePointerInfo(), Align(1));
-      Chain = DAG.getNode(I8086ISD::PUSH, DL, MVT::Other, V.getValue(1), V);
+                      ? DAG.getExtLoad(ISD::EXTLOAD, DL, MVT::i16, StartChain, Addr, MachinePointerInfo(), MVT::i8)
+                      : DAG.getLoad(MVT::i16, DL, StartChain, Addr, MachinePointerInfo(), Align(1));
+      Chain = DAG.getNode(I8086ISD::PUSH, DL, MVT::Other, Chain, V);
     }
   }
   SDValue Glue;
