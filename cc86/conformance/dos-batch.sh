@@ -21,7 +21,7 @@ while [ ${#pending[@]} -gt 0 ]; do
       printf ':e%s\r\necho 1> %s.RC\r\n:n%s\r\n' "$n" "$n" "$n"
     done
   } > "$dir/RUN.BAT"
-  DOSBOX_TIMEOUT=$((30 + 2 * ${#part[@]})) bash "$here/dosbox-run.sh" "$dir" >/dev/null 2>&1
+  DOSBOX_TIMEOUT=$((15 + ${#part[@]} / 2)) bash "$here/dosbox-run.sh" "$dir" >/dev/null 2>&1
   next=()
   hung=0
   for p in "${part[@]}"; do

@@ -352,7 +352,9 @@ void code_sections_of(const std::string& file, const Bytes& data, std::vector<Co
   Elf e(data, file);
   if (e.type() != kEtRel) e.fail("not a relocatable object");
   for (const Section& s : e.sections())
-    if ((s.flags & kShfAlloc) && (s.flags & kShfExec) && s.type == kShtProgbits && s.size != 0) {
+    // Empty ones too: a symbol may still stand in one (a function of no
+    // instructions), and it must land in a segment.
+    if ((s.flags & kShfAlloc) && (s.flags & kShfExec) && s.type == kShtProgbits) {
       uint32_t align = std::max<uint32_t>(s.align, 1);
       out.push_back({file, s.name, s.size + align - 1});
     }

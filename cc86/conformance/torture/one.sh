@@ -15,7 +15,7 @@ name=T$index.$ext
 obj=$work/obj/$index.o
 # The options the test asks GCC for that change what C means.
 opts=()
-for o in $(grep -ho 'dg-\(additional-\)\?options "[^"]*"' "$src" | sed 's/.*"\(.*\)"/\1/'); do
+for o in $(grep -h 'dg-\(additional-\)\?options' "$src" | tr -d '"{}'); do
   case $o in -fwrapv|-fno-strict-aliasing|-fgnu89-inline|-std=*|-fsigned-char|-funsigned-char|-fno-inline|-fno-common) opts+=("$o") ;; esac
 done
 if ! out=$(timeout "${TORTURE_COMPILE_SECONDS:-120}" bash "$driver" "$env" compile $model "$src" "$obj" -w -fno-builtin-abort "${opts[@]}" 2>&1); then

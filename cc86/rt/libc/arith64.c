@@ -116,3 +116,20 @@ s64 __ashrdi3(s64 a, int n) {
   }
   return (s64)x.v;
 }
+
+/* Multiplies with overflow (__builtin_mul_overflow): the product, and in
+   *overflow whether it did not fit. */
+long __mulosi4(long a, long b, int* overflow) {
+  s64 p = (s64)a * b;
+  *overflow = p != (long)p;
+  return (long)p;
+}
+
+s64 __mulodi4(s64 a, s64 b, int* overflow) {
+  u64 x = a < 0 ? 0 - (u64)a : (u64)a, y = b < 0 ? 0 - (u64)b : (u64)b;
+  u64 p = x * y;
+  int negative = (a < 0) != (b < 0);
+  u64 limit = negative ? (u64)1 << 63 : ((u64)1 << 63) - 1;
+  *overflow = (x != 0 && y > limit / x) || p > limit;
+  return (s64)(negative ? 0 - p : p);
+}
