@@ -18,7 +18,7 @@ opts=()
 for o in $(grep -h 'dg-\(additional-\)\?options' "$src" | tr -d '"{}'); do
   case $o in -fwrapv|-fno-strict-aliasing|-fgnu89-inline|-std=*|-fsigned-char|-funsigned-char|-fno-inline|-fno-common) opts+=("$o") ;; esac
 done
-if ! out=$(timeout "${TORTURE_COMPILE_SECONDS:-120}" bash "$driver" "$env" compile $model "$src" "$obj" -w -fno-builtin-abort "${opts[@]}" 2>&1); then
+if ! out=$(timeout "${TORTURE_COMPILE_SECONDS:-60}" bash "$driver" "$env" compile $model "$src" "$obj" -w -fno-builtin-abort "${opts[@]}" 2>&1); then
   if [ ! -s "${obj%.o}.ll" ]; then
     echo "excluded clang-refuses $(grep -m1 -o 'error: .*' <<<"$out" | head -c 150)" > "$state"
   else
