@@ -198,6 +198,34 @@ void I8086TargetLowering::ReplaceNodeResults(SDNode *N, SmallVectorImpl<SDValue>
     Results.push_back(DAG.getNode(ISD::ZERO_EXTEND, DL, MVT::i32, Lo.getValue(1)));
 }
 
+//===- Inline assembly ----------------------------------------------------===//
+// Register constraints: r/q any register, a b c d S D the named one.
+
+TargetLowering::ConstraintType I8086TargetLowering::getConstraintType(StringRef C) const {
+  if (C.size() == 1 && StringRef("rqabcdSD").contains(C[0])) return C_RegisterClass;
+  return TargetLowering::getConstraintType(C);
+}
+
+std::pair<unsigned, const TargetRegisterClass *>
+I8086TargetLowering::getRegForInlineAsmConstraint(const TargetRegisterInfo *TRI, StringRef C, MVT VT) const {
+  if (C.size() == 1) {
+    const TargetRegisterClass *RC = VT == MVT::i8 ? &I8086::GR8RegClass : &I8086::GR16RegClass;
+    bool Byte = VT == MVT::i8;
+    switch (C[0]) {
+    case 'r':
+    case 'q': return {0u, RC};
+    case 'a': return {Byte ? I8086::AL : I8086::AX, RC};
+    case 'b': return {Byte ? I8086::BL : I8086::BX, RC};
+    case 'c': return {Byte ? I8086::CL : I8086::CX, RC};
+    case 'd': return {Byte ? I8086::DL : I8086::DX, RC};
+    case 'S': return {I8086::SI, &I8086::GR16RegClass};
+    case 'D': return {I8086::DI, &I8086::GR16RegClass};
+    default: break;
+    }
+  }
+  return TargetLowering::getRegForInlineAsmConstraint(TRI, C, VT);
+}
+
 //===- Calling convention --------------------------------------------------===//
 // The first three words in AX, DX, CX, an argument never split between
 // registers and stack; once one argument is on the stack all later ones
@@ -458,6 +486,13 @@ class I8086DAGToDAGISel : public SelectionDAGISel {
   StringRef getPassName() const override { return "I8086 DAG->DAG Pattern Instruction Selection"; }
   bool SelectAddr(SDValue N, SDValue &Base, SDValue &Disp);
   void Select(SDNode *N) override;
+  bool SelectInlineAsmMemoryOperand(const SDValue &Op, unsigned, std::vector<SDValue> &OutOps) override {
+    SDValue Base, Disp;
+    SelectAddr(Op, Base, Disp);
+    OutOps.push_back(Base);
+    OutOps.push_back(Disp);
+    return false;
+  }
 
  private:
   bool symbolDisp(SDValue Wrapper, int64_t Off, SDValue &Disp);
