@@ -306,6 +306,18 @@ static SDValue extendArg(SDValue V, ISD::ArgFlagsTy Flags, const SDLoc &DL, Sele
   return DAG.getNode(Ext, DL, MVT::i16, V);
 }
 
+// The nearest nodes with a chain result that V's value depends on.
+static void valueChains(SDValue V, SmallVectorImpl<SDValue> &Chains, SmallPtrSetImpl<SDNode *> &Seen) {
+  SDNode *N = V.getNode();
+  if (!Seen.insert(N).second || N->getOpcode() == ISD::EntryToken) return;
+  for (unsigned I = 0; I < N->getNumValues(); ++I)
+    if (N->getValueType(I) == MVT::Other) {
+      Chains.push_back(SDValue(N, I));
+      return;
+    }
+  for (const SDValue &Op : N->op_values()) valueChains(Op, Chains, Seen);
+}
+
 SDValue I8086TargetLowering::LowerCall(CallLoweringInfo &CLI, SmallVectorImpl<SDValue> &InVals) const {
   SelectionDAG &DAG = CLI.DAG;
   SDLoc &DL = CLI.DL;
@@ -314,6 +326,18 @@ SDValue I8086TargetLowering::LowerCall(CallLoweringInfo &CLI, SmallVectorImpl<SD
   SmallVector<ArgLoc, 8> Locs;
   unsigned Bytes = assignArgs(CLI.Outs, CLI.IsVarArg, Locs);
 
+  // A runtime call the legalizer made hangs off the entry node: order what
+  // its arguments read or compute (another such call, a load after a store)
+  // before its call sequence, which may not nest inside another.
+  if (Chain.getOpcode() == ISD::EntryToken) {
+    SmallVector<SDValue, 8> Chains;
+    SmallPtrSet<SDNode *, 32> Seen;
+    for (const SDValue &V : CLI.OutVals) valueChains(V, Chains, Seen);
+    if (!Chains.empty()) {
+      Chains.push_back(Chain);
+      Chain = DAG.getNode(ISD::TokenFactor, DL, MVT::Other, Chains);
+    }
+  }
   Chain = DAG.getCALLSEQ_START(Chain, Bytes, 0, DL);
   // The pushes write below SP only, so a by-value struct is read on the
   // chain from the call's start: loads chained through the pushes would
