@@ -309,7 +309,8 @@ static SDValue extendArg(SDValue V, ISD::ArgFlagsTy Flags, const SDLoc &DL, Sele
 // The nearest nodes with a chain result that V's value depends on.
 static void valueChains(SDValue V, SmallVectorImpl<SDValue> &Chains, SmallPtrSetImpl<SDNode *> &Seen) {
   SDNode *N = V.getNode();
-  if (!Seen.insert(N).second || N->getOpcode() == ISD::EntryToken) return;
+  // Leaves (the entry, condition codes, blocks) have no chain to order by.
+  if (!Seen.insert(N).second || N->getNumOperands() == 0) return;
   for (unsigned I = 0; I < N->getNumValues(); ++I)
     if (N->getValueType(I) == MVT::Other) {
       Chains.push_back(SDValue(N, I));
