@@ -133,11 +133,17 @@ class I8086TargetLowering : public TargetLowering {
   const char *getTargetNodeName(unsigned Opcode) const override;
   MVT getScalarShiftAmountTy(const DataLayout &, EVT) const override { return MVT::i16; }
   EVT getSetCCResultType(const DataLayout &, LLVMContext &, EVT) const override { return MVT::i16; }
+  // Soft-float comparisons return an int.
+  MVT::SimpleValueType getCmpLibcallReturnType() const override { return MVT::i16; }
   // The 8086 reads and writes words at any address.
   bool allowsMisalignedMemoryAccesses(EVT, unsigned, Align, MachineMemOperand::Flags, bool *Fast) const override {
     if (Fast) *Fast = true;
     return true;
   }
+  ConstraintType getConstraintType(StringRef Constraint) const override;
+  std::pair<unsigned, const TargetRegisterClass *> getRegForInlineAsmConstraint(const TargetRegisterInfo *TRI,
+                                                                               StringRef Constraint,
+                                                                               MVT VT) const override;
   SDValue LowerOperation(SDValue Op, SelectionDAG &DAG) const override;
   void ReplaceNodeResults(SDNode *N, SmallVectorImpl<SDValue> &Results, SelectionDAG &DAG) const override;
   SDValue LowerFormalArguments(SDValue Chain, CallingConv::ID CallConv, bool isVarArg,

@@ -115,6 +115,9 @@ class I8086AsmPrinter : public AsmPrinter {
   void emitEndOfAsmFile(Module &) override;
   void emitInstruction(const MachineInstr *MI) override;
   const MCExpr *lowerConstant(const Constant *CV) override;
+  bool PrintAsmOperand(const MachineInstr *MI, unsigned OpNo, const char *ExtraCode, raw_ostream &O) override;
+  bool PrintAsmMemoryOperand(const MachineInstr *MI, unsigned OpNo, const char *ExtraCode,
+                             raw_ostream &O) override;
 
  private:
   bool medium() const { return TM.getCodeModel() == CodeModel::Medium; }
@@ -176,6 +179,42 @@ bool I8086AsmPrinter::lowerOperand(const MachineOperand &MO, MCOperand &Out) {
   default:
     report_fatal_error("i8086: unknown operand kind");
   }
+}
+
+bool I8086AsmPrinter::PrintAsmOperand(const MachineInstr *MI, unsigned OpNo, const char *ExtraCode,
+                                      raw_ostream &O) {
+  if (ExtraCode && ExtraCode[0]) return AsmPrinter::PrintAsmOperand(MI, OpNo, ExtraCode, O);
+  const MachineOperand &MO = MI->getOperand(OpNo);
+  switch (MO.getType()) {
+  case MachineOperand::MO_Register:
+    O << '%' << I8086InstPrinter::getRegisterName(MO.getReg());
+    return false;
+  case MachineOperand::MO_Immediate:
+    O << '$' << MO.getImm();
+    return false;
+  case MachineOperand::MO_GlobalAddress:
+    O << '$';
+    PrintSymbolOperand(MO, O);
+    return false;
+  default:
+    return true;
+  }
+}
+
+bool I8086AsmPrinter::PrintAsmMemoryOperand(const MachineInstr *MI, unsigned OpNo, const char *ExtraCode,
+                                            raw_ostream &O) {
+  if (ExtraCode && ExtraCode[0]) return true;
+  const MachineOperand &Base = MI->getOperand(OpNo);
+  const MachineOperand &Disp = MI->getOperand(OpNo + 1);
+  if (Disp.isImm()) {
+    if (Disp.getImm() || !Base.getReg()) O << Disp.getImm();
+  } else if (Disp.isGlobal() || Disp.isSymbol()) {
+    PrintSymbolOperand(Disp, O);
+  } else {
+    return true;
+  }
+  if (Base.getReg()) O << "(%" << I8086InstPrinter::getRegisterName(Base.getReg()) << ')';
+  return false;
 }
 
 // A .farseg entry: the word at Place+Delta receives Target's segment. An

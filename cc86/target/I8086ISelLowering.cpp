@@ -198,6 +198,34 @@ void I8086TargetLowering::ReplaceNodeResults(SDNode *N, SmallVectorImpl<SDValue>
     Results.push_back(DAG.getNode(ISD::ZERO_EXTEND, DL, MVT::i32, Lo.getValue(1)));
 }
 
+//===- Inline assembly ----------------------------------------------------===//
+// Register constraints: r/q any register, a b c d S D the named one.
+
+TargetLowering::ConstraintType I8086TargetLowering::getConstraintType(StringRef C) const {
+  if (C.size() == 1 && StringRef("rqabcdSD").contains(C[0])) return C_RegisterClass;
+  return TargetLowering::getConstraintType(C);
+}
+
+std::pair<unsigned, const TargetRegisterClass *>
+I8086TargetLowering::getRegForInlineAsmConstraint(const TargetRegisterInfo *TRI, StringRef C, MVT VT) const {
+  if (C.size() == 1) {
+    const TargetRegisterClass *RC = VT == MVT::i8 ? &I8086::GR8RegClass : &I8086::GR16RegClass;
+    bool Byte = VT == MVT::i8;
+    switch (C[0]) {
+    case 'r':
+    case 'q': return {0u, RC};
+    case 'a': return {Byte ? I8086::AL : I8086::AX, RC};
+    case 'b': return {Byte ? I8086::BL : I8086::BX, RC};
+    case 'c': return {Byte ? I8086::CL : I8086::CX, RC};
+    case 'd': return {Byte ? I8086::DL : I8086::DX, RC};
+    case 'S': return {I8086::SI, &I8086::GR16RegClass};
+    case 'D': return {I8086::DI, &I8086::GR16RegClass};
+    default: break;
+    }
+  }
+  return TargetLowering::getRegForInlineAsmConstraint(TRI, C, VT);
+}
+
 //===- Calling convention --------------------------------------------------===//
 // The first three words in AX, DX, CX, an argument never split between
 // registers and stack; once one argument is on the stack all later ones
@@ -278,6 +306,19 @@ static SDValue extendArg(SDValue V, ISD::ArgFlagsTy Flags, const SDLoc &DL, Sele
   return DAG.getNode(Ext, DL, MVT::i16, V);
 }
 
+// The nearest nodes with a chain result that V's value depends on.
+static void valueChains(SDValue V, SmallVectorImpl<SDValue> &Chains, SmallPtrSetImpl<SDNode *> &Seen) {
+  SDNode *N = V.getNode();
+  // Leaves (the entry, condition codes, blocks) have no chain to order by.
+  if (!Seen.insert(N).second || N->getNumOperands() == 0) return;
+  for (unsigned I = 0; I < N->getNumValues(); ++I)
+    if (N->getValueType(I) == MVT::Other) {
+      Chains.push_back(SDValue(N, I));
+      return;
+    }
+  for (const SDValue &Op : N->op_values()) valueChains(Op, Chains, Seen);
+}
+
 SDValue I8086TargetLowering::LowerCall(CallLoweringInfo &CLI, SmallVectorImpl<SDValue> &InVals) const {
   SelectionDAG &DAG = CLI.DAG;
   SDLoc &DL = CLI.DL;
@@ -286,6 +327,18 @@ SDValue I8086TargetLowering::LowerCall(CallLoweringInfo &CLI, SmallVectorImpl<SD
   SmallVector<ArgLoc, 8> Locs;
   unsigned Bytes = assignArgs(CLI.Outs, CLI.IsVarArg, Locs);
 
+  // A runtime call the legalizer made hangs off the entry node: order what
+  // its arguments read or compute (another such call, a load after a store)
+  // before its call sequence, which may not nest inside another.
+  if (Chain.getOpcode() == ISD::EntryToken) {
+    SmallVector<SDValue, 8> Chains;
+    SmallPtrSet<SDNode *, 32> Seen;
+    for (const SDValue &V : CLI.OutVals) valueChains(V, Chains, Seen);
+    if (!Chains.empty()) {
+      Chains.push_back(Chain);
+      Chain = DAG.getNode(ISD::TokenFactor, DL, MVT::Other, Chains);
+    }
+  }
   Chain = DAG.getCALLSEQ_START(Chain, Bytes, 0, DL);
   // The pushes write below SP only, so a by-value struct is read on the
   // chain from the call's start: loads chained through the pushes would
@@ -458,6 +511,13 @@ class I8086DAGToDAGISel : public SelectionDAGISel {
   StringRef getPassName() const override { return "I8086 DAG->DAG Pattern Instruction Selection"; }
   bool SelectAddr(SDValue N, SDValue &Base, SDValue &Disp);
   void Select(SDNode *N) override;
+  bool SelectInlineAsmMemoryOperand(const SDValue &Op, unsigned, std::vector<SDValue> &OutOps) override {
+    SDValue Base, Disp;
+    SelectAddr(Op, Base, Disp);
+    OutOps.push_back(Base);
+    OutOps.push_back(Disp);
+    return false;
+  }
 
  private:
   bool symbolDisp(SDValue Wrapper, int64_t Off, SDValue &Disp);

@@ -260,7 +260,9 @@ let Defs = [SP], Uses = [SP] in {
   def POP16r : I86I<(outs GR16:$r), (ins), "popw\t$r", []>;
 }
 
-let Defs = [SP, FLAGS], Uses = [SP] in {
+// ADJCALLSTACKUP becomes an ADD to SP, but FLAGS are never live across a
+// call (the call clobbers them), so the pseudos need not say so.
+let Defs = [SP], Uses = [SP] in {
   def ADJCALLSTACKDOWN : Pseudo<(outs), (ins i16imm:$a, i16imm:$b), [(i86callseq_start timm:$a, timm:$b)]>;
   def ADJCALLSTACKUP : Pseudo<(outs), (ins i16imm:$a, i16imm:$b), [(i86callseq_end timm:$a, timm:$b)]>;
 }

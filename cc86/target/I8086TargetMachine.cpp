@@ -33,6 +33,8 @@ I8086TargetMachine::I8086TargetMachine(const Target &T, const Triple &TT, String
     : LLVMTargetMachine(T, DataLayoutString, TT, CPU, FS, Options, Reloc::Static, CM ? *CM : CodeModel::Small, OL),
       TLOF(std::make_unique<TargetLoweringObjectFileELF>()),
       Subtarget(TT, CPU, FS, *this) {
+  // GNU as assembles the output, inline assembly included, as text.
+  this->Options.DisableIntegratedAS = true;
   initAsmInfo();
 }
 

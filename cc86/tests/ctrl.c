@@ -153,6 +153,18 @@ l2:
   return r + 100;
 }
 
+u16 AsmWord = 41;
+NOINLINE u16 inline_asm(u16 x, u16 y) {
+  u16 v = x;
+  u8 b = (u8)y;
+  __asm__("" : "+r"(x));
+  __asm__("addw %1, %0" : "+r"(x) : "r"(y));
+  __asm__("xorb %1, %0" : "+r"(b) : "r"((u8)x));
+  __asm__("incw %0" : "+m"(v));
+  __asm__("incw %0" : "+m"(AsmWord));
+  return (u16)(x ^ v ^ b ^ AsmWord);
+}
+
 int main(void) {
   for (unsigned i = 0; i < N; i++) mix((u32)dense(V[i]) ^ (u32)sparse(V[i]) << 8);
   for (unsigned i = 0; i < N; i++) mix((u32)lswitch((s32)V[i] * 0x10000) ^ (u32)lswitch(V[i]));
@@ -201,5 +213,8 @@ int main(void) {
     pt.y = (s16)(pt.y + v);
   }
   row("calls", 0);
+
+  for (unsigned i = 0; i < N; i++) mix(inline_asm((u16)V[i], (u16)V[(i + 3) % N]));
+  row("asm", 0);
   return 0;
 }
