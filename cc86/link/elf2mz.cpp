@@ -400,28 +400,24 @@ std::string medium_link_script(const std::vector<LinkInput>& inputs, uint32_t se
     else
       code_sections_of(in.path, in.data, all);
   }
-  std::stable_sort(all.begin(), all.end(), [](const CodeSection& a, const CodeSection& b) { return a.size > b.size; });
+  // The start-up code's section first: it opens segment 0.
+  std::stable_sort(all.begin(), all.end(), [](const CodeSection& a, const CodeSection& b) {
+    bool ea = a.name == ".text.entry", eb = b.name == ".text.entry";
+    return ea != eb ? ea : a.size > b.size;
+  });
   std::vector<std::vector<const CodeSection*>> segs;
   std::vector<uint32_t> used;
   for (const CodeSection& c : all) {
     if (c.size > segmentLimit)
       throw LinkError(c.file + ": code section " + c.name + " of " + std::to_string(c.size) +
                       " bytes does not fit a segment");
-    // The start-up code's section opens segment 0.
-    bool entry = c.name == ".text.entry";
     size_t k = 0;
-    if (!entry)
-      while (k < segs.size() && used[k] + c.size > segmentLimit) ++k;
+    while (k < segs.size() && used[k] + c.size > segmentLimit) ++k;
     if (k == segs.size()) {
       segs.emplace_back();
       used.push_back(0);
     }
-    if (entry) {
-      if (used[0] + c.size > segmentLimit) throw LinkError(c.file + ": no room for the start-up code in segment 0");
-      segs[0].insert(segs[0].begin(), &c);
-    } else {
-      segs[k].push_back(&c);
-    }
+    segs[k].push_back(&c);
     used[k] += c.size;
   }
   if (segs.empty()) segs.emplace_back();

@@ -291,9 +291,9 @@ TEST(Elf2Mz, PackerFillsSegmentsLargestFirstWithStartUpInFront) {
     for (auto& [n, size] : s) secs.push_back({n, kProgbits, kAlloc | kExec, 0, code(size)});
     return make_elf(secs, {}, {}, true);
   };
-  std::vector<cc86::LinkInput> in = {{"crt0.o", obj({{".text.entry", 40}})},
-                                     {"a.o", obj({{".text.a", 30000}, {".text.b", 20000}})},
-                                     {"b.o", obj({{".text.c", 40000}})}};
+  std::vector<cc86::LinkInput> in = {{"a.o", obj({{".text.a", 30000}, {".text.b", 20000}})},
+                                     {"b.o", obj({{".text.c", 40000}, {".text.d", 25000}})},
+                                     {"crt0.o", obj({{".text.entry", 40}})}};
   std::string s = cc86::medium_link_script(in);
   size_t seg0 = s.find(".text.seg0"), seg1 = s.find(".text.seg1"), data = s.find(".data 0");
   ASSERT_NE(seg1, std::string::npos) << s;
@@ -302,10 +302,13 @@ TEST(Elf2Mz, PackerFillsSegmentsLargestFirstWithStartUpInFront) {
     size_t at = s.find(what);
     return at > from && at < to;
   };
+  // Largest first into the first segment with room: 40000 and 25000 join
+  // the start-up code, 30000 and 20000 do not fit there any more.
   EXPECT_LT(s.find("crt0.o(.text.entry)"), s.find("b.o(.text.c)"));
   EXPECT_TRUE(in_seg("b.o(.text.c)", seg0, seg1)) << s;
-  EXPECT_TRUE(in_seg("a.o(.text.b)", seg0, seg1)) << s;
+  EXPECT_TRUE(in_seg("b.o(.text.d)", seg0, seg1)) << s;
   EXPECT_TRUE(in_seg("a.o(.text.a)", seg1, data)) << s;
+  EXPECT_TRUE(in_seg("a.o(.text.b)", seg1, data)) << s;
 
   std::vector<cc86::LinkInput> tooBig = {{"c.o", obj({{".text.huge", 0xFF01}})}};
   EXPECT_THROW(cc86::medium_link_script(tooBig), cc86::LinkError);
