@@ -31,6 +31,12 @@ if grep -qE 'ptrtoint|inttoptr|alloca [^,]*\*|^\s*store\s+(volatile\s+)?[^,]*\*\
   echo "skip pointers in memory" > "$state"
   exit 0
 fi
+# Nor may it call anything outside itself but putchar: the interpreter
+# would call the host's C library with the host's types.
+if grep -E '^declare' "$base.ll" | grep -qvE '@putchar\(|@llvm\.'; then
+  echo "skip calls the C library" > "$state"
+  exit 0
+fi
 timeout "${CSMITH_REFERENCE_SECONDS:-20}" lli-14 --jit-kind=mcjit --force-interpreter "$base.ll" > "$base.ref" 2>/dev/null
 if [ $? -ne 0 ] || ! grep -q '^checksum = ' "$base.ref"; then
   echo "skip reference too slow or failed" > "$state"
