@@ -324,6 +324,25 @@ SDValue I8086TargetLowering::LowerCall(CallLoweringInfo &CLI, SmallVectorImpl<SD
   SDLoc &DL = CLI.DL;
   SDValue Chain = CLI.Chain, Callee = CLI.Callee;
   CLI.IsTailCall = false;
+  // A struct passed through "..." goes as a pointer to a copy: that is
+  // what clang's va_arg for this ABI reads.
+  MachineFunction &MF = DAG.getMachineFunction();
+  SmallVector<SDValue, 4> Copies;
+  for (unsigned I = 0; I < CLI.Outs.size(); ++I) {
+    ISD::ArgFlagsTy &Flags = CLI.Outs[I].Flags;
+    if (!Flags.isByVal() || CLI.Outs[I].IsFixed) continue;
+    int FI = MF.getFrameInfo().CreateStackObject(Flags.getByValSize(), Flags.getNonZeroByValAlign(), false);
+    SDValue Copy = DAG.getFrameIndex(FI, MVT::i16);
+    Copies.push_back(DAG.getMemcpy(Chain, DL, Copy, CLI.OutVals[I], DAG.getConstant(Flags.getByValSize(), DL, MVT::i16),
+                                   Flags.getNonZeroByValAlign(), false, true, false,
+                                   MachinePointerInfo::getFixedStack(MF, FI), MachinePointerInfo()));
+    CLI.OutVals[I] = Copy;
+    Flags = ISD::ArgFlagsTy();
+  }
+  if (!Copies.empty()) {
+    Copies.push_back(Chain);
+    Chain = DAG.getNode(ISD::TokenFactor, DL, MVT::Other, Copies);
+  }
   SmallVector<ArgLoc, 8> Locs;
   unsigned Bytes = assignArgs(CLI.Outs, CLI.IsVarArg, Locs);
 
@@ -377,7 +396,7 @@ SDValue I8086TargetLowering::LowerCall(CallLoweringInfo &CLI, SmallVectorImpl<SD
   Ops[0] = Chain;
   Ops[1] = Callee;
   const TargetRegisterInfo *TRI = STI.getRegisterInfo();
-  Ops.push_back(DAG.getRegisterMask(TRI->getCallPreservedMask(DAG.getMachineFunction(), CLI.CallConv)));
+  Ops.push_back(DAG.getRegisterMask(TRI->getCallPreservedMask(MF, CLI.CallConv)));
   if (Glue) Ops.push_back(Glue);
   Chain = DAG.getNode(STI.isMedium() ? I8086ISD::FARCALL : I8086ISD::CALL, DL, DAG.getVTList(MVT::Other, MVT::Glue),
                       Ops);

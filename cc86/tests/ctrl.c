@@ -58,7 +58,14 @@ struct Named {
 NOINLINE op_fn pick(int i) { return i == 0 ? op_add : i == 1 ? op_sub : op_mul; }
 NOINLINE s32 apply(op_fn f, s32 a, s32 b) { return f(a, b); }
 
-/* Tags: i int, l long, q long long, c char. */
+struct P {
+  s16 x, y;
+  s32 z;
+};
+struct Odd {
+  u8 b[3];
+};
+/* Tags: i int, l long, q long long, c char, p struct P, o struct Odd. */
 NOINLINE u32 vsum(const char *fmt, ...) {
   va_list ap, ap2;
   u32 h = 0;
@@ -69,17 +76,21 @@ NOINLINE u32 vsum(const char *fmt, ...) {
     if (*f == 'l') h = h * 7u + (u32)va_arg(ap, s32);
     if (*f == 'q') h = h * 7u + (u32)(va_arg(ap, s64) >> 16);
     if (*f == 'c') h = h * 7u + (u32)(s8)va_arg(ap, int);
+    if (*f == 'p') {
+      struct P p = va_arg(ap, struct P);
+      h = h * 7u + (u32)p.x + (u32)p.y * 3u + (u32)p.z;
+    }
+    if (*f == 'o') {
+      struct Odd o = va_arg(ap, struct Odd);
+      h = h * 7u + o.b[0] + (u32)o.b[2] * 5u;
+    }
   }
   va_end(ap);
-  if (*fmt) h ^= (u32)va_arg(ap2, int) << 16;
+  if (*fmt == 'i') h ^= (u32)va_arg(ap2, int) << 16;
   va_end(ap2);
   return h;
 }
 
-struct P {
-  s16 x, y;
-  s32 z;
-};
 NOINLINE u32 many(s8 a, s16 b, s32 c, u8 d, s64 e, u16 f, struct P p, s16 g, s32 h) {
   return (u32)a * 3u + (u32)b * 5u + (u32)c * 7u + (u32)d * 11u + (u32)(e >> 8) * 13u + (u32)f * 17u + (u32)p.x * 19u +
          (u32)p.y * 23u + (u32)p.z * 29u + (u32)g * 31u + (u32)h * 37u;
@@ -201,6 +212,9 @@ int main(void) {
   mix(vsum("lil", (s32)-100000, 7, (s32)0x12345678));
   mix(vsum("cqic", 'x', (s64)0x123456789abc, -9, -3));
   mix(vsum(""));
+  struct P vp = {-3, 4, 0x12345};
+  struct Odd vo = {{7, 8, 9}};
+  mix(vsum("piop", vp, 5, vo, vp));
   row("varargs", 0);
 
   struct P pt = {-5, 300, -70000};
