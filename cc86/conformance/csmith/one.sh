@@ -46,7 +46,17 @@ ext=COM
 [ $model = medium ] && ext=EXE
 name=C$seed.$ext
 if ! out=$(bash "$driver" "$env" link $model "$work/dos/$name" "$base.o" 2>&1); then
-  echo "fail link: $(head -c 300 <<<"$out" | tr '\n' ' ')" > "$state"
-  exit 0
+  # Too big for one segment: the same program as a medium one.
+  if [ $model = tiny ] && grep -q 'does not fit one 64 KB segment' <<<"$out"; then
+    name=C$seed.EXE
+    out=$(timeout 300 bash "$driver" "$env" compile medium "$base.c" "$base.o" -w -isystem /usr/include/csmith \
+            -include "$here/prelude.h" 2>&1 && bash "$driver" "$env" link medium "$work/dos/$name" "$base.o" 2>&1) || {
+      echo "fail link: $(head -c 300 <<<"$out" | tr '\n' ' ')" > "$state"
+      exit 0
+    }
+  else
+    echo "fail link: $(head -c 300 <<<"$out" | tr '\n' ' ')" > "$state"
+    exit 0
+  fi
 fi
 echo "ready $name" > "$state"
