@@ -434,7 +434,8 @@ std::string medium_link_script(const std::vector<LinkInput>& inputs, uint32_t se
     prev = name;
   }
   s << "  .data 0 : AT(ALIGN(LOADADDR(" << prev << ") + SIZEOF(" << prev << "), 16))\n"
-    << "  {\n    *(.data .data.* .rodata .rodata.* .init_array*)\n  }\n"
+    << "  {\n    /* Nothing at offset 0: a pointer to it would be a null pointer. */\n"
+    << "    . = 0x10;\n    *(.data .data.* .rodata .rodata.* .init_array*)\n  }\n"
     << "  .bss (NOLOAD) : { __bss_start = .; *(.bss .bss.*) *(COMMON) . = ALIGN(2); __bss_end = .; }\n"
     << "  .farseg 0 : AT(0x1000000) { *(.farseg) }\n"
     << "  /DISCARD/ : { *(.eh_frame*) *(.comment) *(.note*) }\n}\n";
