@@ -18,6 +18,8 @@ opts=()
 for o in $(grep -h 'dg-\(additional-\)\?options' "$src" | tr -d '"{}'); do
   case $o in -fwrapv|-fno-strict-aliasing|-fgnu89-inline|-std=*|-fsigned-char|-funsigned-char|-fno-inline|-fno-common) opts+=("$o") ;; esac
 done
+# What GCC's harness gives a target of small stacks (dg-add-options stack_size).
+grep -q 'dg-add-options stack_size' "$src" && opts+=(-DSTACK_SIZE=4096)
 if ! out=$(timeout "${TORTURE_COMPILE_SECONDS:-60}" bash "$driver" "$env" compile $model "$src" "$obj" -w -fno-builtin-abort "${opts[@]}" 2>&1); then
   if [ ! -s "${obj%.o}.ll" ]; then
     echo "excluded clang-refuses $(grep -m1 -o 'error: .*' <<<"$out" | head -c 150)" > "$state"
