@@ -6,7 +6,7 @@ BUILD_FUZZ ?= build-fuzz
 BUILD_RELEASE ?= build-release
 JOBS ?= $(shell nproc)
 
-.PHONY: all build release demo test deps test-main test-asan test-fuzz fuzz bench clean
+.PHONY: all build release demo test deps test-main test-asan test-fuzz fuzz fuzz-cc86 bench clean
 
 all: build
 
@@ -49,6 +49,12 @@ fuzz:
 	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzzers
 	cd $(BUILD_FUZZ) && ctest --output-on-failure -L fuzz -j $(JOBS)
 
+# The 16-bit toolchain's csmith test with many more programs than CI's
+# (CSMITH_COUNT, from seed CSMITH_FIRST_SEED).
+CSMITH_COUNT ?= 300
+fuzz-cc86: build
+	cd $(BUILD) && CSMITH_COUNT=$(CSMITH_COUNT) ctest --output-on-failure -R '^cc86\.Csmith$$'
+
 test: deps
 	$(MAKE) test-main
 	$(MAKE) test-asan
@@ -57,7 +63,7 @@ test: deps
 # Each figure against its peer, run in the same command (not part of `make test`);
 # fails when a goal is missed.
 bench: build
-	cmake --build $(BUILD) --target dcl_bench encode_bench pack_bench dos_calls_bench
+	cmake --build $(BUILD) --target dcl_bench encode_bench pack_bench dos_calls_bench llc86 dcltime16 dcltime32 cc86_dcl_fixtures
 	@bash bench/run_all.sh $(BUILD)
 
 clean:

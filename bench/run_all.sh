@@ -18,5 +18,6 @@ bench "$build/bin/pack_bench" "$build/bin/instkit"
 bench "$build/bin/dos_calls_bench"
 bench bash "$here/install_copy.sh" "$build"
 bench bash "$here/locate.sh" "$build"
+bench bash "$here/cc86/run.sh" "$build"
 [ $status = 0 ] || echo "make bench: a goal was missed or a bench failed" >&2
 exit $status

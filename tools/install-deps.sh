@@ -6,12 +6,16 @@
 set -u
 builds=("$@")
 [ ${#builds[@]} -eq 0 ] && builds=(build)
+# The 16-bit toolchain's conformance suite: csmith and its headers, LLVM's
+# interpreter, GCC's torture tests.
+cc86_pkgs=(binutils csmith libcsmith-dev llvm-14-runtime gcc-12-source)
 pkgs=(cmake ninja-build g++ clang libgtest-dev libncurses-dev tmux unzip lhasa
       dosbox g++-multilib libstorm-dev dynamite console-setup-linux
       libclang-rt-14-dev libpng-dev attr imagemagick netpbm newlib-source mtools
-      zip xvfb xdotool dosfstools nodejs)
+      zip xvfb xdotool dosfstools nodejs
+      clang-14 llvm-14-dev llvm-14-tools)
 missing=()
-for p in "${pkgs[@]}"; do
+for p in "${pkgs[@]}" "${cc86_pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 # Debian's npm, where the machine's nodejs does not bring its own.

@@ -1,5 +1,5 @@
-// The 8086-safe processor test at the start of VGAPROBE.COM and of the
-// extender stub, run on a small interpreter of the 8086 instructions it may
+// The 8086-safe processor test at the start of the extender stub, and
+// VGAPROBE.COM (8086 code) that has none, run on a small interpreter of the 8086 instructions it may
 // use, with the FLAGS behaviour of an 8086 (bits 12-15 always set), a 286
 // in real mode (bits 12-15 always clear) and a 386 (bits 12-14 follow the
 // program). The interpreter stops at the first instruction it does not
@@ -111,7 +111,7 @@ TEST(ProcessorCheck, RefusesBelowA386AndGoesOnFromOne) {
     const char* program;
     Outcome (*runner)(Cpu);
   };
-  for (const Case& c : {Case{"VGAPROBE.COM", run_com}, Case{"DXTEST.EXE", run_exe}}) {
+  for (const Case& c : {Case{"DXTEST.EXE", run_exe}}) {
     SCOPED_TRACE(c.program);
     for (Cpu cpu : {Cpu::i8086, Cpu::i286}) {
       Outcome o = c.runner(cpu);
@@ -124,6 +124,15 @@ TEST(ProcessorCheck, RefusesBelowA386AndGoesOnFromOne) {
     EXPECT_EQ(o.printed, "");
     EXPECT_NE(o.stoppedAt, 0) << "stopped past the check, at an instruction the check does not use";
   }
+}
+
+TEST(ProcessorCheck, VgaprobeRefusesNoProcessor) {
+  for (Cpu cpu : {Cpu::i8086, Cpu::i286, Cpu::i386}) {
+    Outcome o = run_com(cpu);
+    EXPECT_EQ(o.printed.find("80386"), std::string::npos);
+    EXPECT_FALSE(o.exited && o.status == 1);
+  }
+  EXPECT_EQ(read_file(VGAPROBE_COM).find("80386"), std::string::npos);
 }
 
 }  // namespace

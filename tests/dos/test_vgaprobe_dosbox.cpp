@@ -42,8 +42,9 @@ const Case kCases[] = {
     {"cga", "cannot be determined", 0, "the CGA BIOS does not answer 1A00h: no VGA BIOS"},
 };
 
-// VGAPROBE.COM is g++ -m16 code: 32-bit registers, so a 386 at least.
-constexpr bool kVgaprobe8086Clean = false;
+// VGAPROBE.COM comes from our 8086 toolchain: it runs on the 8086 and 286
+// machines too.
+constexpr bool kVgaprobe8086Clean = true;
 
 struct Row {
   dostest::Machine pc;
