@@ -26,11 +26,13 @@ if [ "$what" = compile ]; then
     *.S)
       "$CC86_CLANG" -E -P -x assembler-with-cpp "$@" "$src" -o "$base.i.s"
       exec bash "$CC86_SRC/link/as86.sh" "$CC86_AS" "$base.i.s" "$obj" "${asflags[@]}" ;;
-    *.c) lang=(-x c -std=gnu11) ;;
-    *.cpp|*.cc) lang=(-x c++ -std=c++20 -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-use-cxa-atexit) ;;
+    # C hosted, so that a main that ends without a return returns 0; the
+    # library's functions stay ordinary calls either way.
+    *.c) lang=(-x c -std=gnu11 -fno-builtin) ;;
+    *.cpp|*.cc) lang=(-x c++ -std=c++20 -ffreestanding -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-use-cxa-atexit) ;;
     *) echo "cc86.sh: $src: no rule for this kind of source" >&2; exit 2 ;;
   esac
-  "$CC86_CLANG" --target=msp430 "${lang[@]}" -ffreestanding -ffunction-sections -fdata-sections \
+  "$CC86_CLANG" --target=msp430 "${lang[@]}" -ffunction-sections -fdata-sections \
     -nostdinc -isystem "$CC86_SRC/rt/include" -isystem "$CC86_CLANG_INCLUDE" \
     -D__CC86__ -D__CC86_$(echo "$model" | tr a-z A-Z)__ -Os "$@" \
     -MD -MF "$obj.d" -MT "$obj" -S -emit-llvm "$src" -o "$base.ll"
