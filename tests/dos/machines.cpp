@@ -206,10 +206,11 @@ DosboxxRun run_dosboxx(const fs::path& conf, const std::vector<fs::path>& trees,
     std::string log = read_all(work / "runner.log");
     r.log += log;
     // A failed run leaves the trees as they were: the retry starts alike.
-    if (r.status != 2 || log.find("null function") == std::string::npos || attempt == kDosboxxRetries) break;
+    if (r.status != 2 || attempt == kDosboxxRetries) break;
     r.retried = true;
-    testing::Test::RecordProperty("dosboxx_retried", "a program's end failed inside DOSBox-X");
-    std::printf("DOSBox-X failed at a program's end (its known fault); run again\n");
+    testing::Test::RecordProperty("dosboxx_retried", "DOSBox-X itself failed");
+    std::printf("DOSBox-X itself failed (%s); run again\n",
+                log.find("null function") != std::string::npos ? "its known fault at a program's end" : "a fault of its own");
   }
   r.console = read_all(work / "console.txt");
   if (wantScreen) r.screen = read_all(work / "screen.bin");

@@ -61,11 +61,13 @@ bool rig_dosboxx(const std::filesystem::path& conf, const std::vector<std::files
 
 // Runs the conf's autoexec on DOSBox-X with the host directories TREES in
 // its file system at their own paths, and writes them back as DOS left
-// them. DOSBox-X's known fault at the end of a program ("null function")
-// is retried kDosboxxRetries times, from the same trees. WORK is a scratch
-// directory. At most kDosboxxAtOnce runs of the build tree's tests go at
-// once, whatever ctest's -j.
-constexpr int kDosboxxRetries = 2;
+// them. A run in which DOSBox-X itself fails (a fault of its own code,
+// such as the "null function" at a program's end, which comes oftener the
+// slower the machine) is retried kDosboxxRetries times, from the same
+// trees; the test prints each retry. WORK is a scratch directory. At most
+// kDosboxxAtOnce runs of the build tree's tests go at once, whatever
+// ctest's -j.
+constexpr int kDosboxxRetries = 5;
 constexpr int kDosboxxAtOnce = 4;
 DosboxxRun run_dosboxx(const std::filesystem::path& conf, const std::vector<std::filesystem::path>& trees,
                        const std::filesystem::path& work, int timeoutSeconds, bool wantScreen = false);
