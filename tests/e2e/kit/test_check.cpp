@@ -96,7 +96,8 @@ const Case kCases[] = {
      "AUTOEXEC FOO\nADDTEXT \"abc\nPOPMESSAGE x\n The text.\nENDPOP\nYESNOKEY j\n",
      {{"error", 1, "TITEL is not a keyword"},
       {"error", 2, "starts with 80"},
-      {"error", 3, "\"Pink\" is not a colour"},
+      {"error", 3, "\"Pink\" is not a colour: Black, Blue, Green, Cyan, Red, Magenta, Yellow or White, each "
+                  "also after Bright"},
       {"error", 4, "WINDOWBACK is not a keyword; the colour keywords are"},
       {"error", 5, "OVERWRITEFILE takes YES, NO, NEW or ASK"},
       {"error", 6, "REBOOT takes SYSTEM"},
