@@ -1,7 +1,9 @@
 // Register-level models of the SVGA chip families. Each chip answers only
 // the ports and registers it decodes, so a chip fails the probes meant for
 // others the way the real part does. One section per family, the table at
-// the end.
+// the end. A family's functions tell its chips apart by the chip each
+// behaves like and by its identification value, both from its row of the
+// chip list, never by its own code.
 #include "platform/pc/vga/vga_families.h"
 
 #include <cstdlib>
