@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Enough keys for the disk prompts and questions a package can cause.
     pc::keyboard_feed_script(machine, "y n y n <Enter> <Enter> <Enter> <Enter> <Enter> <Enter> <Enter>");
     try {
-      expand_package("C:\\APP\\APP.PAK", "A:\\APP.PAK", overwrite, 0, data[1] & 2 ? 1 : 0);
+      if (open_package("A:\\APP.PAK")) expand_package("C:\\APP\\APP.PAK", overwrite, 0, data[1] & 2 ? 1 : 0);
     } catch (const pc::ProcessExit&) {
     }
   }

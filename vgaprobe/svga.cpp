@@ -8,7 +8,7 @@
 #include "platform/hw.h"
 #include "platform/interrupts.h"
 
-#define SVGA_NAME(code, id, family, option, name, ...) name,
+#define SVGA_NAME(code, id, family, like, ident, option, name, ...) name,
 const char* const chipsetNames[kChipsetCount] = {SVGA_CHIPS(SVGA_NAME)};
 #undef SVGA_NAME
 
@@ -92,6 +92,25 @@ uint16_t bios_crtc_port() {
   return (p == 0x3B4 || p == 0x3D4) ? p : kCrtc;
 }
 
+#define SVGA_FAMILY(code, id, family, like, ident, option, name, ...) k##family,
+const uint8_t kChipFamilies[kChipCount] = {SVGA_CHIPS(SVGA_FAMILY)};
+#undef SVGA_FAMILY
+#define SVGA_LIKE(code, id, family, like, ident, option, name, ...) k##like,
+const uint8_t kChipLikes[kChipCount] = {SVGA_CHIPS(SVGA_LIKE)};
+#undef SVGA_LIKE
+#define SVGA_IDENT(code, id, family, like, ident, option, name, ...) ident,
+const uint8_t kChipIdents[kChipCount] = {SVGA_CHIPS(SVGA_IDENT)};
+#undef SVGA_IDENT
+
+// The chip of the family that its probe identifies by value, or kUnknown.
+int chip_by_ident(Family family, uint8_t value) {
+  for (int code = 0; code < kChipCount; ++code)
+    if (kChipFamilies[code] == family && kChipIdents[code] == value) return code;
+  return kUnknown;
+}
+
+int like_of(int code) { return code > 0 && code < kChipCount ? int(kChipLikes[code]) : int(kUnknown); }
+
 struct Probe {
   uint16_t crtcStar;    // CRTC* index port
   uint8_t genoaMemory;  // the byte at C000:p+1 of the Genoa signature
@@ -101,21 +120,23 @@ int probe_ahead(Probe&) {
   if (!rom_matches(0x25, "AHEAD")) return kUnknown;
   reg_set(kGc, 0x0F, 0x20);
   uint8_t v = reg_get(kGc, 0x0F);
-  if (v == 0x21) return kAheadB;
-  if (v == 0x20) return kAheadA;
-  return kUnknown;
+  // The enable comes back in the high nibble, the revision in the low one.
+  if ((v & 0xF0) != 0x20) return kUnknown;
+  return chip_by_ident(kFamilyAhead, uint8_t(v & 0x0F));
 }
 
 int probe_ati(Probe&) {
   if (!rom_matches(0x31, "761295520")) return kUnknown;
   if (mem_read8(kRomSeg, 0x40) != '3' || mem_read8(kRomSeg, 0x41) != '1') return kUnknown;
-  uint8_t rev = mem_read8(kRomSeg, 0x43);
-  int code;
-  if (rev == '1') code = kAti18800;
-  else if (rev == '2') code = kAti18800_1;
-  else if (port16_present(0x42EC)) return kMach64;
-  else if (port16_present(0x52EE)) return kMach32;
-  else code = kAti28800;
+  // The revision names the 18800s and the 28800s; the mach chips are
+  // known by their ports whatever it says, and any other ATI is a 28800.
+  int code = chip_by_ident(kFamilyAti, mem_read8(kRomSeg, 0x43));
+  int like = like_of(code);
+  if (like != kAti18800 && like != kAti18800_1) {
+    if (port16_present(0x42EC)) return kMach64;
+    if (port16_present(0x52EE)) return kMach32;
+    if (like != kAti28800) code = kAti28800;
+  }
   atiExtendedPort = mem_read16(kRomSeg, 0x10);
   return code;
 }
@@ -125,6 +146,9 @@ int probe_chips(Probe&) {
   r.ax = 0x5F00;
   video_bios(r);
   if (r.al() != 0x5F) return kUnknown;
+  int code = chip_by_ident(kFamilyChips, uint8_t(r.bl() >> 4));
+  if (code) return code;
+  // The family numbers of the chips that have no row of their own.
   switch (r.bl() >> 4) {
     case 0: case 2: case 5: case 6: return kCt451;
     case 1: return kCt452;
@@ -154,8 +178,8 @@ int probe_trident(Probe&) {
   // This register inverts bit 1 on write: restore what the chip had.
   reg_put(kSeq, 0x0E, uint8_t(saved ^ 0x02));
   uint8_t version = reg_get(kSeq, 0x0B);
+  if (int code = chip_by_ident(kFamilyTrident, version)) return code;
   if (version > 2) return kTrident8900;
-  if (version == 2) return kTrident8800;
   return -1;
 }
 
@@ -319,7 +343,8 @@ bool vbe_mode_supported(uint16_t mode) {
   return r.ah() == 0 && (info[0] & 1) != 0;
 }
 
-// The memory readings, one per family of the chip list.
+// The memory readings, one per family of the chip list, each given the
+// chip whose registers the found one has.
 uint16_t vesa_memory(int, const Probe&) {
   if (vbe_mode_supported(0x105)) return 1024;
   if (vbe_mode_supported(0x101)) return 512;
@@ -456,13 +481,9 @@ const MemoryReading kMemoryReadings[] = {
 };
 static_assert(sizeof kMemoryReadings / sizeof kMemoryReadings[0] == kFamilyCount, "one reading per family");
 
-#define SVGA_FAMILY(code, id, family, option, name, ...) k##family,
-const uint8_t kChipFamilies[kChipCount] = {SVGA_CHIPS(SVGA_FAMILY)};
-#undef SVGA_FAMILY
-
 uint16_t memory_for(int code, const Probe& pr) {
   Family family = code >= 0 && code < kChipCount ? Family(kChipFamilies[code]) : kFamilyNone;
-  return kMemoryReadings[family](code, pr);
+  return kMemoryReadings[family](like_of(code), pr);
 }
 
 // The probes in the order they run; the first that names a chip decides.

@@ -37,14 +37,13 @@ const char* base_name(const char* path) {
   return name;
 }
 
-const char* source_path(int row, const char* fileName) {
+const char* source_path(FileEntry& row, const char* fileName) {
   InstallState& s = g_state;
   Text<LONG_PATH> path;
   bool fits = path.assign(s.sourceDir.c_str());
-  FileEntry* entry = row >= 0 && row < s.fileCount && s.files ? &s.files[row] : nullptr;
-  if (entry && entry->sourceName) {
-    substitute_variables(entry->sourceName->data());
-    const char* name = entry->sourceName->c_str();
+  if (row.sourceName) {
+    substitute_variables(row.sourceName->data());
+    const char* name = row.sourceName->c_str();
     if (name[0] == '\\') {
       char drive[3] = {s.sourceDrive[0], ':', 0};
       fits = path.assign(drive) && path.append(name);

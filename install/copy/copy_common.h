@@ -10,10 +10,13 @@
 // first one.
 extern int16_t currentDiskRow;
 
-// The source path of a file of row `row`: the source directory, the row's
-// SOURCE= name, then fileName (when given). Static buffer, overwritten by
-// the next call; empty when the path does not fit.
-const char* source_path(int row, const char* fileName);
+struct FileEntry;
+
+// The source path of a file of the FILE row `row`: the source directory,
+// the row's SOURCE= name (its variables substituted in place), then
+// fileName (when given). Static buffer, overwritten by the next call;
+// empty when the path does not fit.
+const char* source_path(FileEntry& row, const char* fileName);
 // "File exists. Overwrite (y/n)?": 1 for the yes key, 0 for the no key.
 int ask_overwrite(const char* fileName);
 // Rows 2 and 3 of the progress window: the label and the path (shortened

@@ -164,7 +164,7 @@ bool remember_continuation(const char* name) {
 // Moves on to the part named in the current header, on the next disk.
 // A name that is no plain file name, and a package with more parts than
 // the run can record, end the program.
-int open_next_part() {
+void open_next_part() {
   Package& p = g_package;
   Text<PATH_SIZE> path;
   part_path(&path, p.partHeader.nextPart);
@@ -177,7 +177,7 @@ int open_next_part() {
   while (!(p.packageReader = source_open(path.c_str()))) *g_loopRow = advance_to_next_disk(*g_loopRow, false);
   if (read_part_header(p.packageReader, &p.partHeader) && p.partHeader.magic == PACKAGE_MAGIC &&
       p.partHeader.partKind == PACKAGE_PART_NEXT)
-    return 0;
+    return;
   package_damaged(kInvalidCompressedFile, path.c_str());
 }
 
@@ -195,7 +195,7 @@ unsigned package_read(uint8_t* buffer, unsigned size, void*) {
   int16_t n = read_part(p.packageReader, buffer, uint16_t(want));
   if (n == -1) package_fatal(kReadingDiskError);
   if (uint32_t(n) < want && p.partHeader.nextPart[0]) {
-    if (open_next_part() == -1) return 0;
+    open_next_part();
     int16_t m = read_part(p.packageReader, buffer + n, uint16_t(want - uint32_t(n)));
     if (m <= 0) package_fatal(kReadingDiskError);
     return unsigned(n + m);
@@ -260,7 +260,7 @@ int skip_packed(int64_t remaining) {
     if (end - position >= remaining) break;
     remaining -= end - position;
     if (!p.partHeader.nextPart[0]) package_damaged(kReadingFileError, p.partPath.c_str());
-    if (open_next_part() == -1) return -1;
+    open_next_part();
   }
   return source_seek(p.packageReader, int32_t(position + remaining), DOS_SEEK_SET) < 0 ? -1 : 0;
 }
@@ -446,24 +446,32 @@ int is_spanning_package(const char* path) {
              : 0;
 }
 
-int expand_package(const char* destination, const char* source, int overwrite, uint16_t attributes,
-                   int noDisplay, int16_t* loopRow) {
+bool open_package(const char* source) {
   Package& p = g_package;
-  int16_t ownRow = 0;
-  g_loopRow = loopRow ? loopRow : &ownRow;
-  PackageGuard guard;
   release_package();
   p.packageReader = source_open(source);
-  if (!p.packageReader) return EXPAND_NO_PACKAGE;
-  prefix_of(destination, &p.destPrefix);
+  if (!p.packageReader) return false;
   prefix_of(source, &p.sourcePrefix);
   p.partPath.assign(source);
   if (!read_part_header(p.packageReader, &p.partHeader) || p.partHeader.magic != PACKAGE_MAGIC ||
       p.partHeader.partKind != PACKAGE_PART_FIRST) {
     release_package();
-    return EXPAND_NO_PACKAGE;
+    return false;
   }
   if (!p.exitHookRegistered) p.exitHookRegistered = register_exit_hook(release_package) == 0;
+  return true;
+}
+
+ExpandResult expand_package(const char* destination, int overwrite, uint16_t attributes, int noDisplay,
+                            int16_t* loopRow) {
+  Package& p = g_package;
+  int16_t ownRow = 0;
+  g_loopRow = loopRow ? loopRow : &ownRow;
+  PackageGuard guard;
+  prefix_of(destination, &p.destPrefix);
+  // The first part's path, for the message of a package that ends early.
+  Text<PATH_SIZE> source;
+  source.assign(p.partPath.c_str());
   p.membersLeft = int16_t(p.partHeader.memberCount);
   p.workArea = static_cast<uint8_t*>(malloc(DCL_WORK_AREA_SIZE));
   if (!p.workArea) package_fatal("Not enough memory unshrinking files");
@@ -475,9 +483,9 @@ int expand_package(const char* destination, const char* source, int overwrite, u
   for (;;) {
     int got = read_entry();
     if (got == 0) {
-      if (p.membersLeft == 0) return 0;
-      if (!p.partHeader.nextPart[0]) package_damaged(kReadingFileError, source);
-      if (open_next_part() == -1) return -1;
+      if (p.membersLeft == 0) return EXPAND_COMPLETE;
+      if (!p.partHeader.nextPart[0]) package_damaged(kReadingFileError, source.c_str());
+      open_next_part();
       got = read_entry();
       if (got == 0) package_damaged(kReadingFileError, p.partPath.c_str());
     }
@@ -497,7 +505,7 @@ int expand_package(const char* destination, const char* source, int overwrite, u
       lastDirectory.assign(directory);
 
     MemberOutcome outcome = open_member(memberPath.c_str(), overwrite);
-    if (outcome == MEMBER_FAILED) return -1;
+    if (outcome == MEMBER_FAILED) return EXPAND_INCOMPLETE;
     if (outcome == MEMBER_SKIPPED) continue;
 
     p.packedConsumed = 0;
@@ -516,22 +524,20 @@ int expand_package(const char* destination, const char* source, int overwrite, u
   }
 }
 
-int archiver_command_line(int row, const char* fileName, const char* targetDirectory, char* line,
+int archiver_command_line(const FileEntry& row, const char* source, const char* targetDirectory, char* line,
                           int capacity) {
-  const FileEntry& entry = g_state.files[row];
-  bool selfExtract = entry.compression == COMPRESSION_SELF_EXTRACT;
+  bool selfExtract = row.compression == COMPRESSION_SELF_EXTRACT;
   Text<COMMAND_LINE_SIZE * 2> text;
-  const char* source = source_path(row, fileName);
   if (g_state.compressionKind == ARCHIVER_PKWARE) {
     if (!selfExtract) text.append("pkunzip ");
     text.append(source);
     text.append(" -d ");
-    if (entry.overwrite == OVERWRITE_YES) text.append("-o ");
-    if (entry.overwrite == OVERWRITE_NEW) text.append("-n ");
+    if (row.overwrite == OVERWRITE_YES) text.append("-o ");
+    if (row.overwrite == OVERWRITE_NEW) text.append("-n ");
   } else {
     if (!selfExtract) {
       text.append("lha x ");
-      if (entry.overwrite == OVERWRITE_YES) text.append("/c1 ");
+      if (row.overwrite == OVERWRITE_YES) text.append("/c1 ");
     }
     text.append(source);
     text.append(" ");
@@ -547,18 +553,18 @@ int archiver_command_line(int row, const char* fileName, const char* targetDirec
   return 0;
 }
 
-void run_archiver(int row, const char* fileName, const char* targetDirectory) {
+void run_archiver(const FileEntry& row, const char* source, const char* fileName, const char* targetDirectory) {
   InstallState& s = g_state;
   char line[COMMAND_LINE_SIZE];
   show_installing_file(fileName);
-  if (archiver_command_line(row, fileName, targetDirectory, line, sizeof line) != 0) {
+  if (archiver_command_line(row, source, targetDirectory, line, sizeof line) != 0) {
     show_status_message("Command line too long: %s ", fileName);
     return;
   }
   // The archiver's exit status says nothing: what it left behind does,
   // where the archive can be listed.
   Text<PATH_SIZE> archive;
-  archive.assign(source_path(row, fileName));
+  archive.assign(source);
   ChildWindow window;
   console_set_cursor_mode(1);
   save_console();

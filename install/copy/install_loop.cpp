@@ -172,25 +172,44 @@ void back_to_destination() {
 
 void copy_to(const char* destination, const char* source, bool replacing, uint16_t attributes, int noDisplay);
 
+// What a found source file is, decided once before any step works on it.
+enum SourceKind {
+  SOURCE_ARCHIVE,           // for the row's archiver (COMPRESSED, SELF-EXTRACT)
+  SOURCE_SPANNING_PACKAGE,  // the first part of a package that goes on over later disks
+  SOURCE_PACKAGE,           // a package in one part, left open for its expansion
+  SOURCE_PLAIN,             // copied as it is
+};
+
+// A package that goes on over later disks waits for the end of its row:
+// the look at its header closes it again. Any other package stays open
+// from its own opening on, for the expansion.
+SourceKind source_kind(const FileEntry& entry, const char* source) {
+  if (entry.compression != COMPRESSION_NONE) return SOURCE_ARCHIVE;
+  if (is_spanning_package(source)) return SOURCE_SPANNING_PACKAGE;
+  return open_package(source) ? SOURCE_PACKAGE : SOURCE_PLAIN;
+}
+
 // One file of a row: archiver, package (a spanning one waits for the end
 // of the row) or plain copy under the row's overwrite rule.
-void install_found_file(int row, const char* fileName, const char* target, Text<PATH_SIZE>* deferred) {
-  const FileEntry& entry = g_state.files[row];
-  if (entry.compression != COMPRESSION_NONE) {
-    run_archiver(row, fileName, target);
-    return;
-  }
+void install_found_file(FileEntry& entry, const char* fileName, const char* target, Text<PATH_SIZE>* deferred) {
   LongPath source;
-  source.assign(source_path(row, fileName));
-  if (is_spanning_package(source.c_str())) {
-    deferred->assign(fileName);
-    return;
-  }
+  source.assign(source_path(entry, fileName));
   LongPath destination;
-  join_path(&destination, target, fileName);
-  if (expand_package(destination.c_str(), source.c_str(), entry.overwrite, entry.attributes, entry.noDisplay) !=
-      EXPAND_NO_PACKAGE)
-    return;
+  switch (source_kind(entry, source.c_str())) {
+    case SOURCE_ARCHIVE:
+      run_archiver(entry, source.c_str(), fileName, target);
+      return;
+    case SOURCE_SPANNING_PACKAGE:
+      deferred->assign(fileName);
+      return;
+    case SOURCE_PACKAGE:
+      join_path(&destination, target, fileName);
+      expand_package(destination.c_str(), entry.overwrite, entry.attributes, entry.noDisplay);
+      return;
+    case SOURCE_PLAIN:
+      join_path(&destination, target, fileName);
+      break;
+  }
 
   uint32_t sourceStamp = 0, destinationStamp = 0;
   file_stamp(source.c_str(), &sourceStamp, true);
@@ -230,9 +249,8 @@ void install_found_file(int row, const char* fileName, const char* target, Text<
 }
 
 // A selected FILE row: its directory, then its files.
-void install_row(int row) {
+void install_row(FileEntry& entry) {
   InstallState& s = g_state;
-  FileEntry& entry = s.files[row];
   substitute_path(entry.name.data());
   Text<PATH_SIZE> directoryPart, filePart;
   split_file_spec(entry.name.c_str(), &directoryPart, &filePart);
@@ -271,7 +289,7 @@ void install_row(int row) {
     if (make_directory_path(target.c_str()) != 0) return;
     back_to_destination();
   }
-  if (!filePart.empty()) install_entry(row, filePart.c_str(), target.c_str());
+  if (!filePart.empty()) install_entry(entry, filePart.c_str(), target.c_str());
   if (s.progressTotal == 0) progress_add(1);
 }
 
@@ -318,7 +336,7 @@ int file_stamp(const char* path, uint32_t* stamp, bool throughReader) {
   return 1;
 }
 
-void install_entry(int row, const char* filePart, const char* targetDirectory) {
+void install_entry(FileEntry& row, const char* filePart, const char* targetDirectory) {
   Text<PATH_SIZE> name;
   DosFind find;
   bool searched = false;
@@ -359,12 +377,10 @@ void install_entry(int row, const char* filePart, const char* targetDirectory) {
     name.assign(find.name);
   }
   if (!deferred.empty()) {
-    const FileEntry& entry = g_state.files[row];
-    LongPath destination, source;
+    LongPath destination;
     join_path(&destination, targetDirectory, deferred.c_str());
-    source.assign(source_path(row, deferred.c_str()));
-    expand_package(destination.c_str(), source.c_str(), entry.overwrite, entry.attributes, entry.noDisplay,
-                   &installIndex);
+    if (open_package(source_path(row, deferred.c_str())))
+      expand_package(destination.c_str(), row.overwrite, row.attributes, row.noDisplay, &installIndex);
   }
 }
 
@@ -527,7 +543,7 @@ void install_files() {
       continue;
     }
     if (!entry_selected(installIndex)) continue;
-    install_row(installIndex);
+    install_row(s.files[installIndex]);
   }
 
   draw_progress(100, 100);

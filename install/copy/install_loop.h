@@ -12,9 +12,11 @@ extern int16_t installIndex;
 
 // The loop itself: runs once, after the destination is current.
 void install_files();
+struct FileEntry;
+
 // Installs the FILE row `row`: every source file matching filePart, into
 // targetDirectory. Asks for the disk again while nothing matches.
-void install_entry(int row, const char* filePart, const char* targetDirectory);
+void install_entry(FileEntry& row, const char* filePart, const char* targetDirectory);
 // 1 and the file's DOS date (high 16 bits) and time (low 16 bits) in
 // *stamp, or 0 with *stamp 0 when it cannot be opened. throughReader opens
 // it as a source (a store member counts).

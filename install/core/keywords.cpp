@@ -116,6 +116,8 @@ int32_t parse_size(const char* word) {
   return decimal_to_int32(v);
 }
 
+}  // namespace
+
 int colour_value(char* value) {
   char word[WORD_SIZE];
   char* next = read_word(word, sizeof word, value);
@@ -128,6 +130,10 @@ int colour_value(char* value) {
     if (same_word(word, kColourWords[i])) return i + bright;
   return -1;
 }
+
+const char* colour_word(int value) { return value >= 0 && value < 8 ? kColourWords[value] : nullptr; }
+
+namespace {
 
 // Rows of the files table, grown one at a time past what the first pass
 // counted.

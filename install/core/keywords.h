@@ -27,6 +27,11 @@ bool is_ignored_keyword(const char* keyword);
 const char* script_keyword(int index);
 bool is_script_keyword(const char* keyword);
 bool is_colour_keyword(const char* keyword);
+// The value of a colour keyword's words ("Bright White" 15), or -1.
+int colour_value(char* value);
+// The colour word of value 0 (Black) to 7 (White), nullptr for others;
+// "Bright" before one adds 8.
+const char* colour_word(int value);
 
 // After the first pass: the AUTOEXEC, ADDPATH and CONFIG line arrays from
 // their counts. After the second pass: the counts become the rows filled.

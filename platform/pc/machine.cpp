@@ -23,7 +23,7 @@ Machine* g_current = nullptr;
 
 // The chips' option names, in the order of their codes; the two codes
 // that name no chip have none.
-#define SVGA_OPTION(code, id, family, option, name, ...) {code, option},
+#define SVGA_OPTION(code, id, family, like, ident, option, name, ...) {code, option},
 const MachineChip kChipList[] = {SVGA_CHIPS(SVGA_OPTION)};
 #undef SVGA_OPTION
 

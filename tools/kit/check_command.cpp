@@ -133,14 +133,21 @@ const Expectation kExpectations[] = {
                  "and holds \"[ ]\" or \"[X]\")"},
 };
 
+// The installer's own reading of a colour, on a copy of the value.
 bool is_colour(const std::string& value) {
-  std::istringstream in(value);
-  std::string word;
-  in >> word;
-  if (same(word, "Bright")) in >> word;
-  for (const char* c : {"Black", "Blue", "Green", "Cyan", "Red", "Magenta", "Yellow", "White"})
-    if (same(word, c)) return true;
-  return false;
+  std::vector<char> buf(value.begin(), value.end());
+  buf.push_back(0);
+  return colour_value(buf.data()) >= 0;
+}
+
+// "Black, Blue, ... or White".
+std::string colour_words() {
+  std::string out;
+  for (int i = 0; colour_word(i); ++i) {
+    if (i > 0) out += colour_word(i + 1) ? ", " : " or ";
+    out += colour_word(i);
+  }
+  return out;
 }
 
 // The words of a FILE line after its name, each with what may be wrong.
@@ -278,8 +285,7 @@ std::string explain(const std::vector<std::string>& lines, int line, const std::
   std::string kw = keyword_of(text + "\n", &value);
   if (kw.empty()) return "the installer refuses this line";
   if (is_colour_keyword(kw.c_str()))
-    return "\"" + value + "\" is not a colour: Black, Blue, Green, Cyan, Red, Magenta, Yellow or White, "
-           "each also after Bright";
+    return "\"" + value + "\" is not a colour: " + colour_words() + ", each also after Bright";
   if (!is_script_keyword(kw.c_str())) {
     if (is_colour(value))
       return kw + " is not a keyword; the colour keywords are TITLE-, BOTTOM-, SCREEN-, WINDOW- and "

@@ -11,9 +11,11 @@ using namespace chip;
 struct ChipRow {
   int code;
   Family family;
+  int like;
+  int ident;
   int sizesKB[kMaxSizes];  // ascending, 0 after the last
 };
-#define SVGA_ROW(code, id, family, option, name, ...) {code, k##family, {__VA_ARGS__}},
+#define SVGA_ROW(code, id, family, like, ident, option, name, ...) {code, k##family, k##like, ident, {__VA_ARGS__}},
 constexpr ChipRow kChipRows[] = {SVGA_CHIPS(SVGA_ROW)};
 #undef SVGA_ROW
 
@@ -23,6 +25,13 @@ constexpr bool rows_by_code() {
   return true;
 }
 static_assert(rows_by_code(), "the chip list runs by code from 0 without gaps");
+
+constexpr bool alike_in_family() {
+  for (const ChipRow& r : kChipRows)
+    if (kChipRows[r.like].family != r.family || kChipRows[r.like].like != r.like) return false;
+  return true;
+}
+static_assert(alike_in_family(), "a chip behaves like one of its own family that sets the pattern");
 
 const ChipRow* row(int chip) { return chip >= 0 && chip < kChipCount ? &kChipRows[chip] : &kChipRows[0]; }
 
@@ -50,6 +59,10 @@ void vga_define_standard(VgaCard& c) {
 bool vga_chip_known(int chip) { return row(chip)->family != kFamilyNone; }
 
 Family vga_chip_family(int chip) { return row(chip)->family; }
+
+int vga_chip_like(int chip) { return row(chip)->like; }
+
+int vga_chip_ident(int chip) { return row(chip)->ident; }
 
 const int* vga_memory_sizes(int chip, int* n) {
   // A code that names no chip carries what a plain VGA does.

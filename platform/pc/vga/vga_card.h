@@ -50,6 +50,10 @@ struct VgaCard final : PortDevice {
   enum Kind { kNone, kPlain, kChip };
   Kind kind = kPlain;
   int chip = 0;        // chipset code for kChip
+  // The chip of its family whose registers it has, and the value its
+  // family's probe identifies it by (both from its row of the chip list).
+  int like = 0;
+  int ident = 0;
   const VgaFamilyModel* model = nullptr;  // the chip's family; nullptr for a plain VGA
   int vramKB = 256;    // what the card carries (0 without a VGA)
   bool vbe = false;    // the BIOS has the VESA functions
@@ -100,6 +104,9 @@ void vga_define_standard(VgaCard& c);
 bool vga_chip_known(int chip);
 // The chip's family; kFamilyNone for a code that names no chip.
 svga::Family vga_chip_family(int chip);
+// The chip it behaves like, and its identification value (its row's).
+int vga_chip_like(int chip);
+int vga_chip_ident(int chip);
 // Video memory sizes (KB) a chip can carry, ascending; count in *n.
 const int* vga_memory_sizes(int chip, int* n);
 // The size the card is built with for a requested figure: the largest the

@@ -1,7 +1,9 @@
 // Register-level models of the SVGA chip families. Each chip answers only
 // the ports and registers it decodes, so a chip fails the probes meant for
 // others the way the real part does. One section per family, the table at
-// the end.
+// the end. A family's functions tell its chips apart by the chip each
+// behaves like and by its identification value, both from its row of the
+// chip list, never by its own code.
 #include "platform/pc/vga/vga_families.h"
 
 #include <cstdlib>
@@ -47,9 +49,9 @@ void ahead_define(VgaCard& c, Machine& m) {
   const int kb = c.vramKB;
   rom_text(m, 0x25, "AHEAD");
   // GC 0Fh: enable in the high nibble, chip revision in the low one.
-  vga_def(gc, 0x0F, c.chip == kAheadB ? 0x01 : 0x00, 0xF0);
+  vga_def(gc, 0x0F, uint8_t(c.ident), 0xF0);
   vga_def_range(gc, 0x10, 0x1E, 0xFF);
-  uint8_t n = c.chip == kAheadA ? (kb >= 1024 ? 3 : kb >= 512 ? 1 : 0)
+  uint8_t n = c.like == kAheadA ? (kb >= 1024 ? 3 : kb >= 512 ? 1 : 0)
                                 : (kb >= 1024 ? 1 : kb >= 512 ? 2 : 0);
   vga_def(gc, 0x1F, n, 0xFC);
 }
@@ -65,30 +67,28 @@ void ati_define(VgaCard& c, Machine& m) {
   const int kb = c.vramKB;
   rom_text(m, 0x31, "761295520");
   rom_text(m, 0x40, "31");
-  const char* rev = c.chip == kAti18800 ? "1" : c.chip == kAti18800_1 ? "2"
-                  : c.chip == kAti28800 ? "3" : c.chip == kMach32 ? "5" : "6";
-  rom_text(m, 0x43, rev);
+  m.memory[kRom + 0x43] = uint8_t(c.ident);
   rom_word(m, 0x10, 0x01CE);
   vga_def_range(ati, 0xA0, 0xBF, 0xFF);
-  if (c.chip == kAti18800 || c.chip == kAti18800_1) {
+  if (c.like == kAti18800 || c.like == kAti18800_1) {
     vga_def(ati, 0xBB, kb >= 512 ? 0x20 : 0x00, 0xDF);
   } else {
     vga_def(ati, 0xB0, kb >= 1024 ? 0x08 : kb >= 512 ? 0x10 : 0x00, 0xE7);
   }
-  if (c.chip == kMach32) c.atiPort[4] = kb >= 1024 ? 0x04 : 0x00;
-  if (c.chip == kMach64) c.atiPort[8] = kb >= 1024 ? 0x01 : 0x00;
+  if (c.like == kMach32) c.atiPort[4] = kb >= 1024 ? 0x04 : 0x00;
+  if (c.like == kMach64) c.atiPort[8] = kb >= 1024 ? 0x01 : 0x00;
 }
 
 // Where the mach chips' 16-bit ports live in atiPort: mach32 52EEh-52EFh
 // (a read/write word) at 0, 36EEh-36EFh (memory size in bits 2-3) at 4;
 // mach64 42ECh-42EFh (scratch) at 0, 52ECh-52EFh (memory size in bits 0-2)
 // at 8. -1: not one of them.
-int ati_port_slot(int chip, uint16_t port) {
-  if (chip == kMach32) {
+int ati_port_slot(int like, uint16_t port) {
+  if (like == kMach32) {
     if (port >= 0x52EE && port <= 0x52EF) return port - 0x52EE;
     if (port >= 0x36EE && port <= 0x36EF) return 4 + port - 0x36EE;
   }
-  if (chip == kMach64) {
+  if (like == kMach64) {
     if (port >= 0x42EC && port <= 0x42EF) return port - 0x42EC;
     if (port >= 0x52EC && port <= 0x52EF) return 8 + port - 0x52EC;
   }
@@ -97,7 +97,7 @@ int ati_port_slot(int chip, uint16_t port) {
 
 bool ati_port_in(VgaCard& c, uint16_t port, uint8_t& v) {
   if (port == 0x1CE || port == 0x1CF) return vga_indexed_in(c, kVgaAti, 0x1CE, port, v);
-  if (int slot = ati_port_slot(c.chip, port); slot >= 0) {
+  if (int slot = ati_port_slot(c.like, port); slot >= 0) {
     v = c.atiPort[slot];
     return true;
   }
@@ -106,10 +106,10 @@ bool ati_port_in(VgaCard& c, uint16_t port, uint8_t& v) {
 
 bool ati_port_out(VgaCard& c, uint16_t port, uint8_t v) {
   if (port == 0x1CE || port == 0x1CF) return vga_indexed_out(c, kVgaAti, 0x1CE, port, v);
-  if (int slot = ati_port_slot(c.chip, port); slot >= 0) {
+  if (int slot = ati_port_slot(c.like, port); slot >= 0) {
     // The memory size bits are strapped.
-    if (c.chip == kMach32 && slot >= 4) return true;
-    if (c.chip == kMach64 && slot == 8) v = uint8_t((c.atiPort[8] & 0x07) | (v & 0xF8));
+    if (c.like == kMach32 && slot >= 4) return true;
+    if (c.like == kMach64 && slot == 8) v = uint8_t((c.atiPort[8] & 0x07) | (v & 0xF8));
     c.atiPort[slot] = v;
     return true;
   }
@@ -135,9 +135,8 @@ bool chips_port_out(VgaCard& c, uint16_t port, uint8_t v) {
 void chips_bios(VgaCard& c, Regs& r) {
   if (r.ah() != 0x5F || r.al() != 0x00) return;
   // BL high nibble: the chip family
-  uint8_t chipNibble = c.chip == kCt451 ? 0x0 : c.chip == kCt452 ? 0x1 : c.chip == kCt450 ? 0x3 : 0x8;
   r.set_al(0x5F);
-  r.bx = uint16_t((vga_size_shift(c.vramKB) << 8) | (chipNibble << 4) | 0x01);
+  r.bx = uint16_t((vga_size_shift(c.vramKB) << 8) | ((c.ident & 0x0F) << 4) | 0x01);
 }
 
 // ---- Genoa: a ROM signature with the memory in it
@@ -154,19 +153,19 @@ void genoa_define(VgaCard& c, Machine& m) {
 void oak_define(VgaCard& c, Machine&) {
   VgaRegisterFile& oak = c.files[kVgaOak];
   const int kb = c.vramKB;
-  c.oakIdBits = c.chip == kOak067 ? 2 : 4;
+  c.oakIdBits = c.like == kOak067 ? 2 : 4;
   vga_def_range(oak, 0x00, 0x3F, 0xFF);
-  if (c.chip == kOak067) vga_def(oak, 0x0D, kb >= 512 ? 0x80 : 0x00, 0x7F);
-  if (c.chip == kOak077) {
+  if (c.like == kOak067) vga_def(oak, 0x0D, kb >= 512 ? 0x80 : 0x00, 0x7F);
+  if (c.like == kOak077) {
     vga_def(oak, 0x0D, kb >= 1024 ? 0x40 : 0x00, 0xBF);
     oak.present[0x25] = false;
   }
-  if (c.chip == kOak087) vga_def(oak, 0x02, uint8_t(vga_size_shift(kb) << 1), 0xF9);
+  if (c.like == kOak087) vga_def(oak, 0x02, uint8_t(vga_size_shift(kb) << 1), 0xF9);
 }
 
 bool oak_read(VgaCard& c, VgaFile f, uint8_t i, uint8_t& v) {
   // The OTI-087 decodes register 25h onto the latch of 24h.
-  if (c.chip != kOak087 || f != kVgaOak || i != 0x25) return false;
+  if (c.like != kOak087 || f != kVgaOak || i != 0x25) return false;
   v = c.files[kVgaOak].value[0x24];
   return true;
 }
@@ -175,7 +174,7 @@ bool oak_port_in(VgaCard& c, uint16_t port, uint8_t& v) {
   if (port != 0x3DE && port != 0x3DF) return false;
   if (port == 0x3DF) {
     v = c.read(kVgaOak, c.index[kVgaOak]);
-  } else if (c.chip == kOak087) {
+  } else if (c.like == kOak087) {
     v = c.index[kVgaOak];
   } else {
     v = uint8_t((c.index[kVgaOak] & 0x1F) | (c.oakIdBits << 5));
@@ -202,11 +201,11 @@ void paradise_define(VgaCard& c, Machine&) {
   vga_def(gc, 0x0A, 0, 0x7F);
   vga_def(gc, 0x0B, uint8_t((kb >= 1024 ? 3 : kb >= 512 ? 2 : 0) << 6), 0x3F);
   vga_def_range(gc, 0x0C, 0x0E, 0xFF);
-  if (c.chip != kPvga1a) {
+  if (c.like != kPvga1a) {
     vga_def(crtc, 0x29, 0, 0xFF);
     vga_def_range(crtc, 0x2A, 0x2F, 0xFF);
   }
-  if (c.chip == kWd90c11) {
+  if (c.like == kWd90c11) {
     vga_def(seq, 0x06, 0, 0xFF);
     vga_def_range(seq, 0x07, 0x14, 0xFF);
   }
@@ -223,13 +222,13 @@ bool paradise_visible(const VgaCard& c, VgaFile f, uint8_t i) {
 
 void trident_define(VgaCard& c, Machine&) {
   VgaRegisterFile& seq = c.files[kVgaSeq];
-  c.tridentVersion = c.chip == kTrident8800 ? 0x02 : 0x03;
+  c.tridentVersion = uint8_t(c.ident);
   vga_def(seq, 0x0B, 0, 0x00);
   vga_def(seq, 0x0D, 0, 0xFF);
   vga_def(seq, 0x0E, 0, 0xFF);  // old set; the new set is tridentNewModeE
   vga_def(seq, 0x0F, 0, 0xFF);
   c.tridentNewModeE = 0x02;
-  if (c.chip == kTrident8900) vga_def(c.files[kVgaCrtc], 0x1F, linear_banks(c.vramKB), 0xFC);
+  if (c.like == kTrident8900) vga_def(c.files[kVgaCrtc], 0x1F, linear_banks(c.vramKB), 0xFC);
 }
 
 bool trident_read(VgaCard& c, VgaFile f, uint8_t i, uint8_t& v) {
@@ -260,14 +259,14 @@ bool trident_write(VgaCard& c, VgaFile f, uint8_t i, uint8_t v) {
 }
 
 void trident_bios(VgaCard& c, Regs& r) {
-  if (r.ah() == 0x12 && c.chip == kTrident8800) r.set_ah(uint8_t(c.vramKB / 256));
+  if (r.ah() == 0x12 && c.like == kTrident8800) r.set_ah(uint8_t(c.vramKB / 256));
 }
 
 // ---- Tseng: the segment select port
 
 void tseng_define(VgaCard& c, Machine&) {
   VgaRegisterFile& crtc = c.files[kVgaCrtc];
-  if (c.chip == kEt4000) vga_def(crtc, 0x33, 0, 0x0F);
+  if (c.like == kEt4000) vga_def(crtc, 0x33, 0, 0x0F);
   vga_def(crtc, 0x37, uint8_t(vga_size_shift(c.vramKB) + 1), 0xFC);
 }
 
@@ -315,7 +314,7 @@ void video7_bios(VgaCard& c, Regs& r) {
 void cirrus_define(VgaCard& c, Machine&) {
   VgaRegisterFile& seq = c.files[kVgaSeq];
   VgaRegisterFile& gc = c.files[kVgaGc];
-  if (c.chip == kCirrus6400) {
+  if (c.like == kCirrus6400) {
     vga_def(gc, 0x0A, 0, 0x00);
     vga_def(gc, 0xBB, uint8_t(linear_banks(c.vramKB) << 6), 0x3F);
     return;
@@ -329,14 +328,14 @@ void cirrus_define(VgaCard& c, Machine&) {
 }
 
 bool cirrus_visible(const VgaCard& c, VgaFile f, uint8_t i) {
-  if (c.chip == kCirrus6400) return !(f == kVgaGc && i == 0xBB) || c.extensionsOn;
+  if (c.like == kCirrus6400) return !(f == kVgaGc && i == 0xBB) || c.extensionsOn;
   if ((f == kVgaSeq && i >= 0x07) || (f == kVgaCrtc && i == 0x27) || (f == kVgaGc && i >= 0x09 && i <= 0x0B))
     return c.cirrusUnlocked;
   return true;
 }
 
 bool cirrus_read(VgaCard& c, VgaFile f, uint8_t i, uint8_t& v) {
-  if (c.chip == kCirrus6400) {
+  if (c.like == kCirrus6400) {
     if (f != kVgaGc || i != 0x0A) return false;
     v = c.extensionsOn ? 0x01 : 0x00;
     return true;
@@ -360,7 +359,7 @@ bool cirrus_read(VgaCard& c, VgaFile f, uint8_t i, uint8_t& v) {
 }
 
 bool cirrus_write(VgaCard& c, VgaFile f, uint8_t i, uint8_t v) {
-  if (c.chip == kCirrus6400) {
+  if (c.like == kCirrus6400) {
     if (f != kVgaGc || i != 0x0A) return false;
     if (v == 0xEC) c.extensionsOn = true;
     if (v == 0xCE) c.extensionsOn = false;
@@ -504,6 +503,8 @@ void init_vga(Machine& m) {
     if (!vga_chip_known(chip)) chip = 0;
     c.kind = chip ? VgaCard::kChip : VgaCard::kPlain;
     c.chip = chip;
+    c.like = vga_chip_like(chip);
+    c.ident = vga_chip_ident(chip);
     c.vramKB = chip ? vga_round_memory(chip, m.desc.vramKB) : 256;
     for (uint32_t i = 0; i < kRomSize; ++i) m.memory[kRom + i] = 0;
     m.memory[kRom] = 0x55;

@@ -96,7 +96,8 @@ const Case kCases[] = {
      "AUTOEXEC FOO\nADDTEXT \"abc\nPOPMESSAGE x\n The text.\nENDPOP\nYESNOKEY j\n",
      {{"error", 1, "TITEL is not a keyword"},
       {"error", 2, "starts with 80"},
-      {"error", 3, "\"Pink\" is not a colour"},
+      {"error", 3, "\"Pink\" is not a colour: Black, Blue, Green, Cyan, Red, Magenta, Yellow or White, each "
+                  "also after Bright"},
       {"error", 4, "WINDOWBACK is not a keyword; the colour keywords are"},
       {"error", 5, "OVERWRITEFILE takes YES, NO, NEW or ASK"},
       {"error", 6, "REBOOT takes SYSTEM"},
@@ -428,6 +429,31 @@ TEST(Reference, DescribesEveryKeywordAndTheCheckerKnowsThem) {
       testsupport::RunResult r = run({INSTKIT_PATH, "check", d.file("INSTALL.CFG")});
       EXPECT_EQ(r.out.find("is not a keyword"), std::string::npos) << k << value << ":\n" << r.out;
     }
+}
+
+// One list of colour words, the installer's: the reference names them in
+// its order, and instkit check takes each, alone and after Bright.
+TEST(Reference, NamesTheInstallersColourWords) {
+  std::vector<std::string> installer;
+  for (int i = 0; const char* w = colour_word(i); ++i) installer.push_back(w);
+  ASSERT_EQ(installer.size(), 8u);
+
+  std::string doc = testsupport::read_file(SOURCE_DIR "/docs/script-reference.md");
+  size_t from = doc.find("take a colour:"), to = doc.find("each also as", from);
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  std::string list = doc.substr(from, to - from);
+  std::vector<std::string> described;
+  std::regex quoted("`([A-Za-z]+)`");
+  for (std::sregex_iterator m(list.begin(), list.end(), quoted), end; m != end; ++m) described.push_back((*m)[1]);
+  EXPECT_EQ(described, installer);
+
+  TempDir d("colours");
+  std::string script;
+  for (const std::string& w : installer) script += "WINDOWBACKGROUND " + w + "\r\nPROMPTFOREGROUND Bright " + w + "\r\n";
+  d.write("INSTALL.CFG", script);
+  testsupport::RunResult r = run({INSTKIT_PATH, "check", d.file("INSTALL.CFG")});
+  EXPECT_EQ(r.out.find("is not a colour"), std::string::npos) << r.out;
 }
 
 // The script reference's worked example is the demo's script, passes a

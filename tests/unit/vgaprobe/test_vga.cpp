@@ -231,6 +231,7 @@ TEST(DetectSvga, LeavesTheUnlockedRegistersAsDocumented) {
 // Every register a probe writes is put back, except the ones the probes
 // leave unlocked on purpose.
 TEST(DetectSvga, RestoresEverythingElse) {
+  // By the chip whose registers a chip has.
   struct Allowed {
     int code;
     std::vector<std::pair<int, uint8_t>> registers;  // (file, index)
@@ -264,7 +265,7 @@ TEST(DetectSvga, RestoresEverythingElse) {
       for (int i = 0; i < 256; ++i) {
         bool mayChange = false;
         for (const Allowed& a : allowed)
-          if (a.code == code)
+          if (a.code == pc::vga_chip_like(code))
             for (const auto& r : a.registers) mayChange |= r.first == f && r.second == i;
         if (!mayChange) {
           EXPECT_EQ(v.files[f].value[i], before.files[f].value[i])

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "install/copy/copy_common.h"
 #include "install/copy/expand.h"
 #include "install/base/state.h"
 #include "platform/child_console.h"
@@ -57,7 +58,8 @@ class Archiver : public PcTest {
     rows({{0, file, compression, overwrite}});
     before = get_vector(0x21);
     beforeVideo = get_vector(0x10);
-    status = run([&] { run_archiver(0, file.c_str(), "C:\\APP"); });
+    std::string source = source_path(g_state.files[0], file.c_str());
+    status = run([&] { run_archiver(g_state.files[0], source.c_str(), file.c_str(), "C:\\APP"); });
   }
   bool has_trace(const std::string& line) {
     for (const std::string& l : trace_lines())
@@ -102,12 +104,14 @@ TEST(ArchiverCommandLine, ExactLines) {
     g_state.files[0].compression = int16_t(c.compression);
     g_state.files[0].overwrite = int16_t(c.overwrite);
     char line[128];
-    ASSERT_EQ(archiver_command_line(0, "DATA.ZIP", "C:\\APP", line, sizeof line), 0);
+    ASSERT_EQ(archiver_command_line(g_state.files[0], "A:\\DISK1\\DATA.ZIP", "C:\\APP", line, sizeof line), 0);
     EXPECT_STREQ(line, c.line);
   }
   // A line longer than DOS passes on is refused, not cut.
   char line[128];
-  EXPECT_EQ(archiver_command_line(0, "DATA.ZIP", std::string(120, 'D').c_str(), line, sizeof line), -1);
+  EXPECT_EQ(archiver_command_line(g_state.files[0], "A:\\DISK1\\DATA.ZIP", std::string(120, 'D').c_str(), line,
+                                  sizeof line),
+            -1);
   EXPECT_STREQ(line, "");
   reset_install_state();
   pc::set_current(nullptr);

@@ -76,10 +76,14 @@ class Expand : public PcTest {
   void place(const std::vector<kit::Part>& parts) {
     for (size_t k = 0; k < parts.size(); ++k) put(disk(int(k) + 1) + "/" + parts[k].name, parts[k].bytes);
   }
-  // A package on disk 1 with a table of the disks' rows around it.
+  // A package on disk 1 with a table of the disks' rows around it;
+  // kNoPackage when it is no package.
+  static constexpr int kNoPackage = -2;
   int expand(int overwrite = OVERWRITE_YES, uint16_t attributes = 0) {
     int result = 0;
-    int status = run([&] { result = expand_package("C:\\APP\\APP.PAK", "A:\\APP.PAK", overwrite, attributes, 0); });
+    int status = run([&] {
+      result = open_package("A:\\APP.PAK") ? expand_package("C:\\APP\\APP.PAK", overwrite, attributes, 0) : kNoPackage;
+    });
     return status == -1 ? result : 100 + status;
   }
   void disk_rows(int disks) {
@@ -350,11 +354,11 @@ TEST_F(Expand, ProgressCountsExpandedAndSkippedBytes) {
 
 TEST_F(Expand, NoPackageIsLeftToTheCopy) {
   put(disk(1) + "/APP.PAK", "just a text file that is long enough to hold a header, and more text here");
-  EXPECT_EQ(expand(), EXPAND_NO_PACKAGE);
+  EXPECT_EQ(expand(), kNoPackage);
   Bytes wrongKind = pack(sample_inputs())[0].bytes;
   wrongKind[18] = PACKAGE_PART_NEXT;
   put(disk(1) + "/APP.PAK", wrongKind);
-  EXPECT_EQ(expand(), EXPAND_NO_PACKAGE);
+  EXPECT_EQ(expand(), kNoPackage);
   EXPECT_FALSE(exists(app("")));
   EXPECT_EQ(is_spanning_package("A:\\APP.PAK"), 0);
 }
