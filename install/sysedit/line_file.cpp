@@ -12,8 +12,7 @@ namespace {
 
 bool grow(LineReader& r, size_t wanted) {
   if (wanted <= r.capacity) return true;
-  size_t capacity = r.capacity ? r.capacity : 256;
-  while (capacity < wanted) capacity *= 2;
+  size_t capacity = grown_capacity(r.capacity, wanted, 256);
   void* bigger = realloc(r.line, capacity);
   if (!bigger) {
     r.failed = true;
