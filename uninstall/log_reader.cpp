@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "install/base/ascii.h"
+#include "install/base/heap_size.h"
 #include "install/base/lexer.h"
 #include "install/base/substitute.h"
 #include "platform/dos.h"
@@ -58,11 +59,11 @@ bool quoted(const char* text, size_t length, const char** inner, size_t* innerLe
 
 LogEntry* add_entry(UninstallLog& log) {
   if (log.count == log.capacity) {
-    int capacity = log.capacity ? log.capacity * 2 : 64;
-    void* grown = realloc(log.entries, size_t(capacity) * sizeof(LogEntry));
+    size_t capacity = grown_capacity(size_t(log.capacity), size_t(log.count) + 1, 64);
+    void* grown = realloc_array(log.entries, capacity, sizeof(LogEntry));
     if (!grown) return nullptr;
     log.entries = static_cast<LogEntry*>(grown);
-    log.capacity = capacity;
+    log.capacity = int(capacity);
   }
   LogEntry* e = &log.entries[log.count++];
   memset(static_cast<void*>(e), 0, sizeof *e);
@@ -307,12 +308,18 @@ int read_install_log(const char* path, UninstallLog& log) {
     log.error.assign(text);
     return -1;
   }
-  // One byte more than a log may hold tells a file that is too large.
-  uint8_t* bytes = static_cast<uint8_t*>(malloc(LOG_SIZE_MAX + 1));
+  // The file's length; one byte more than a log may hold, when it is
+  // longer or its length is unknown, tells a file that is too large.
+  uint32_t capacity = LOG_SIZE_MAX + 1;
+  int32_t end = 0, at = 0;
+  if (dos_seek(handle, 0, DOS_SEEK_END, &end) == 0 && end >= 0 && uint32_t(end) < capacity) capacity = uint32_t(end);
+  bool rewound = dos_seek(handle, 0, DOS_SEEK_SET, &at) == 0;
+  // Where size_t has 16 bits, a longer file does not fit one block.
+  uint8_t* bytes = static_cast<uint8_t*>(malloc_counted(capacity + 1));
   size_t size = 0;
-  bool readOk = bytes != nullptr;
-  while (readOk && size <= LOG_SIZE_MAX) {
-    size_t room = LOG_SIZE_MAX + 1 - size;
+  bool readOk = bytes != nullptr && rewound;
+  while (readOk && size < capacity) {
+    uint32_t room = capacity - size;
     uint16_t want = room > 32768 ? 32768 : uint16_t(room), done = 0;
     if (dos_read(handle, bytes + size, want, &done) != 0) readOk = false;
     else if (done == 0) break;

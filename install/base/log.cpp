@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "install/base/heap_size.h"
 #include "install/base/state.h"
 #include "install/base/substitute.h"
 #include "platform/dos.h"

@@ -3,7 +3,6 @@
 // write past the end: they cut, and report whether they had to.
 #pragma once
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 #include <string.h>
 
@@ -55,18 +54,6 @@ struct Text {
     return *this;
   }
 };
-
-// The capacity to grow a heap block to for `wanted` bytes: doubled from
-// `have` (from `first` when there is none yet), or `wanted` itself where
-// doubling would pass what size_t holds, 16 bits in the DOS build.
-inline size_t grown_capacity(size_t have, size_t wanted, size_t first) {
-  size_t capacity = have ? have : first;
-  while (capacity < wanted) {
-    if (capacity > SIZE_MAX / 2) return wanted;
-    capacity *= 2;
-  }
-  return capacity;
-}
 
 // Bounded copy into a plain array (cut to fit, always terminated).
 inline void copy_text(char* dst, size_t capacity, const char* src) {

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "install/base/ascii.h"
+#include "install/base/heap_size.h"
 #include "platform/dos.h"
 
 namespace {
