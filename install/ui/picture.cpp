@@ -209,7 +209,7 @@ int set_palette(const PictureReader* r) {
       // rest of the DAC keeps the mode's colours.
       uint8_t dac[PCX_END_MAP_SIZE];
       uint16_t count = r->hasMap256 ? 256 : 16;
-      for (int i = 0; i < count * 3; ++i) dac[i] = uint8_t(map[i] / 4);
+      for (int i = 0; i < int(count) * 3; ++i) dac[i] = uint8_t(map[i] / 4);
       Regs regs;
       regs.ax = 0x1012;
       regs.bx = 0;
