@@ -42,9 +42,9 @@ bool sound_name(const char* name, size_t length) {
   return base >= 1 && base <= 8 && ext <= 3 && (!dot || ext >= 1);
 }
 
-void fail(UninstallLog& log, int line, const char* what) {
+void fail(UninstallLog& log, int32_t line, const char* what) {
   char text[160];
-  if (line > 0) snprintf(text, sizeof text, "install.log, line %d: %s", line, what);
+  if (line > 0) snprintf(text, sizeof text, "install.log, line %ld: %s", long(line), what);
   else snprintf(text, sizeof text, "install.log: %s", what);
   log.error.assign(text);
 }
@@ -71,7 +71,7 @@ LogEntry* add_entry(UninstallLog& log) {
 }
 
 // One line of the log, without its line break; false with the error set.
-bool parse_line(const char* line, size_t length, int number, UninstallLog& log) {
+bool parse_line(const char* line, size_t length, int32_t number, UninstallLog& log) {
   LogKind kind;
   size_t skip;
   if (!log_line_kind(line, length, &kind, &skip)) {
@@ -263,7 +263,8 @@ int parse_install_log(const uint8_t* bytes, size_t size, UninstallLog& log) {
   // A DOS end-of-text mark after the last line.
   if (size && bytes[size - 1] == 0x1A) --size;
   size_t at = 0;
-  for (int number = 1; ok && at < size; ++number) {
+  // Empty lines count too: past 32767 at 16 bits.
+  for (int32_t number = 1; ok && at < size; ++number) {
     const uint8_t* lf = static_cast<const uint8_t*>(memchr(bytes + at, '\n', size - at));
     if (!lf) {
       fail(log, number, "the line is cut short; the log is incomplete.");

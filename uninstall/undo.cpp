@@ -255,7 +255,7 @@ void undo_system_file(const UninstallLog& log, LogKind kind, const char* path, U
     if (e.kind != kind) continue;
     progress("Restoring", path, (*done)++, total);
     if (e.cut) {
-      leave(left, "the change of install.log line %d to %s (cut short in the log)", e.line, path);
+      leave(left, "the change of install.log line %ld to %s (cut short in the log)", long(e.line), path);
       continue;
     }
     TextEdit edit;
@@ -366,7 +366,7 @@ int undo_installation(const UninstallLog& log, const char* logPath, UndoProgress
     if (e.kind != LOG_ADDTEXT) continue;
     if (e.cut) {
       progress("Restoring", "", done++, total);
-      leave(left, "the change of install.log line %d (cut short in the log)", e.line);
+      leave(left, "the change of install.log line %ld (cut short in the log)", long(e.line));
       continue;
     }
     TextEdit edit;
