@@ -59,9 +59,9 @@ target_link_libraries(test_dos_runtime PRIVATE dosbox_rig dos_machines GTest::gt
 target_compile_definitions(test_dos_runtime PRIVATE
   DXTEST_EXE="${DOS_PROGRAMS}/DXTEST.EXE" MEMSTAT_COM="${DOS_PROGRAMS}/MEMSTAT.COM" RIG_COM="${RIG_COM}"
   EATMEM_COM="${DOS_PROGRAMS}/EATMEM.COM" DXV86_EXE="${DOS_PROGRAMS}/DXV86.EXE"
-  VCPION_COM="${DOS_PROGRAMS}/VCPION.COM"
+  VCPION_COM="${DOS_PROGRAMS}/VCPION.COM" TESTSFX_COM="${DOS_PROGRAMS}/TESTSFX.COM"
   DOSBOX_PROGRAM="${DOSBOX_PROGRAM}" TIMEOUT_PROGRAM="${TIMEOUT_PROGRAM}")
-add_dependencies(test_dos_runtime dxtest_exe dxv86_exe memstat_com rig_com eatmem_com vcpion_com)
+add_dependencies(test_dos_runtime dxtest_exe dxv86_exe memstat_com rig_com eatmem_com vcpion_com testsfx_com)
 gtest_discover_tests(test_dos_runtime PROPERTIES LABELS dos TIMEOUT 300)
 
 add_executable(test_dos_cpu_check test_cpu_check.cpp)
