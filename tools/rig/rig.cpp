@@ -527,7 +527,7 @@ extern "C" int rig_take_key() {
       breakWrites = w - kBreakWord;
     } else if (is_medium(w)) {
       set_medium(w);
-    } else if (w - kMountWord < mountCount) {
+    } else if (int(w - kMountWord) < mountCount) {
       run_mount(mountTails[w - kMountWord]);
     }
   }
@@ -586,7 +586,7 @@ int dos_program_main(int, char**) {
   if (head < keyCount && keys[head] == kKeysFollow) {
     for (int i = 0; i < head; ++i) {
       if (is_medium(keys[i])) set_medium(keys[i]);
-      else if (keys[i] - kMountWord < mountCount) run_mount(mountTails[keys[i] - kMountWord]);
+      else if (is_mount(keys[i]) && int(keys[i] - kMountWord) < mountCount) run_mount(mountTails[keys[i] - kMountWord]);
     }
     nextKey = head + 1;
   }
