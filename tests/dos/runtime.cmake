@@ -59,9 +59,9 @@ target_link_libraries(test_dos_runtime PRIVATE dosbox_rig dos_machines GTest::gt
 target_compile_definitions(test_dos_runtime PRIVATE
   DXTEST_EXE="${DOS_PROGRAMS}/DXTEST.EXE" MEMSTAT_COM="${DOS_PROGRAMS}/MEMSTAT.COM" RIG_COM="${RIG_COM}"
   EATMEM_COM="${DOS_PROGRAMS}/EATMEM.COM" DXV86_EXE="${DOS_PROGRAMS}/DXV86.EXE"
-  VCPION_COM="${DOS_PROGRAMS}/VCPION.COM" TESTSFX_COM="${DOS_PROGRAMS}/TESTSFX.COM"
+  VCPION_COM="${DOS_PROGRAMS}/VCPION.COM"
   DOSBOX_PROGRAM="${DOSBOX_PROGRAM}" TIMEOUT_PROGRAM="${TIMEOUT_PROGRAM}")
-add_dependencies(test_dos_runtime dxtest_exe dxv86_exe memstat_com rig_com eatmem_com vcpion_com testsfx_com)
+add_dependencies(test_dos_runtime dxtest_exe dxv86_exe memstat_com rig_com eatmem_com vcpion_com)
 gtest_discover_tests(test_dos_runtime PROPERTIES LABELS dos TIMEOUT 300)
 
 add_executable(test_dos_cpu_check test_cpu_check.cpp)
@@ -84,6 +84,15 @@ add_rm86_com(testsfx_com ${DOS_PROGRAMS}/TESTSFX.COM
   ${CMAKE_CURRENT_SOURCE_DIR}/programs/testsfx_asm.s ${CMAKE_CURRENT_SOURCE_DIR}/programs/testsfx_dos.cpp)
 add_executable(testsfx_host programs/testsfx_host.cpp)
 target_include_directories(testsfx_host PRIVATE ${PROJECT_SOURCE_DIR})
+
+# The rig and the small programs on every machine, the 8086 and 286 too.
+add_executable(test_dos_rig test_rig_machines.cpp)
+target_link_libraries(test_dos_rig PRIVATE dosbox_rig dos_machines GTest::gtest_main)
+target_compile_definitions(test_dos_rig PRIVATE
+  RIG_COM="${RIG_COM}" MEMSTAT_COM="${DOS_PROGRAMS}/MEMSTAT.COM" TESTSFX_COM="${DOS_PROGRAMS}/TESTSFX.COM"
+  DOSBOX_PROGRAM="${DOSBOX_PROGRAM}" TIMEOUT_PROGRAM="${TIMEOUT_PROGRAM}")
+add_dependencies(test_dos_rig rig_com memstat_com testsfx_com vcpion_com)
+gtest_discover_tests(test_dos_rig PROPERTIES LABELS dos TIMEOUT 300)
 
 add_executable(test_dos_install test_install_both.cpp)
 target_link_libraries(test_dos_install PRIVATE dosbox_rig dos_machines GTest::gtest_main)

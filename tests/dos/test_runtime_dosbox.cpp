@@ -180,9 +180,9 @@ TEST(RuntimeUnderDosboxShortOfMemory, SaysSoAndEndsWithStatusOne) {
 }
 
 // RIG.COM /T: counts the program's own DOS calls, not the rig's: MEMSTAT
-// writes its lines to standard output (a device, no sectors) and ends. The
-// run is timed in BIOS ticks and in steps of the timer.
-void counts_memstat_calls(dostest::DosboxRig& rig) {
+// writes its lines to standard output (a device, no sectors) and ends.
+TEST(DosboxRigCounts, CountTheProgramsCallsByFunctionAndTransfer) {
+  dostest::DosboxRig rig;
   rig.add_file(MEMSTAT_COM, "MEMSTAT.COM");
   { std::ofstream(rig.drive() / "NOKEYS.BIN", std::ios::binary).write("\xFF\xFF", 2); }
   std::string log;
@@ -194,7 +194,7 @@ void counts_memstat_calls(dostest::DosboxRig& rig) {
   int lines = int(std::count(out.begin(), out.end(), '\n'));
   ASSERT_GT(lines, 0) << out;
   std::smatch m;
-  EXPECT_TRUE(std::regex_search(counts, std::regex("^status 0\r\nticks \\d+\r\nclock [1-9]\\d*\r\n"))) << counts;
+  EXPECT_TRUE(std::regex_search(counts, std::regex("^status 0\r$", std::regex::multiline))) << counts;
   EXPECT_TRUE(std::regex_search(counts, std::regex("^call 4C 1\r$", std::regex::multiline))) << counts;
   ASSERT_TRUE(std::regex_search(counts, m, std::regex("^write (\\d+) (\\d+) (\\d+) 0 0 0 (\\d+)\r$",
                                                       std::regex::multiline)))
@@ -207,40 +207,6 @@ void counts_memstat_calls(dostest::DosboxRig& rig) {
   // No call of the rig's own (the counts file, the screens) is counted.
   EXPECT_FALSE(std::regex_search(counts, std::regex("^call 3C ", std::regex::multiline))) << counts;
 }
-
-TEST(DosboxRigCounts, CountTheProgramsCallsByFunctionAndTransfer) {
-  dostest::DosboxRig rig;
-  counts_memstat_calls(rig);
-}
-
-// RIG.COM and the test programs are 8086 code: on every machine, the
-// 8086 and the 286 among them, the rig types a key into TESTSFX, snapshots
-// the screen at the key read and at the end, and counts MEMSTAT's DOS
-// calls and times its run.
-class RigOnEachMachine : public testing::TestWithParam<dostest::Machine> {};
-
-TEST_P(RigOnEachMachine, TypesTheKeysSnapshotsTheScreensAndCounts) {
-  dostest::run_on(GetParam(), [&] {
-    dostest::DosboxRig rig;
-    rig.set_machine(GetParam());
-    rig.add_file(TESTSFX_COM, "TESTSFX.COM");
-    dostest::RigResult r = rig.run("TESTSFX.COM", "<Enter>", {});
-    ASSERT_TRUE(r.dosboxOk) << r.log;
-    // Its DOS output goes to the rig's file, its BIOS output to the screen.
-    const std::string head = "TESTSFX 1.0  test extractor\r\n  inflating: FILE1.DAT\tok\r\n";
-    EXPECT_EQ(r.output.substr(0, head.size()), head) << r.output;
-    ASSERT_EQ(r.screens.size(), 2u) << r.log;
-    EXPECT_EQ(lines(r.screens[0])[0].substr(0, 26), "=== screen 1 key-wait curs") << r.screens[0];
-    EXPECT_NE(r.screens[0].find("  inflating: FILE4.DAT"), std::string::npos) << r.screens[0];
-    EXPECT_EQ(lines(r.screens[1])[0].substr(0, 20), "=== screen 2 exit 0 ") << r.screens[1];
-    EXPECT_EQ(r.status, 0);
-
-    counts_memstat_calls(rig);
-  });
-}
-
-INSTANTIATE_TEST_SUITE_P(Machines, RigOnEachMachine, testing::ValuesIn(dostest::machines_for(true, dostest::Vcpi::Either)),
-                         [](const testing::TestParamInfo<dostest::Machine>& info) { return info.param.name; });
 
 TEST(DosboxRigKeys, ScriptTokensBecomeBiosKeyWords) {
   EXPECT_EQ(dostest::bios_keys("aZ<Enter> <Esc><F1><Up><Space>1"),
