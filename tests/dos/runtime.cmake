@@ -90,8 +90,8 @@ add_executable(test_dos_rig test_rig_machines.cpp)
 target_link_libraries(test_dos_rig PRIVATE dosbox_rig dos_machines GTest::gtest_main)
 target_compile_definitions(test_dos_rig PRIVATE
   RIG_COM="${RIG_COM}" MEMSTAT_COM="${DOS_PROGRAMS}/MEMSTAT.COM" TESTSFX_COM="${DOS_PROGRAMS}/TESTSFX.COM"
-  DOSBOX_PROGRAM="${DOSBOX_PROGRAM}" TIMEOUT_PROGRAM="${TIMEOUT_PROGRAM}")
-add_dependencies(test_dos_rig rig_com memstat_com testsfx_com vcpion_com)
+  PKUNZIP_COM="${PKUNZIP_COM}" DOSBOX_PROGRAM="${DOSBOX_PROGRAM}" TIMEOUT_PROGRAM="${TIMEOUT_PROGRAM}")
+add_dependencies(test_dos_rig rig_com memstat_com testsfx_com demounzip_com vcpion_com)
 gtest_discover_tests(test_dos_rig PROPERTIES LABELS dos TIMEOUT 300)
 
 add_executable(test_dos_install test_install_both.cpp)
