@@ -1,7 +1,7 @@
 /* The small programs' DOS calls in C++: INT 21h with AX BX CX DX (DS = ES
    = the program's data), and the command tail of the PSP cut into words
-   in place. The same forms as the 32-bit .COM programs had, so that their
-   sources build here unchanged. */
+   in place. The forms of platform/dos/int21.h and command_tail.h, whose
+   inline assembly the 16-bit front end cannot take. */
 #ifndef CC86_DOS86CALL_H
 #define CC86_DOS86CALL_H
 #include <dos86.h>
