@@ -111,17 +111,82 @@ constexpr std::array<uint16_t, (1u << MaxBits)> decode_table(const std::array<ui
   return table;
 }
 
-inline constexpr auto kLiteralTable = decode_table<256, LITERAL_BITS>(kLiteralLengths);
 inline constexpr auto kDistanceTable = decode_table<64, DISTANCE_BITS>(kDistanceLengths);
+// Literal codes in one step, for a machine with room for 16 KB of table.
+inline constexpr auto kLiteralTable = decode_table<256, LITERAL_BITS>(kLiteralLengths);
 
-// Length codes decode straight to what the decoder needs:
-// base | code length << 10 | extra bits << 14.
-constexpr std::array<uint32_t, (1u << LENGTH_BITS)> length_table() {
-  std::array<uint32_t, (1u << LENGTH_BITS)> out{};
+// Literal codes in two steps, so that the tables stay small enough for a
+// 16-bit data segment. The
+// flag bit and the next 8 bits index kLiteralFirst: a code of up to 8 bits
+// gives symbol | (1 + code length) << 8, the bits to drop with the flag; a
+// longer code's 8-bit prefix gives LITERAL_LONG | where its rows start in
+// kLiteralLong, which the 5 bits after the prefix index:
+// symbol | (code length - 8) << 8.
+inline constexpr int LITERAL_FIRST_BITS = 8;
+inline constexpr int LITERAL_LONG_BITS = LITERAL_BITS - LITERAL_FIRST_BITS;
+inline constexpr uint16_t LITERAL_LONG = 0x8000;
+
+constexpr size_t long_literal_prefixes() {
+  bool seen[1u << LITERAL_FIRST_BITS] = {};
+  size_t n = 0;
+  auto codes = field_values(kLiteralLengths);
+  for (size_t s = 0; s < 256; ++s) {
+    unsigned prefix = codes[s] & ((1u << LITERAL_FIRST_BITS) - 1);
+    if (kLiteralLengths[s] > LITERAL_FIRST_BITS && !seen[prefix]) {
+      seen[prefix] = true;
+      ++n;
+    }
+  }
+  return n;
+}
+
+struct LiteralTables {
+  std::array<uint16_t, (1u << LITERAL_FIRST_BITS)> first{};
+  std::array<uint16_t, long_literal_prefixes() << LITERAL_LONG_BITS> second{};
+};
+
+constexpr LiteralTables literal_tables() {
+  LiteralTables t;
+  auto codes = field_values(kLiteralLengths);
+  constexpr uint32_t firstSize = 1u << LITERAL_FIRST_BITS, longSize = 1u << LITERAL_LONG_BITS;
+  uint16_t rows = 0;
+  for (size_t s = 0; s < 256; ++s) {
+    uint32_t l = kLiteralLengths[s], v = codes[s];
+    if (l <= LITERAL_FIRST_BITS) {
+      for (uint32_t i = v; i < firstSize; i += 1u << l) t.first[i] = static_cast<uint16_t>(s | ((1 + l) << 8));
+      continue;
+    }
+    uint32_t prefix = v & (firstSize - 1);
+    if (!(t.first[prefix] & LITERAL_LONG)) {
+      t.first[prefix] = static_cast<uint16_t>(LITERAL_LONG | rows);
+      rows = static_cast<uint16_t>(rows + longSize);
+    }
+    uint32_t base = t.first[prefix] & ~uint32_t{LITERAL_LONG}, rest = l - LITERAL_FIRST_BITS;
+    for (uint32_t i = v >> LITERAL_FIRST_BITS; i < longSize; i += 1u << rest)
+      t.second[base + i] = static_cast<uint16_t>(s | (rest << 8));
+  }
+  return t;
+}
+inline constexpr LiteralTables kLiteralTables = literal_tables();
+
+// Every row of both steps is filled: no bit pattern is left undecodable.
+constexpr bool literal_tables_full() {
+  for (uint16_t e : kLiteralTables.first)
+    if (e == 0) return false;
+  for (uint16_t e : kLiteralTables.second)
+    if (e == 0) return false;
+  return true;
+}
+static_assert(literal_tables_full());
+
+// Length codes (after the flag bit) decode straight to what the decoder
+// needs: base | code length << 9 | extra bits << 12.
+constexpr std::array<uint16_t, (1u << LENGTH_BITS)> length_table() {
+  std::array<uint16_t, (1u << LENGTH_BITS)> out{};
   auto t = decode_table<16, LENGTH_BITS>(kLengthLengths);
   for (size_t i = 0; i < out.size(); ++i) {
     uint32_t s = t[i] & 0xff, l = t[i] >> 8;
-    out[i] = kLengthBase[s] | (l << 10) | (uint32_t{kLengthExtra[s]} << 14);
+    out[i] = static_cast<uint16_t>(kLengthBase[s] | (l << 9) | (uint32_t{kLengthExtra[s]} << 12));
   }
   return out;
 }
