@@ -101,6 +101,29 @@ void I8086InstrInfo::loadRegFromStackSlot(MachineBasicBlock &MBB, MachineBasicBl
       .addMemOperand(frameMemOperand(MBB, FI, MachineMemOperand::MOLoad));
 }
 
+// Spill slot accesses made known, so that the spiller and the stack slot
+// pass can drop a reload's store straight back into the same slot.
+static bool isFrameAccess(const MachineInstr &MI, unsigned AddrOp, int &FrameIndex) {
+  const MachineOperand &Base = MI.getOperand(AddrOp), &Disp = MI.getOperand(AddrOp + 1);
+  if (!Base.isFI() || !Disp.isImm() || Disp.getImm() != 0) return false;
+  FrameIndex = Base.getIndex();
+  return true;
+}
+
+unsigned I8086InstrInfo::isLoadFromStackSlot(const MachineInstr &MI, int &FrameIndex) const {
+  unsigned Opc = MI.getOpcode();
+  if ((Opc == I8086::MOV16rm || Opc == I8086::MOV8rm) && isFrameAccess(MI, 1, FrameIndex))
+    return MI.getOperand(0).getReg();
+  return 0;
+}
+
+unsigned I8086InstrInfo::isStoreToStackSlot(const MachineInstr &MI, int &FrameIndex) const {
+  unsigned Opc = MI.getOpcode();
+  if ((Opc == I8086::MOV16mr || Opc == I8086::MOV8mr) && isFrameAccess(MI, 0, FrameIndex))
+    return MI.getOperand(2).getReg();
+  return 0;
+}
+
 bool I8086InstrInfo::analyzeBranch(MachineBasicBlock &MBB, MachineBasicBlock *&TBB, MachineBasicBlock *&FBB,
                                    SmallVectorImpl<MachineOperand> &Cond, bool AllowModify) const {
   MachineBasicBlock::iterator I = MBB.end();
