@@ -43,8 +43,10 @@ static_assert(kWindowSize > kHistory + MAX_MATCH, "a full window always holds th
 
 #if defined(__GNUC__)
 #define DCL_INLINE __attribute__((always_inline))
+#define DCL_NOINLINE __attribute__((noinline))
 #else
 #define DCL_INLINE
+#define DCL_NOINLINE
 #endif
 
 // What the decoder needs from its caller in routine mode.
@@ -98,8 +100,9 @@ bool fetch(Core& c) {
 }
 
 // Byte-wise top-up across the end of an input block; leaves fewer than
-// kTopped bits only when the input has ended.
-void top_up_slow(Core& c) {
+// kTopped bits only when the input has ended. Kept out of line: the hot
+// loop has registers for its own state only.
+DCL_NOINLINE void top_up_slow(Core& c) {
   while (c.avail >= 0 && c.avail < kTopped) {
     if (c.in == c.inEnd && !fetch(c)) break;
     c.bits |= BitWord(*c.in++) << c.avail;
@@ -137,6 +140,7 @@ int decode_items(Core& c) {
   uint8_t* const end = c.end;
   const unsigned distBits = c.distBits, distMask = (1u << distBits) - 1;
   const bool binary = c.binary;
+  const uint16_t* const literals = binary ? kRawLiterals.data() : kLiteralTables.first.data();
   int result = DCL_OK;
 
   auto save = [&]() DCL_INLINE {
@@ -198,11 +202,9 @@ int decode_items(Core& c) {
     top_up();
     if (!(bits & 1)) {
       unsigned literal;
-      if (binary) {
-        literal = peek() >> 1 & 0xff;
-        take(9);
-      } else if constexpr (kNarrow) {
-        unsigned e = kLiteralTables.first[peek() >> 1 & 0xff];
+      if constexpr (kNarrow) {
+        // Raw literals go through a table as well: one path, one test less.
+        unsigned e = literals[peek() >> 1 & 0xff];
         if (e & LITERAL_LONG) {
           take(1 + LITERAL_FIRST_BITS);
           top_up();
@@ -210,6 +212,9 @@ int decode_items(Core& c) {
         }
         literal = e & 0xff;
         take(e >> 8);
+      } else if (binary) {
+        literal = peek() >> 1 & 0xff;
+        take(9);
       } else {
         unsigned e = kLiteralTable[peek() >> 1 & ((1u << LITERAL_BITS) - 1)];
         literal = e & 0xff;

@@ -179,6 +179,14 @@ constexpr bool literal_tables_full() {
 }
 static_assert(literal_tables_full());
 
+// Raw literals in the same form as kLiteralTables.first: byte | 9 << 8.
+constexpr std::array<uint16_t, 256> raw_literals() {
+  std::array<uint16_t, 256> out{};
+  for (uint32_t i = 0; i < 256; ++i) out[i] = static_cast<uint16_t>(i | (9u << 8));
+  return out;
+}
+inline constexpr auto kRawLiterals = raw_literals();
+
 // Length codes (after the flag bit) decode straight to what the decoder
 // needs: base | code length << 9 | extra bits << 12.
 constexpr std::array<uint16_t, (1u << LENGTH_BITS)> length_table() {
