@@ -18,12 +18,25 @@ using namespace dcl_tables;
 
 namespace {
 
+// DCL_WORD_BITS may be set to build another machine's buffer on this one,
+// for the tests.
+#ifndef DCL_WORD_BITS
 #if UINTPTR_MAX > 0xffffffffu
-using BitWord = uint64_t;
+#define DCL_WORD_BITS 64
 #elif UINTPTR_MAX > 0xffffu
-using BitWord = uint32_t;
+#define DCL_WORD_BITS 32
 #else
-using BitWord = unsigned;
+#define DCL_WORD_BITS 16
+#endif
+#endif
+#if DCL_WORD_BITS == 64
+using BitWord = uint64_t;
+#elif DCL_WORD_BITS == 32
+using BitWord = uint32_t;
+#elif DCL_WORD_BITS == 16
+using BitWord = uint16_t;
+#else
+#error "DCL_WORD_BITS is 16, 32 or 64"
 #endif
 constexpr int kWordBits = int(sizeof(BitWord) * 8);
 constexpr bool kNarrow = kWordBits < 32;
@@ -44,9 +57,15 @@ static_assert(kWindowSize > kHistory + MAX_MATCH, "a full window always holds th
 #if defined(__GNUC__)
 #define DCL_INLINE __attribute__((always_inline))
 #define DCL_NOINLINE __attribute__((noinline))
+#define DCL_RARELY(x) __builtin_expect(!!(x), 0)
+// Fixed-size moves stay inline even where the DOS builds' -ffreestanding
+// makes memcpy a call.
+#define DCL_MOVE __builtin_memcpy
 #else
 #define DCL_INLINE
 #define DCL_NOINLINE
+#define DCL_RARELY(x) (x)
+#define DCL_MOVE memcpy
 #endif
 
 // What the decoder needs from its caller in routine mode.
@@ -76,12 +95,6 @@ struct Core {
   bool binary;
   Stream* stream;       // null when decoding a buffer
 };
-
-inline BitWord load_le(const uint8_t* p) {
-  BitWord v = 0;
-  for (unsigned i = 0; i < sizeof(BitWord); ++i) v |= BitWord(p[i]) << (8 * i);
-  return v;
-}
 
 // Gets more input from the read routine; false when there is none.
 bool fetch(Core& c) {
@@ -160,7 +173,7 @@ int decode_items(Core& c) {
   auto top_up = [&]() DCL_INLINE {
     if (avail >= kNeeded) return;
     if constexpr (kNarrow) {
-      if (in != inEnd) {
+      if (!DCL_RARELY(in == inEnd)) {
         bits |= BitWord(*in++) << avail;
         avail += 8;
         if (avail >= kNeeded) return;
@@ -168,7 +181,14 @@ int decode_items(Core& c) {
     } else if (inEnd - in >= static_cast<ptrdiff_t>(sizeof(BitWord))) {
       // Bits beyond avail are the true next ones, so loading them again
       // later changes nothing.
-      bits |= load_le(in) << avail;
+      BitWord next;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+      DCL_MOVE(&next, in, sizeof next);  // one load
+#else
+      next = 0;
+      for (unsigned i = 0; i < sizeof(BitWord); ++i) next |= BitWord(in[i]) << (8 * i);
+#endif
+      bits |= next << avail;
       in += (kWordBits - 1 - avail) >> 3;
       avail |= kWordBits - 8;
       return;
@@ -205,7 +225,7 @@ int decode_items(Core& c) {
       if constexpr (kNarrow) {
         // Raw literals go through a table as well: one path, one test less.
         unsigned e = literals[peek() >> 1 & 0xff];
-        if (e & LITERAL_LONG) {
+        if (DCL_RARELY(e & LITERAL_LONG)) {
           take(1 + LITERAL_FIRST_BITS);
           top_up();
           e = kLiteralTables.second[(e & ~unsigned{LITERAL_LONG}) + (peek() & ((1u << LITERAL_LONG_BITS) - 1))];
@@ -221,11 +241,11 @@ int decode_items(Core& c) {
         take(1 + (e >> 8));
       }
       drop();
-      if (avail < 0) {
+      if (DCL_RARELY(avail < 0)) {
         result = DCL_ERROR_TRUNCATED;
         break;
       }
-      if (op == end) {
+      if (DCL_RARELY(op == end)) {
         save();
         bool room = make_room(c, 1);
         load();
@@ -244,7 +264,7 @@ int decode_items(Core& c) {
     unsigned extra = le >> 12;
     unsigned n = (le & 0x1ff) + (peek() & ((1u << extra) - 1));
     take(extra);
-    if (n == END_LENGTH) {
+    if (DCL_RARELY(n == END_LENGTH)) {
       drop();
       if (avail < 0) result = DCL_ERROR_TRUNCATED;
       break;
@@ -261,15 +281,15 @@ int decode_items(Core& c) {
     size_t d = (size_t{de & 0xff} << low) + (peek() & mask) + 1;
     take(low);
     drop();
-    if (avail < 0) {
+    if (DCL_RARELY(avail < 0)) {
       result = DCL_ERROR_TRUNCATED;
       break;
     }
-    if (d > static_cast<size_t>(op - out)) {
+    if (DCL_RARELY(d > static_cast<size_t>(op - out))) {
       result = DCL_ERROR_DISTANCE;
       break;
     }
-    if (n > static_cast<size_t>(end - op)) {
+    if (DCL_RARELY(n > static_cast<size_t>(end - op))) {
       save();
       bool room = make_room(c, n);
       load();
@@ -298,7 +318,7 @@ int decode_items(Core& c) {
     } else if (d >= 8 && op <= c.copyEnd) {
       // Chunks of 8 never read bytes this copy has yet to write.
       do {
-        memcpy(dst, src, 8);
+        DCL_MOVE(dst, src, 8);
         dst += 8;
         src += 8;
       } while (dst < op);
