@@ -153,7 +153,7 @@ int decode_items(Core& c) {
   uint8_t* const end = c.end;
   const unsigned distBits = c.distBits, distMask = (1u << distBits) - 1;
   const bool binary = c.binary;
-  const uint16_t* const literals = binary ? kRawLiterals.data() : kLiteralTables.first.data();
+  const Code* const literals = binary ? kRawLiterals.data() : kLiteralTables.first.data();
   int result = DCL_OK;
 
   auto save = [&]() DCL_INLINE {
@@ -224,14 +224,15 @@ int decode_items(Core& c) {
       unsigned literal;
       if constexpr (kNarrow) {
         // Raw literals go through a table as well: one path, one test less.
-        unsigned e = literals[peek() >> 1 & 0xff];
-        if (DCL_RARELY(e & LITERAL_LONG)) {
+        Code e = literals[peek() >> 1 & 0xff];
+        if (DCL_RARELY(e.bits == 0)) {
           take(1 + LITERAL_FIRST_BITS);
           top_up();
-          e = kLiteralTables.second[(e & ~unsigned{LITERAL_LONG}) + (peek() & ((1u << LITERAL_LONG_BITS) - 1))];
+          e = kLiteralTables.second[(unsigned{e.value} << LITERAL_LONG_BITS) +
+                                    (peek() & ((1u << LITERAL_LONG_BITS) - 1))];
         }
-        literal = e & 0xff;
-        take(e >> 8);
+        literal = e.value;
+        take(e.bits);
       } else if (binary) {
         literal = peek() >> 1 & 0xff;
         take(9);
@@ -258,11 +259,11 @@ int decode_items(Core& c) {
       continue;
     }
 
-    unsigned le = kLengthTable[peek() >> 1 & ((1u << LENGTH_BITS) - 1)];
-    take(1 + ((le >> 9) & 7));
+    const LengthCode& le = kLengthTable[peek() >> 1 & ((1u << LENGTH_BITS) - 1)];
+    take(le.bits);
     if constexpr (kNarrow) top_up();
-    unsigned extra = le >> 12;
-    unsigned n = (le & 0x1ff) + (peek() & ((1u << extra) - 1));
+    unsigned extra = le.extra;
+    unsigned n = le.base + (peek() & ((1u << extra) - 1));
     take(extra);
     if (DCL_RARELY(n == END_LENGTH)) {
       drop();
@@ -273,12 +274,12 @@ int decode_items(Core& c) {
       drop();
       top_up();
     }
-    unsigned de = kDistanceTable[peek() & ((1u << DISTANCE_BITS) - 1)];
-    take(de >> 8);
+    Code de = kDistanceTable[peek() & ((1u << DISTANCE_BITS) - 1)];
+    take(de.bits);
     if constexpr (kNarrow) top_up();
     unsigned low = distBits, mask = distMask;
     if (n == 2) low = 2, mask = 3;
-    size_t d = (size_t{de & 0xff} << low) + (peek() & mask) + 1;
+    size_t d = (size_t{de.value} << low) + (peek() & mask) + 1;
     take(low);
     drop();
     if (DCL_RARELY(avail < 0)) {

@@ -111,20 +111,34 @@ constexpr std::array<uint16_t, (1u << MaxBits)> decode_table(const std::array<ui
   return table;
 }
 
-inline constexpr auto kDistanceTable = decode_table<64, DISTANCE_BITS>(kDistanceLengths);
 // Literal codes in one step, for a machine with room for 16 KB of table.
 inline constexpr auto kLiteralTable = decode_table<256, LITERAL_BITS>(kLiteralLengths);
 
+// The tables below give their two parts as separate bytes, so that a
+// 16-bit machine loads each without a shift.
+struct Code {
+  uint8_t value;  // the symbol
+  uint8_t bits;   // the stream bits it takes
+};
+
+// Distance codes: symbol and code length.
+constexpr std::array<Code, (1u << DISTANCE_BITS)> distance_table() {
+  std::array<Code, (1u << DISTANCE_BITS)> out{};
+  auto t = decode_table<64, DISTANCE_BITS>(kDistanceLengths);
+  for (size_t i = 0; i < out.size(); ++i)
+    out[i] = Code{static_cast<uint8_t>(t[i] & 0xff), static_cast<uint8_t>(t[i] >> 8)};
+  return out;
+}
+inline constexpr auto kDistanceTable = distance_table();
+
 // Literal codes in two steps, so that the tables stay small enough for a
-// 16-bit data segment. The
-// flag bit and the next 8 bits index kLiteralFirst: a code of up to 8 bits
-// gives symbol | (1 + code length) << 8, the bits to drop with the flag; a
-// longer code's 8-bit prefix gives LITERAL_LONG | where its rows start in
-// kLiteralLong, which the 5 bits after the prefix index:
-// symbol | (code length - 8) << 8.
+// 16-bit data segment. The flag bit and the next 8 bits index
+// kLiteralTables.first: a code of up to 8 bits gives its symbol and, as
+// bits, 1 + its length (the flag's bit with the code's); a longer code's
+// 8-bit prefix gives bits 0 and the number of its group of rows in second,
+// which the 5 bits after the prefix index: symbol and length - 8.
 inline constexpr int LITERAL_FIRST_BITS = 8;
 inline constexpr int LITERAL_LONG_BITS = LITERAL_BITS - LITERAL_FIRST_BITS;
-inline constexpr uint16_t LITERAL_LONG = 0x8000;
 
 constexpr size_t long_literal_prefixes() {
   bool seen[1u << LITERAL_FIRST_BITS] = {};
@@ -141,29 +155,31 @@ constexpr size_t long_literal_prefixes() {
 }
 
 struct LiteralTables {
-  std::array<uint16_t, (1u << LITERAL_FIRST_BITS)> first{};
-  std::array<uint16_t, long_literal_prefixes() << LITERAL_LONG_BITS> second{};
+  std::array<Code, (1u << LITERAL_FIRST_BITS)> first{};
+  std::array<Code, long_literal_prefixes() << LITERAL_LONG_BITS> second{};
 };
 
 constexpr LiteralTables literal_tables() {
   LiteralTables t;
   auto codes = field_values(kLiteralLengths);
   constexpr uint32_t firstSize = 1u << LITERAL_FIRST_BITS, longSize = 1u << LITERAL_LONG_BITS;
-  uint16_t rows = 0;
+  bool isLong[firstSize] = {};
+  uint8_t groups = 0;
   for (size_t s = 0; s < 256; ++s) {
     uint32_t l = kLiteralLengths[s], v = codes[s];
     if (l <= LITERAL_FIRST_BITS) {
-      for (uint32_t i = v; i < firstSize; i += 1u << l) t.first[i] = static_cast<uint16_t>(s | ((1 + l) << 8));
+      for (uint32_t i = v; i < firstSize; i += 1u << l)
+        t.first[i] = Code{static_cast<uint8_t>(s), static_cast<uint8_t>(1 + l)};
       continue;
     }
     uint32_t prefix = v & (firstSize - 1);
-    if (!(t.first[prefix] & LITERAL_LONG)) {
-      t.first[prefix] = static_cast<uint16_t>(LITERAL_LONG | rows);
-      rows = static_cast<uint16_t>(rows + longSize);
+    if (!isLong[prefix]) {
+      isLong[prefix] = true;
+      t.first[prefix] = Code{groups++, 0};
     }
-    uint32_t base = t.first[prefix] & ~uint32_t{LITERAL_LONG}, rest = l - LITERAL_FIRST_BITS;
+    uint32_t base = uint32_t{t.first[prefix].value} * longSize, rest = l - LITERAL_FIRST_BITS;
     for (uint32_t i = v >> LITERAL_FIRST_BITS; i < longSize; i += 1u << rest)
-      t.second[base + i] = static_cast<uint16_t>(s | (rest << 8));
+      t.second[base + i] = Code{static_cast<uint8_t>(s), static_cast<uint8_t>(rest)};
   }
   return t;
 }
@@ -171,30 +187,35 @@ inline constexpr LiteralTables kLiteralTables = literal_tables();
 
 // Every row of both steps is filled: no bit pattern is left undecodable.
 constexpr bool literal_tables_full() {
-  for (uint16_t e : kLiteralTables.first)
-    if (e == 0) return false;
-  for (uint16_t e : kLiteralTables.second)
-    if (e == 0) return false;
-  return true;
+  size_t longRows = 0;
+  for (Code e : kLiteralTables.first)
+    if (e.bits == 0) ++longRows;
+  for (Code e : kLiteralTables.second)
+    if (e.bits == 0) return false;
+  return longRows == long_literal_prefixes();
 }
 static_assert(literal_tables_full());
 
-// Raw literals in the same form as kLiteralTables.first: byte | 9 << 8.
-constexpr std::array<uint16_t, 256> raw_literals() {
-  std::array<uint16_t, 256> out{};
-  for (uint32_t i = 0; i < 256; ++i) out[i] = static_cast<uint16_t>(i | (9u << 8));
+// Raw literals in the same form as kLiteralTables.first: 9 bits each.
+constexpr std::array<Code, 256> raw_literals() {
+  std::array<Code, 256> out{};
+  for (uint32_t i = 0; i < 256; ++i) out[i] = Code{static_cast<uint8_t>(i), 9};
   return out;
 }
 inline constexpr auto kRawLiterals = raw_literals();
 
-// Length codes (after the flag bit) decode straight to what the decoder
-// needs: base | code length << 9 | extra bits << 12.
-constexpr std::array<uint16_t, (1u << LENGTH_BITS)> length_table() {
-  std::array<uint16_t, (1u << LENGTH_BITS)> out{};
+// Length codes, indexed by the 7 bits after the flag bit.
+struct LengthCode {
+  uint16_t base;
+  uint8_t bits;   // the flag's bit and the code's
+  uint8_t extra;  // extra bits that follow
+};
+constexpr std::array<LengthCode, (1u << LENGTH_BITS)> length_table() {
+  std::array<LengthCode, (1u << LENGTH_BITS)> out{};
   auto t = decode_table<16, LENGTH_BITS>(kLengthLengths);
   for (size_t i = 0; i < out.size(); ++i) {
     uint32_t s = t[i] & 0xff, l = t[i] >> 8;
-    out[i] = static_cast<uint16_t>(kLengthBase[s] | (l << 9) | (uint32_t{kLengthExtra[s]} << 12));
+    out[i] = LengthCode{kLengthBase[s], static_cast<uint8_t>(1 + l), kLengthExtra[s]};
   }
   return out;
 }
