@@ -105,7 +105,7 @@ constexpr std::array<uint16_t, (1u << MaxBits)> decode_table(const std::array<ui
   std::array<uint16_t, N> codes = field_values(lengths);
   for (size_t s = 0; s < N; ++s) {
     uint32_t l = lengths[s];
-    for (uint32_t i = codes[s]; i < (1u << MaxBits); i += 1u << l)
+    for (size_t i = codes[s]; i < (size_t{1} << MaxBits); i += size_t{1} << l)
       table[i] = static_cast<uint16_t>(s | (l << 8));
   }
   return table;
@@ -162,23 +162,23 @@ struct LiteralTables {
 constexpr LiteralTables literal_tables() {
   LiteralTables t;
   auto codes = field_values(kLiteralLengths);
-  constexpr uint32_t firstSize = 1u << LITERAL_FIRST_BITS, longSize = 1u << LITERAL_LONG_BITS;
+  constexpr size_t firstSize = size_t{1} << LITERAL_FIRST_BITS, longSize = size_t{1} << LITERAL_LONG_BITS;
   bool isLong[firstSize] = {};
   uint8_t groups = 0;
   for (size_t s = 0; s < 256; ++s) {
-    uint32_t l = kLiteralLengths[s], v = codes[s];
+    size_t l = kLiteralLengths[s], v = codes[s];
     if (l <= LITERAL_FIRST_BITS) {
-      for (uint32_t i = v; i < firstSize; i += 1u << l)
+      for (size_t i = v; i < firstSize; i += size_t{1} << l)
         t.first[i] = Code{static_cast<uint8_t>(s), static_cast<uint8_t>(1 + l)};
       continue;
     }
-    uint32_t prefix = v & (firstSize - 1);
+    size_t prefix = v & (firstSize - 1);
     if (!isLong[prefix]) {
       isLong[prefix] = true;
       t.first[prefix] = Code{groups++, 0};
     }
-    uint32_t base = uint32_t{t.first[prefix].value} * longSize, rest = l - LITERAL_FIRST_BITS;
-    for (uint32_t i = v >> LITERAL_FIRST_BITS; i < longSize; i += 1u << rest)
+    size_t base = size_t{t.first[prefix].value} * longSize, rest = l - LITERAL_FIRST_BITS;
+    for (size_t i = v >> LITERAL_FIRST_BITS; i < longSize; i += size_t{1} << rest)
       t.second[base + i] = Code{static_cast<uint8_t>(s), static_cast<uint8_t>(rest)};
   }
   return t;
@@ -199,7 +199,7 @@ static_assert(literal_tables_full());
 // Raw literals in the same form as kLiteralTables.first: 9 bits each.
 constexpr std::array<Code, 256> raw_literals() {
   std::array<Code, 256> out{};
-  for (uint32_t i = 0; i < 256; ++i) out[i] = Code{static_cast<uint8_t>(i), 9};
+  for (size_t i = 0; i < 256; ++i) out[i] = Code{static_cast<uint8_t>(i), 9};
   return out;
 }
 inline constexpr auto kRawLiterals = raw_literals();
@@ -214,7 +214,7 @@ constexpr std::array<LengthCode, (1u << LENGTH_BITS)> length_table() {
   std::array<LengthCode, (1u << LENGTH_BITS)> out{};
   auto t = decode_table<16, LENGTH_BITS>(kLengthLengths);
   for (size_t i = 0; i < out.size(); ++i) {
-    uint32_t s = t[i] & 0xff, l = t[i] >> 8;
+    size_t s = t[i] & 0xff, l = t[i] >> 8;
     out[i] = LengthCode{kLengthBase[s], static_cast<uint8_t>(1 + l), kLengthExtra[s]};
   }
   return out;
@@ -225,7 +225,7 @@ inline constexpr auto kLengthTable = length_table();
 constexpr std::array<uint8_t, END_LENGTH + 1> length_symbols() {
   std::array<uint8_t, END_LENGTH + 1> out{};
   for (int s = 0; s < 16; ++s)
-    for (int n = kLengthBase[s]; n < kLengthBase[s] + (1 << kLengthExtra[s]) && n <= END_LENGTH; ++n)
+    for (unsigned n = kLengthBase[s]; n < kLengthBase[s] + (1u << kLengthExtra[s]) && n <= END_LENGTH; ++n)
       out[n] = static_cast<uint8_t>(s);
   return out;
 }
