@@ -94,6 +94,9 @@ class I8086InstrInfo : public I8086GenInstrInfo {
   void loadRegFromStackSlot(MachineBasicBlock &MBB, MachineBasicBlock::iterator MI, Register DestReg,
                             int FrameIndex, const TargetRegisterClass *RC,
                             const TargetRegisterInfo *TRI) const override;
+  MachineInstr *foldMemoryOperandImpl(MachineFunction &MF, MachineInstr &MI, ArrayRef<unsigned> Ops,
+                                      MachineBasicBlock::iterator InsertPt, int FrameIndex,
+                                      LiveIntervals *LIS = nullptr, VirtRegMap *VRM = nullptr) const override;
   unsigned isLoadFromStackSlot(const MachineInstr &MI, int &FrameIndex) const override;
   unsigned isStoreToStackSlot(const MachineInstr &MI, int &FrameIndex) const override;
   bool analyzeBranch(MachineBasicBlock &MBB, MachineBasicBlock *&TBB, MachineBasicBlock *&FBB,
