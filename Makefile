@@ -63,7 +63,7 @@ test: deps
 # Each figure against its peer, run in the same command (not part of `make test`);
 # fails when a goal is missed.
 bench: build
-	cmake --build $(BUILD) --target dcl_bench encode_bench pack_bench dos_calls_bench llc86 dcltime16 dcltime32 cc86_dcl_fixtures
+	cmake --build $(BUILD) --target bench_programs
 	@bash bench/run_all.sh $(BUILD)
 
 clean:

@@ -2,8 +2,12 @@
 // COPY32.COM (a plain copy loop with a 32 KB buffer) on the same files in
 // the same DOSBox run, A B A B: a plain product, a package of the same
 // kind of files, and a script of 100 KB. Counts are exact; the times are
-// the emulated machine's (timer steps), the median of the rounds. Also the
-// host's instkit check of the same script. Exits 1 when a goal is missed.
+// the emulated machine's (timer steps), the median of the rounds. The
+// plain product and the package come twice: of 5 MB, where the install's
+// fixed cost (start, screens, the closing pause of a quarter second) is
+// half the run, and of 20 MB (the same files, four times as long), where
+// it is not. Also the host's instkit check of the same script. Exits 1
+// when a goal is missed.
 //   dos_calls_bench [ROUNDS [INSTALL.EXE]]   (another build of the installer
 //   to measure, an older one for instance)
 #include <sys/wait.h>
@@ -174,28 +178,33 @@ int main(int argc, char** argv) {
   // No keys: a run that waits for one ends there with status 3.
   { std::ofstream(c / "K", std::ios::binary).write("\xFF\xFF", 2); }
 
-  // The plain product, and the package of the same kind of files.
+  // The plain product, and the package of the same kind of files, in
+  // C:\P, C:\KF and C:\KP\APP.PAK; the large ones (every file 4 times as
+  // long) in C:\PL, C:\KFL and C:\KPL\APP.PAK.
   int files = kDirectories * kFilesPerDirectory;
   std::vector<size_t> sizes = file_sizes(files);
-  double bytes = 0;
-  for (int d = 0; d < kDirectories; ++d) {
-    fs::path dir = c / "P" / ("D" + std::to_string(d + 1));
-    fs::create_directories(dir);
-    for (int f = 0; f < kFilesPerDirectory; ++f) {
-      size_t size = sizes[size_t(d * kFilesPerDirectory + f)];
-      write_file(dir / ("F" + std::to_string(f + 1) + ".DAT"), size, unsigned(d * 100 + f));
-      bytes += double(size);
+  double bytes = 0, largeBytes = 0;
+  auto make_product = [&](const std::string& suffix, size_t scale, double& total) {
+    for (int d = 0; d < kDirectories; ++d) {
+      fs::path dir = c / ("P" + suffix) / ("D" + std::to_string(d + 1));
+      fs::create_directories(dir);
+      for (int f = 0; f < kFilesPerDirectory; ++f) {
+        size_t size = sizes[size_t(d * kFilesPerDirectory + f)] * scale;
+        write_file(dir / ("F" + std::to_string(f + 1) + ".DAT"), size, unsigned(d * 100 + f));
+        total += double(size);
+      }
     }
-  }
-  fs::create_directories(c / "KF");
-  std::vector<std::string> pack = {INSTKIT, "pack", (c / "KP" / "APP.PAK").string()};
-  fs::create_directories(c / "KP");
-  for (int f = 0; f < files; ++f) {
-    fs::path p = c / "KF" / ("M" + std::to_string(f + 1) + ".DAT");
-    write_file(p, sizes[size_t(f)], unsigned(7000 + f));
-    pack.push_back(p.string());
-  }
-  if (run(pack) != 0) {
+    fs::create_directories(c / ("KF" + suffix));
+    fs::create_directories(c / ("KP" + suffix));
+    std::vector<std::string> pack = {INSTKIT, "pack", (c / ("KP" + suffix) / "APP.PAK").string()};
+    for (int f = 0; f < files; ++f) {
+      fs::path p = c / ("KF" + suffix) / ("M" + std::to_string(f + 1) + ".DAT");
+      write_file(p, sizes[size_t(f)] * scale, unsigned(7000 + f));
+      pack.push_back(p.string());
+    }
+    return run(pack) == 0;
+  };
+  if (!make_product("", 1, bytes) || !make_product("L", 4, largeBytes)) {
     std::fprintf(stderr, "dos_calls_bench: instkit pack failed\n");
     return 1;
   }
@@ -209,64 +218,98 @@ int main(int argc, char** argv) {
   box.add_file(installer, "S/INSTALL.EXE");
   double scriptKb = double(fs::file_size(c / "S" / "INSTALL.CFG")) / 1024;
 
-  std::vector<std::string> lines = {"@echo off"};
-  auto counted = [&](const std::string& name, const std::string& command) {
-    lines.push_back("C:\\RIG.COM /T:C:\\T\\" + name + " C:\\K C:\\T\\SCREENS " + command + " > NUL");
+  // Two DOSBox runs of the same rounds. The first as DOSBox starts by
+  // default (core=auto: real-mode code interpreted, protected-mode code
+  // translated), the second with every program translated (core=dynamic),
+  // where a real-mode and a protected-mode installer meet COPY32 on the
+  // same footing. Round directories and count files start with the run's
+  // letter: R, Q.
+  struct Run {
+    const char* tag;
+    const char* what;
+    std::vector<std::string> settings;
+    std::vector<Counts> cp, ip, ck, ik, one, cpl, ipl, ckl, ikl;
   };
-  // Once through the files first, so that no round pays for a cold cache.
-  lines.push_back("C:\\COPY32.COM C:\\P C:\\WP > NUL");
-  lines.push_back("C:\\COPY32.COM C:\\KF C:\\WK > NUL");
-  for (int r = 1; r <= rounds; ++r) {
-    std::string round = "R" + std::to_string(r);
-    fs::create_directories(c / round);
-    box.add_file(installer, round + "/INSTALL.EXE");
-    std::string script = "DEFAULTDIR C:\\" + round + "\\PI NOASKDRIVE NOASKDIR\n";
-    for (int d = 1; d <= kDirectories; ++d)
-      script += "FILE \"D" + std::to_string(d) + "\\*.*\" SOURCE=\"C:\\P\\D" + std::to_string(d) + "\"\n";
-    write_text(c / round / "INSTALL.CFG", script);
-    fs::create_directories(c / (round + "K"));
-    box.add_file(installer, round + "K/INSTALL.EXE");
-    write_text(c / (round + "K") / "INSTALL.CFG",
-               "DEFAULTDIR C:\\" + round + "\\KI NOASKDRIVE NOASKDIR\nFILE \"APP.PAK\" SOURCE=\"C:\\KP\"\n");
-    counted("CP" + std::to_string(r), "C:\\COPY32.COM C:\\P C:\\" + round + "\\PC");
-    counted("IP" + std::to_string(r), "C:\\" + round + "\\INSTALL.EXE");
-    counted("CK" + std::to_string(r), "C:\\COPY32.COM C:\\KF C:\\" + round + "\\KC");
-    counted("IK" + std::to_string(r), "C:\\" + round + "K\\INSTALL.EXE");
-    // What every install costs, whatever it installs: its start, its
-    // screens, its closing pause of a quarter second.
-    fs::create_directories(c / (round + "F"));
-    box.add_file(installer, round + "F/INSTALL.EXE");
-    write_text(c / (round + "F") / "INSTALL.CFG",
-               "DEFAULTDIR C:\\" + round + "\\FI NOASKDRIVE NOASKDIR\nFILE \"F1.DAT\" SOURCE=\"C:\\P\\D1\"\n");
-    counted("IF" + std::to_string(r), "C:\\" + round + "F\\INSTALL.EXE");
-  }
-  counted("IS", "C:\\S\\INSTALL.EXE");
-  std::string log;
-  if (!box.run_commands(lines, {"[cpu]", "cycles=max"}, &log)) {
-    std::fprintf(stderr, "dos_calls_bench: DOSBox failed:\n%s\n", log.c_str());
-    return 1;
-  }
-
-  // Every run did its whole job.
+  Run runs[] = {{"R", "DOSBox's default core", {"[cpu]", "cycles=max"}, {}, {}, {}, {}, {}, {}, {}, {}, {}},
+                {"Q", "core=dynamic", {"[cpu]", "cycles=max", "core=dynamic"}, {}, {}, {}, {}, {}, {}, {}, {}, {}}};
   bool complete = true;
-  auto check = [&](const std::string& name, const fs::path& got, const fs::path& want) {
-    Counts k = parse_counts(c / "T" / name);
-    if (!k.found || k.status != 0 || tree_of(got) != tree_of(want)) {
-      std::fprintf(stderr, "dos_calls_bench: %s did not do its job (status %d)\n", name.c_str(), k.status);
-      complete = false;
+  for (Run& run : runs) {
+    const std::string tag = run.tag;
+    std::vector<std::string> lines = {"@echo off"};
+    auto counted = [&](const std::string& name, const std::string& command) {
+      lines.push_back("C:\\RIG.COM /T:C:\\T\\" + tag + name + " C:\\K C:\\T\\SCREENS " + command + " > NUL");
+    };
+    // Once through the files first, so that no round pays for a cold cache.
+    lines.push_back("C:\\COPY32.COM C:\\P C:\\" + tag + "WP > NUL");
+    lines.push_back("C:\\COPY32.COM C:\\KF C:\\" + tag + "WK > NUL");
+    lines.push_back("C:\\COPY32.COM C:\\PL C:\\" + tag + "WPL > NUL");
+    lines.push_back("C:\\COPY32.COM C:\\KFL C:\\" + tag + "WKL > NUL");
+    for (int r = 1; r <= rounds; ++r) {
+      std::string n = std::to_string(r);
+      // The plain product and the package, then their large forms: R1 and
+      // R1K install from C:\P and C:\KP into R1\PI and R1\KI; R1L and R1LK
+      // from C:\PL and C:\KPL into R1L\PI and R1L\KI.
+      for (const std::string suffix : {"", "L"}) {
+        std::string round = tag + n + suffix;
+        fs::create_directories(c / round);
+        box.add_file(installer, round + "/INSTALL.EXE");
+        std::string script = "DEFAULTDIR C:\\" + round + "\\PI NOASKDRIVE NOASKDIR\n";
+        for (int d = 1; d <= kDirectories; ++d)
+          script += "FILE \"D" + std::to_string(d) + "\\*.*\" SOURCE=\"C:\\P" + suffix + "\\D" + std::to_string(d) +
+                    "\"\n";
+        write_text(c / round / "INSTALL.CFG", script);
+        fs::create_directories(c / (round + "K"));
+        box.add_file(installer, round + "K/INSTALL.EXE");
+        write_text(c / (round + "K") / "INSTALL.CFG", "DEFAULTDIR C:\\" + round +
+                                                          "\\KI NOASKDRIVE NOASKDIR\nFILE \"APP.PAK\" SOURCE=\"C:\\KP" +
+                                                          suffix + "\"\n");
+        counted("CP" + suffix + n, "C:\\COPY32.COM C:\\P" + suffix + " C:\\" + round + "\\PC");
+        counted("IP" + suffix + n, "C:\\" + round + "\\INSTALL.EXE");
+        counted("CK" + suffix + n, "C:\\COPY32.COM C:\\KF" + suffix + " C:\\" + round + "\\KC");
+        counted("IK" + suffix + n, "C:\\" + round + "K\\INSTALL.EXE");
+      }
+      std::string round = tag + n;
+      // What every install costs, whatever it installs: its start, its
+      // screens, its closing pause of a quarter second.
+      fs::create_directories(c / (round + "F"));
+      box.add_file(installer, round + "F/INSTALL.EXE");
+      write_text(c / (round + "F") / "INSTALL.CFG",
+                 "DEFAULTDIR C:\\" + round + "\\FI NOASKDRIVE NOASKDIR\nFILE \"F1.DAT\" SOURCE=\"C:\\P\\D1\"\n");
+      counted("IF" + n, "C:\\" + round + "F\\INSTALL.EXE");
     }
-    return k;
-  };
-  std::vector<Counts> cp, ip, ck, ik, one;
-  for (int r = 1; r <= rounds; ++r) {
-    std::string n = std::to_string(r), round = "R" + n;
-    cp.push_back(check("CP" + n, c / round / "PC", c / "P"));
-    ip.push_back(check("IP" + n, c / round / "PI", c / "P"));
-    ck.push_back(check("CK" + n, c / round / "KC", c / "KF"));
-    ik.push_back(check("IK" + n, c / round / "KI", c / "KF"));
-    one.push_back(check("IF" + n, c / round / "FI", c / "P" / "D1" / "F1.DAT"));
+    if (tag == "R") counted("IS", "C:\\S\\INSTALL.EXE");
+    std::string log;
+    if (!box.run_commands(lines, run.settings, &log)) {
+      std::fprintf(stderr, "dos_calls_bench: DOSBox (%s) failed:\n%s\n", run.what, log.c_str());
+      return 1;
+    }
+
+    // Every run did its whole job.
+    auto check = [&](const std::string& name, const fs::path& got, const fs::path& want) {
+      Counts k = parse_counts(c / "T" / (tag + name));
+      if (!k.found || k.status != 0 || tree_of(got) != tree_of(want)) {
+        std::fprintf(stderr, "dos_calls_bench: %s%s did not do its job (status %d)\n", tag.c_str(), name.c_str(),
+                     k.status);
+        complete = false;
+      }
+      return k;
+    };
+    for (int r = 1; r <= rounds; ++r) {
+      std::string n = std::to_string(r), round = tag + n, large = round + "L";
+      run.cp.push_back(check("CP" + n, c / round / "PC", c / "P"));
+      run.ip.push_back(check("IP" + n, c / round / "PI", c / "P"));
+      run.ck.push_back(check("CK" + n, c / round / "KC", c / "KF"));
+      run.ik.push_back(check("IK" + n, c / round / "KI", c / "KF"));
+      run.cpl.push_back(check("CPL" + n, c / large / "PC", c / "PL"));
+      run.ipl.push_back(check("IPL" + n, c / large / "PI", c / "PL"));
+      run.ckl.push_back(check("CKL" + n, c / large / "KC", c / "KFL"));
+      run.ikl.push_back(check("IKL" + n, c / large / "KI", c / "KFL"));
+      run.one.push_back(check("IF" + n, c / round / "FI", c / "P" / "D1" / "F1.DAT"));
+    }
   }
-  Counts is = parse_counts(c / "T" / "IS");
+  const Run& first = runs[0];
+  const std::vector<Counts> &cp = first.cp, &ip = first.ip, &ck = first.ck, &ik = first.ik;
+  Counts is = parse_counts(c / "T" / "RIS");
   if (!is.found || is.status != 0) {
     std::fprintf(stderr, "dos_calls_bench: the long script's run failed (status %d)\n", is.status);
     complete = false;
@@ -295,11 +338,19 @@ int main(int argc, char** argv) {
                     name.c_str(), v[0], v[1], v[2]);
     if (shown > 3) std::printf("  %-26s and %d files more\n", "", shown - 3);
   };
-  std::printf("  seconds by round (COPY32 plain, install plain, COPY32 package's files, install package):\n  ");
-  for (int r = 0; r < rounds; ++r)
-    std::printf(" %.3f %.3f %.3f %.3f /", cp[size_t(r)].seconds, ip[size_t(r)].seconds, ck[size_t(r)].seconds,
-                ik[size_t(r)].seconds);
-  std::printf("\n");
+  std::printf("  seconds by round (COPY32 plain, install plain, COPY32 package's files, install package):\n");
+  for (const Run& run : runs) {
+    auto by_round = [&](const std::vector<Counts>& a, const std::vector<Counts>& b, const std::vector<Counts>& x,
+                        const std::vector<Counts>& y) {
+      for (size_t r = 0; r < size_t(rounds); ++r)
+        std::printf(" %.3f %.3f %.3f %.3f /", a[r].seconds, b[r].seconds, x[r].seconds, y[r].seconds);
+    };
+    std::printf("  %s, %.1f MB:", run.what, bytes / 1048576);
+    by_round(run.cp, run.ip, run.ck, run.ik);
+    std::printf("\n  %s, %.1f MB:", run.what, largeBytes / 1048576);
+    by_round(run.cpl, run.ipl, run.ckl, run.ikl);
+    std::printf("\n");
+  }
   show("COPY32 plain", cp1);
   show("install plain", ip1);
   show("COPY32 package's files", ck1);
@@ -313,12 +364,25 @@ int main(int argc, char** argv) {
   figure("plain install: transfers of part sectors per file",
          (ip1.reads.partial + ip1.writes.partial) / files, "<=", 1);
   figure("plain install: time over COPY32's", seconds(ip) / seconds(cp), "<=", 1.5);
-  std::printf("  (a one-file install takes %.3f s; less that, plain %.2f and package %.2f times COPY32's)\n",
-              seconds(one), (seconds(ip) - seconds(one)) / seconds(cp), (seconds(ik) - seconds(one)) / seconds(ck));
+  for (const Run& run : runs)
+    std::printf("  (%s: a one-file install takes %.3f s; less that, plain %.2f and package %.2f times COPY32's)\n",
+                run.what, seconds(run.one), (seconds(run.ip) - seconds(run.one)) / seconds(run.cp),
+                (seconds(run.ik) - seconds(run.one)) / seconds(run.ck));
   figure("package install: reads and writes of the package below 15,872 bytes", ik1.of("APP.PAK", 0), "<=", 0);
   figure("package install: DOS calls per member over COPY32's per file", ik1.calls / files / packPerFile, "<=",
          1.5);
   figure("package install: time over COPY32's", seconds(ik) / seconds(ck), "<=", 2);
+  // The same on the large product, where the fixed cost is a smaller part,
+  // and both sizes with every program translated.
+  figure("plain install of 20 MB: time over COPY32's", seconds(first.ipl) / seconds(first.cpl), "<=", 1.5);
+  figure("package install of 20 MB: time over COPY32's", seconds(first.ikl) / seconds(first.ckl), "<=", 2);
+  const Run& dynamic = runs[1];
+  figure("core=dynamic: plain install: time over COPY32's", seconds(dynamic.ip) / seconds(dynamic.cp), "<=", 1.5);
+  figure("core=dynamic: package install: time over COPY32's", seconds(dynamic.ik) / seconds(dynamic.ck), "<=", 2);
+  figure("core=dynamic: plain install of 20 MB: time over COPY32's", seconds(dynamic.ipl) / seconds(dynamic.cpl),
+         "<=", 1.5);
+  figure("core=dynamic: package install of 20 MB: time over COPY32's", seconds(dynamic.ikl) / seconds(dynamic.ckl),
+         "<=", 2);
   // Each pass reads the whole script; the rest of the run reads one file.
   figure("script: DOS reads per KB of script in each pass", is.reads.calls / scriptKb / 2, "<=", 2);
 

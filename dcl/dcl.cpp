@@ -1,7 +1,11 @@
-// Table-driven decoder. The bit stream is kept in a 64-bit buffer refilled
-// eight bytes at a time, so one item (at most 30 bits) decodes without any
-// further check of the input; the only per-item test is whether the bits it
-// took were really there, which is how a truncated stream is detected.
+// Table-driven decoder. The bit buffer is as wide as the machine's
+// registers: 64 bits on the host, 32 in the 32-bit DOS build, 16 on the
+// 8086, where anything wider shifts one bit per step. A wide buffer is
+// topped up a word at a time and holds a whole item (at most 30 bits) or
+// its two halves; a 16-bit one takes a byte before each field, none of
+// which needs more than 9 bits. Fields are taken without asking whether
+// their bits were really there: avail goes below 0 when a stream cut short
+// ran out, and each item is checked once before it changes the output.
 #include "dcl/dcl.h"
 
 #include <string.h>
@@ -14,55 +18,91 @@ using namespace dcl_tables;
 
 namespace {
 
+// DCL_WORD_BITS may be set to build another machine's buffer on this one,
+// for the tests.
+#ifndef DCL_WORD_BITS
+#if UINTPTR_MAX > 0xffffffffu
+#define DCL_WORD_BITS 64
+#elif UINTPTR_MAX > 0xffffu
+#define DCL_WORD_BITS 32
+#else
+#define DCL_WORD_BITS 16
+#endif
+#endif
+#if DCL_WORD_BITS == 64
+using BitWord = uint64_t;
+#elif DCL_WORD_BITS == 32
+using BitWord = uint32_t;
+#elif DCL_WORD_BITS == 16
+using BitWord = uint16_t;
+#else
+#error "DCL_WORD_BITS is 16, 32 or 64"
+#endif
+constexpr int kWordBits = int(sizeof(BitWord) * 8);
+constexpr bool kNarrow = kWordBits < 32;
+// Bits a top-up leaves while the input lasts.
+constexpr int kTopped = kNarrow ? 9 : kWordBits - 8;
+// Room for a whole item; else one more top-up before the distance.
+constexpr bool kWholeItem = kTopped >= 30;
+static_assert(kNarrow || kTopped >= 16, "a wide buffer holds a match's length part");
+// Fewer bits than this call for a top-up: what the next step may take.
+constexpr int kNeeded = kNarrow ? 9 : kWholeItem ? 30 : 16;
+
 constexpr size_t kHistory = 4096;      // farthest distance any stream can use
 constexpr size_t kInputSize = 2048;
 constexpr size_t kWindowSize = 10240;  // history plus the block handed to write
 constexpr size_t kCopySlack = 8;       // match copies may run 7 bytes ahead
 static_assert(kWindowSize > kHistory + MAX_MATCH, "a full window always holds the history");
 
+#if defined(__GNUC__)
+#define DCL_INLINE __attribute__((always_inline))
+#define DCL_NOINLINE __attribute__((noinline))
+#define DCL_RARELY(x) __builtin_expect(!!(x), 0)
+// Fixed-size moves stay inline even where the DOS builds' -ffreestanding
+// makes memcpy a call.
+#define DCL_MOVE __builtin_memcpy
+#else
+#define DCL_INLINE
+#define DCL_NOINLINE
+#define DCL_RARELY(x) (x)
+#define DCL_MOVE memcpy
+#endif
+
 // What the decoder needs from its caller in routine mode.
 struct Stream {
   DclReadRoutine read;
   DclWriteRoutine write;
   void* param;
-  bool ended;  // read answered 0
+  bool ended;  // read answered 0, or more than it was asked
+  int error;   // DCL_ERROR_READ once read misbehaved
   uint8_t input[kInputSize];
   uint8_t window[kWindowSize + kCopySlack];
 };
 
 struct Core {
-  uint64_t bits;        // stream bits, next one in bit 0
-  unsigned avail;       // how many of them are real
+  BitWord bits;         // stream bits, next one in bit 0
+  int avail;            // how many of them are real; below 0 past the end
   const uint8_t* in;    // next input byte not yet in bits
   const uint8_t* inEnd;
   uint64_t fetched;     // input bytes received so far
   uint8_t* out;
-  size_t pos;           // output bytes in out
-  size_t cap;           // out has room for this many
-  size_t copyLimit;     // pos after a match may not exceed this for wide copies
-  size_t flushed;       // out[0..flushed) already handed to write
+  uint8_t* op;          // next output byte
+  uint8_t* end;         // out's room ends here
+  uint8_t* copyEnd;     // a match ending beyond this is copied byte by byte
+  uint8_t* flushed;     // out up to here already handed to write
   uint64_t discarded;   // output bytes dropped from the window
   unsigned distBits;
   bool binary;
   Stream* stream;       // null when decoding a buffer
 };
 
-inline uint64_t load_le64(const uint8_t* p) {
-  return uint64_t{p[0]} | uint64_t{p[1]} << 8 | uint64_t{p[2]} << 16 | uint64_t{p[3]} << 24 |
-         uint64_t{p[4]} << 32 | uint64_t{p[5]} << 40 | uint64_t{p[6]} << 48 | uint64_t{p[7]} << 56;
-}
-
 // Gets more input from the read routine; false when there is none.
-bool fetch(Core& c, int& error) {
+bool fetch(Core& c) {
   Stream* s = c.stream;
   if (!s || s->ended) return false;
   unsigned n = s->read(s->input, kInputSize, s->param);
-  if (n > kInputSize) {
-    error = DCL_ERROR_READ;
-    s->ended = true;
-    return false;
-  }
-  if (n == 0) {
+  if (n == 0 || n > kInputSize) {
+    if (n) s->error = DCL_ERROR_READ;
     s->ended = true;
     return false;
   }
@@ -72,22 +112,21 @@ bool fetch(Core& c, int& error) {
   return true;
 }
 
-// Byte-wise refill near the end of a buffer; leaves fewer than 32 bits
-// only when the input has ended.
-int refill_slow(Core& c) {
-  int error = DCL_OK;
-  while (c.avail <= 56) {
-    if (c.in == c.inEnd && !fetch(c, error)) break;
-    c.bits |= uint64_t{*c.in++} << c.avail;
+// Byte-wise top-up across the end of an input block; leaves fewer than
+// kTopped bits only when the input has ended. Kept out of line: the hot
+// loop has registers for its own state only.
+DCL_NOINLINE void top_up_slow(Core& c) {
+  while (c.avail >= 0 && c.avail < kTopped) {
+    if (c.in == c.inEnd && !fetch(c)) break;
+    c.bits |= BitWord(*c.in++) << c.avail;
     c.avail += 8;
   }
-  return error;
 }
 
 void flush(Core& c) {
-  if (c.stream && c.pos > c.flushed) {
-    c.stream->write(c.out + c.flushed, static_cast<unsigned>(c.pos - c.flushed), c.stream->param);
-    c.flushed = c.pos;
+  if (c.stream && c.op > c.flushed) {
+    c.stream->write(c.flushed, static_cast<unsigned>(c.op - c.flushed), c.stream->param);
+    c.flushed = c.op;
   }
 }
 
@@ -96,73 +135,118 @@ void flush(Core& c) {
 bool make_room(Core& c, size_t n) {
   if (!c.stream) return false;
   flush(c);
-  size_t drop = c.pos - kHistory;
+  size_t drop = static_cast<size_t>(c.op - c.out) - kHistory;
   memmove(c.out, c.out + drop, kHistory);
   c.discarded += drop;
-  c.pos = kHistory;
-  c.flushed = kHistory;
-  return n <= c.cap - c.pos;
+  c.op = c.flushed = c.out + kHistory;
+  return n <= static_cast<size_t>(c.end - c.op);
 }
 
 int decode_items(Core& c) {
   // Hot state lives in locals; it goes back to c around every call out.
-  uint64_t bits = c.bits;
-  unsigned avail = c.avail;
+  BitWord bits = c.bits;
+  int avail = c.avail;
   const uint8_t* in = c.in;
   const uint8_t* inEnd = c.inEnd;
-  uint8_t* out = c.out;
-  size_t pos = c.pos;
-  const unsigned distBits = c.distBits;
+  uint8_t* op = c.op;
+  uint8_t* const out = c.out;
+  uint8_t* const end = c.end;
+  const unsigned distBits = c.distBits, distMask = (1u << distBits) - 1;
   const bool binary = c.binary;
+  const Code* const literals = binary ? kRawLiterals.data() : kLiteralTables.first.data();
   int result = DCL_OK;
 
-  auto save = [&] {
+  auto save = [&]() DCL_INLINE {
     c.bits = bits;
     c.avail = avail;
     c.in = in;
     c.inEnd = inEnd;
-    c.pos = pos;
+    c.op = op;
   };
-  auto load = [&] {
+  auto load = [&]() DCL_INLINE {
     bits = c.bits;
     avail = c.avail;
     in = c.in;
     inEnd = c.inEnd;
-    out = c.out;
-    pos = c.pos;
+    op = c.op;
+  };
+  auto top_up = [&]() DCL_INLINE {
+    if (avail >= kNeeded) return;
+    if constexpr (kNarrow) {
+      if (!DCL_RARELY(in == inEnd)) {
+        bits |= BitWord(*in++) << avail;
+        avail += 8;
+        if (avail >= kNeeded) return;
+      }
+    } else if (inEnd - in >= static_cast<ptrdiff_t>(sizeof(BitWord))) {
+      // Bits beyond avail are the true next ones, so loading them again
+      // later changes nothing.
+      BitWord next;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+      DCL_MOVE(&next, in, sizeof next);  // one load
+#else
+      next = 0;
+      for (unsigned i = 0; i < sizeof(BitWord); ++i) next |= BitWord(in[i]) << (8 * i);
+#endif
+      bits |= next << avail;
+      in += (kWordBits - 1 - avail) >> 3;
+      avail |= kWordBits - 8;
+      return;
+    }
+    save();
+    top_up_slow(c);
+    load();
+  };
+  // A narrow buffer drops each field's bits as it goes, to top up before
+  // the next; a wide one reads the fields at their offsets and drops the
+  // item's bits at once.
+  unsigned used = 0;
+  auto peek = [&]() DCL_INLINE { return static_cast<unsigned>(kNarrow ? bits : bits >> used); };
+  auto take = [&](unsigned n) DCL_INLINE {
+    if constexpr (kNarrow) {
+      bits >>= n;
+      avail -= static_cast<int>(n);
+    } else {
+      used += n;
+    }
+  };
+  auto drop = [&]() DCL_INLINE {
+    if constexpr (!kNarrow) {
+      bits >>= used;
+      avail -= static_cast<int>(used);
+      used = 0;
+    }
   };
 
   for (;;) {
-    if (avail < 32) {
-      if (inEnd - in >= 8) {
-        bits |= load_le64(in) << avail;
-        in += (63 - avail) >> 3;
-        avail |= 56;
-      } else {
-        save();
-        result = refill_slow(c);
-        load();
-        if (result != DCL_OK) break;
-      }
-    }
-
+    top_up();
     if (!(bits & 1)) {
-      unsigned literal, used;
-      if (binary) {
-        literal = static_cast<unsigned>(bits >> 1) & 0xff;
-        used = 9;
+      unsigned literal;
+      if constexpr (kNarrow) {
+        // Raw literals go through a table as well: one path, one test less.
+        Code e = literals[peek() >> 1 & 0xff];
+        if (DCL_RARELY(e.bits == 0)) {
+          take(1 + LITERAL_FIRST_BITS);
+          top_up();
+          e = kLiteralTables.second[(unsigned{e.value} << LITERAL_LONG_BITS) +
+                                    (peek() & ((1u << LITERAL_LONG_BITS) - 1))];
+        }
+        literal = e.value;
+        take(e.bits);
+      } else if (binary) {
+        literal = peek() >> 1 & 0xff;
+        take(9);
       } else {
-        unsigned e = kLiteralTable[(bits >> 1) & ((1u << LITERAL_BITS) - 1)];
+        unsigned e = kLiteralTable[peek() >> 1 & ((1u << LITERAL_BITS) - 1)];
         literal = e & 0xff;
-        used = 1 + (e >> 8);
+        take(1 + (e >> 8));
       }
-      if (used > avail) {
+      drop();
+      if (DCL_RARELY(avail < 0)) {
         result = DCL_ERROR_TRUNCATED;
         break;
       }
-      bits >>= used;
-      avail -= used;
-      if (pos == c.cap) {
+      if (DCL_RARELY(op == end)) {
         save();
         bool room = make_room(c, 1);
         load();
@@ -171,39 +255,42 @@ int decode_items(Core& c) {
           break;
         }
       }
-      out[pos++] = static_cast<uint8_t>(literal);
+      *op++ = static_cast<uint8_t>(literal);
       continue;
     }
 
-    uint32_t le = kLengthTable[(bits >> 1) & ((1u << LENGTH_BITS) - 1)];
-    unsigned codeBits = (le >> 10) & 15, extra = static_cast<unsigned>(le >> 14);
-    unsigned n = (le & 0x3ff) + (static_cast<unsigned>(bits >> (1 + codeBits)) & ((1u << extra) - 1));
-    unsigned used = 1 + codeBits + extra;
-    if (n == END_LENGTH) {
-      if (used > avail) {
-        result = DCL_ERROR_TRUNCATED;
-        break;
-      }
-      bits >>= used;
-      avail -= used;
+    const LengthCode& le = kLengthTable[peek() >> 1 & ((1u << LENGTH_BITS) - 1)];
+    take(le.bits);
+    if constexpr (kNarrow) top_up();
+    unsigned extra = le.extra;
+    unsigned n = le.base + (peek() & ((1u << extra) - 1));
+    take(extra);
+    if (DCL_RARELY(n == END_LENGTH)) {
+      drop();
+      if (avail < 0) result = DCL_ERROR_TRUNCATED;
       break;
     }
-    uint64_t rest = bits >> used;
-    unsigned de = kDistanceTable[rest & ((1u << DISTANCE_BITS) - 1)];
-    unsigned low = n == 2 ? 2 : distBits;
-    size_t d = ((size_t{de & 0xff}) << low) + (static_cast<unsigned>(rest >> (de >> 8)) & ((1u << low) - 1)) + 1;
-    used += (de >> 8) + low;
-    if (used > avail) {
+    if constexpr (!kWholeItem) {
+      drop();
+      top_up();
+    }
+    Code de = kDistanceTable[peek() & ((1u << DISTANCE_BITS) - 1)];
+    take(de.bits);
+    if constexpr (kNarrow) top_up();
+    unsigned low = distBits, mask = distMask;
+    if (n == 2) low = 2, mask = 3;
+    size_t d = (size_t{de.value} << low) + (peek() & mask) + 1;
+    take(low);
+    drop();
+    if (DCL_RARELY(avail < 0)) {
       result = DCL_ERROR_TRUNCATED;
       break;
     }
-    bits >>= used;
-    avail -= used;
-    if (d > pos) {
+    if (DCL_RARELY(d > static_cast<size_t>(op - out))) {
       result = DCL_ERROR_DISTANCE;
       break;
     }
-    if (n > c.cap - pos) {
+    if (DCL_RARELY(n > static_cast<size_t>(end - op))) {
       save();
       bool room = make_room(c, n);
       load();
@@ -212,17 +299,30 @@ int decode_items(Core& c) {
         break;
       }
     }
-    uint8_t* dst = out + pos;
+    uint8_t* dst = op;
     const uint8_t* src = dst - d;
-    pos += n;
-    if (d >= 8 && pos <= c.copyLimit) {
+    op += n;
+    if constexpr (kNarrow) {
+      // Few, long block moves: a match that overlaps itself repeats its
+      // first d bytes, so each move may take twice as many as the last.
+      if (d == 1) {
+        memset(dst, *src, n);
+      } else {
+        while (n > d) {
+          memcpy(dst, src, d);
+          dst += d;
+          n -= static_cast<unsigned>(d);
+          d += d;
+        }
+        memcpy(dst, src, n);
+      }
+    } else if (d >= 8 && op <= c.copyEnd) {
       // Chunks of 8 never read bytes this copy has yet to write.
-      uint8_t* end = dst + n;
       do {
-        memcpy(dst, src, 8);
+        DCL_MOVE(dst, src, 8);
         dst += 8;
         src += 8;
-      } while (dst < end);
+      } while (dst < op);
     } else if (d == 1) {
       memset(dst, *src, n);
     } else {
@@ -235,9 +335,11 @@ int decode_items(Core& c) {
 
 void report(const Core& c, DclCounts* counts) {
   if (!counts) return;
-  uint64_t bitsUsed = (c.fetched - static_cast<uint64_t>(c.inEnd - c.in)) * 8 - c.avail;
+  // A stream cut short used all there was.
+  unsigned avail = c.avail > 0 ? static_cast<unsigned>(c.avail) : 0;
+  uint64_t bitsUsed = (c.fetched - static_cast<uint64_t>(c.inEnd - c.in)) * 8 - avail;
   counts->consumed = (bitsUsed + 7) / 8;
-  counts->produced = c.discarded + c.pos;
+  counts->produced = c.discarded + static_cast<uint64_t>(c.op - c.out);
 }
 
 int check_header(uint8_t mode, uint8_t dist) {
@@ -250,21 +352,21 @@ int check_header(uint8_t mode, uint8_t dist) {
 int run(Core& c, DclCounts* counts) {
   uint8_t header[2];
   int result = DCL_OK;
-  for (int i = 0; i < 2; ++i) {
-    if (c.in == c.inEnd && !fetch(c, result)) {
-      if (result == DCL_OK) result = DCL_ERROR_SHORT_HEADER;
-      report(c, counts);
-      return result;
-    }
-    header[i] = *c.in++;
+  for (int i = 0; i < 2 && result == DCL_OK; ++i) {
+    if (c.in == c.inEnd && !fetch(c))
+      result = DCL_ERROR_SHORT_HEADER;
+    else
+      header[i] = *c.in++;
   }
-  result = check_header(header[0], header[1]);
+  if (result == DCL_OK) result = check_header(header[0], header[1]);
   if (result == DCL_OK) {
     c.binary = header[0] == 0;
     c.distBits = header[1];
     result = decode_items(c);
     flush(c);
   }
+  // A read routine that misbehaved ended the input; that is the fault.
+  if (c.stream && c.stream->error) result = c.stream->error;
   report(c, counts);
   return result;
 }
@@ -284,12 +386,13 @@ int dcl_expand(DclReadRoutine read, DclWriteRoutine write, void* workArea, void*
   s->write = write;
   s->param = param;
   s->ended = false;
+  s->error = DCL_OK;
 
   Core c{};
   c.in = c.inEnd = s->input;
-  c.out = s->window;
-  c.cap = kWindowSize;
-  c.copyLimit = kWindowSize + kCopySlack - 7;
+  c.out = c.op = c.flushed = s->window;
+  c.end = s->window + kWindowSize;
+  c.copyEnd = s->window + kWindowSize + kCopySlack - 7;
   c.stream = s;
   return run(c, counts);
 }
@@ -301,9 +404,9 @@ int dcl_decode(const uint8_t* in, size_t inSize, uint8_t* out, size_t capacity, 
   c.in = in;
   c.inEnd = in + inSize;
   c.fetched = inSize;
-  c.out = out;
-  c.cap = capacity;
-  c.copyLimit = capacity >= 7 ? capacity - 7 : 0;
+  c.out = c.op = c.flushed = out;
+  c.end = out + capacity;
+  c.copyEnd = capacity >= 7 ? out + capacity - 7 : out;
   return run(c, counts);
 }
 

@@ -111,18 +111,111 @@ constexpr std::array<uint16_t, (1u << MaxBits)> decode_table(const std::array<ui
   return table;
 }
 
+// Literal codes in one step, for a machine with room for 16 KB of table.
 inline constexpr auto kLiteralTable = decode_table<256, LITERAL_BITS>(kLiteralLengths);
-inline constexpr auto kDistanceTable = decode_table<64, DISTANCE_BITS>(kDistanceLengths);
 
-// Length codes decode straight to what the decoder needs:
-// base | code length << 10 | extra bits << 14.
-constexpr std::array<uint32_t, (1u << LENGTH_BITS)> length_table() {
-  std::array<uint32_t, (1u << LENGTH_BITS)> out{};
+// The tables below give their two parts as separate bytes, so that a
+// 16-bit machine loads each without a shift.
+struct Code {
+  uint8_t value;  // the symbol
+  uint8_t bits;   // the stream bits it takes
+};
+
+// Distance codes: symbol and code length.
+constexpr std::array<Code, (1u << DISTANCE_BITS)> distance_table() {
+  std::array<Code, (1u << DISTANCE_BITS)> out{};
+  auto t = decode_table<64, DISTANCE_BITS>(kDistanceLengths);
+  for (size_t i = 0; i < out.size(); ++i)
+    out[i] = Code{static_cast<uint8_t>(t[i] & 0xff), static_cast<uint8_t>(t[i] >> 8)};
+  return out;
+}
+inline constexpr auto kDistanceTable = distance_table();
+
+// Literal codes in two steps, so that the tables stay small enough for a
+// 16-bit data segment. The flag bit and the next 8 bits index
+// kLiteralTables.first: a code of up to 8 bits gives its symbol and, as
+// bits, 1 + its length (the flag's bit with the code's); a longer code's
+// 8-bit prefix gives bits 0 and the number of its group of rows in second,
+// which the 5 bits after the prefix index: symbol and length - 8.
+inline constexpr int LITERAL_FIRST_BITS = 8;
+inline constexpr int LITERAL_LONG_BITS = LITERAL_BITS - LITERAL_FIRST_BITS;
+
+constexpr size_t long_literal_prefixes() {
+  bool seen[1u << LITERAL_FIRST_BITS] = {};
+  size_t n = 0;
+  auto codes = field_values(kLiteralLengths);
+  for (size_t s = 0; s < 256; ++s) {
+    unsigned prefix = codes[s] & ((1u << LITERAL_FIRST_BITS) - 1);
+    if (kLiteralLengths[s] > LITERAL_FIRST_BITS && !seen[prefix]) {
+      seen[prefix] = true;
+      ++n;
+    }
+  }
+  return n;
+}
+
+struct LiteralTables {
+  std::array<Code, (1u << LITERAL_FIRST_BITS)> first{};
+  std::array<Code, long_literal_prefixes() << LITERAL_LONG_BITS> second{};
+};
+
+constexpr LiteralTables literal_tables() {
+  LiteralTables t;
+  auto codes = field_values(kLiteralLengths);
+  constexpr size_t firstSize = size_t{1} << LITERAL_FIRST_BITS, longSize = size_t{1} << LITERAL_LONG_BITS;
+  bool isLong[firstSize] = {};
+  uint8_t groups = 0;
+  for (size_t s = 0; s < 256; ++s) {
+    size_t l = kLiteralLengths[s], v = codes[s];
+    if (l <= LITERAL_FIRST_BITS) {
+      for (size_t i = v; i < firstSize; i += size_t{1} << l)
+        t.first[i] = Code{static_cast<uint8_t>(s), static_cast<uint8_t>(1 + l)};
+      continue;
+    }
+    size_t prefix = v & (firstSize - 1);
+    if (!isLong[prefix]) {
+      isLong[prefix] = true;
+      t.first[prefix] = Code{groups++, 0};
+    }
+    size_t base = size_t{t.first[prefix].value} * longSize, rest = l - LITERAL_FIRST_BITS;
+    for (size_t i = v >> LITERAL_FIRST_BITS; i < longSize; i += size_t{1} << rest)
+      t.second[base + i] = Code{static_cast<uint8_t>(s), static_cast<uint8_t>(rest)};
+  }
+  return t;
+}
+inline constexpr LiteralTables kLiteralTables = literal_tables();
+
+// Every row of both steps is filled: no bit pattern is left undecodable.
+constexpr bool literal_tables_full() {
+  size_t longRows = 0;
+  for (Code e : kLiteralTables.first)
+    if (e.bits == 0) ++longRows;
+  for (Code e : kLiteralTables.second)
+    if (e.bits == 0) return false;
+  return longRows == long_literal_prefixes();
+}
+static_assert(literal_tables_full());
+
+// Raw literals in the same form as kLiteralTables.first: 9 bits each.
+constexpr std::array<Code, 256> raw_literals() {
+  std::array<Code, 256> out{};
+  for (size_t i = 0; i < 256; ++i) out[i] = Code{static_cast<uint8_t>(i), 9};
+  return out;
+}
+inline constexpr auto kRawLiterals = raw_literals();
+
+// Length codes, indexed by the 7 bits after the flag bit.
+struct LengthCode {
+  uint16_t base;
+  uint8_t bits;   // the flag's bit and the code's
+  uint8_t extra;  // extra bits that follow
+};
+constexpr std::array<LengthCode, (1u << LENGTH_BITS)> length_table() {
+  std::array<LengthCode, (1u << LENGTH_BITS)> out{};
   auto t = decode_table<16, LENGTH_BITS>(kLengthLengths);
   for (size_t i = 0; i < out.size(); ++i) {
-    size_t s = t[i] & 0xff;
-    uint32_t l = t[i] >> 8;
-    out[i] = kLengthBase[s] | (l << 10) | (uint32_t{kLengthExtra[s]} << 14);
+    size_t s = t[i] & 0xff, l = t[i] >> 8;
+    out[i] = LengthCode{kLengthBase[s], static_cast<uint8_t>(1 + l), kLengthExtra[s]};
   }
   return out;
 }

@@ -4,10 +4,11 @@
 #    end, -Os), then through llc86 (medium model) and through LLVM's own
 #    MSP430 back end (llc-14); the bytes of code of both, summed. Goal: ours
 #    at most 1.2 times the MSP430's.
-# 2. Speed: the DCL decoder built by us (8086 real mode) and by the 32-bit
-#    DOS toolchain expands the same stream ROUNDS times under DOSBox at
-#    fixed cycles; the ratio of the BIOS ticks (no goal: the 32-bit build
-#    runs 386 code on the same cycle budget).
+# 2. Speed: the DCL decoder built by us (8086 real mode) and, where the
+#    build has it, by the 32-bit DOS toolchain expands the same stream
+#    ROUNDS times under DOSBox at fixed cycles; the BIOS ticks and their
+#    ratio (no goal: the 32-bit build runs 386 code on the same cycle
+#    budget).
 set -u
 build=$(cd "$1" && pwd)
 src=$(cd "$(dirname "$0")/../.." && pwd)
@@ -51,13 +52,30 @@ awk -v r="$ratio" 'BEGIN { exit !(r > 0 && r <= 1.2) }' || { echo "  goal missed
 
 "$build/bin/cc86_dcl_fixtures" "$work" "$src/examples/demo/disk1/STARNOTE.PCX" >/dev/null || exit 1
 cp "$work/F01.DCL" "$work/dos/S.DCL"
-cp "$build/bench/DCLT16.COM" "$build/bench/DCLT32.EXE" "$work/dos/" || exit 1
-printf 'DCLT16.COM S.DCL %s > O16.TXT\r\nDCLT32.EXE S.DCL %s > O32.TXT\r\n' "$rounds" "$rounds" > "$work/dos/RUN.BAT"
+cp "$build/bench/DCLT16.COM" "$work/dos/" || exit 1
+printf 'DCLT16.COM S.DCL %s > O16.TXT\r\n' "$rounds" > "$work/dos/RUN.BAT"
+# The 32-bit build only while the 32-bit DOS toolchain is part of the build.
+with32=0
+if [ -f "$build/bench/DCLT32.EXE" ]; then
+  with32=1
+  cp "$build/bench/DCLT32.EXE" "$work/dos/" || exit 1
+  printf 'DCLT32.EXE S.DCL %s > O32.TXT\r\n' "$rounds" >> "$work/dos/RUN.BAT"
+fi
 DOSBOX_TIMEOUT=600 bash "$src/cc86/conformance/dosbox-run.sh" "$work/dos" "fixed $cycles" || exit 1
-t16=$(awk '/^ticks/ { print $2 }' "$work/dos/O16.TXT") t32=$(awk '/^ticks/ { print $2 }' "$work/dos/O32.TXT")
-if [ -z "$t16" ] || [ -z "$t32" ] || [ "$t32" -eq 0 ]; then
-  echo "cc86 DCL speed: no timing ($(tr -d '\r' < "$work/dos/O16.TXT") / $(tr -d '\r' < "$work/dos/O32.TXT"))"
+t16=$(awk '/^ticks/ { print $2 }' "$work/dos/O16.TXT")
+if [ -z "$t16" ]; then
+  echo "cc86 DCL speed: no timing ($(tr -d '\r' < "$work/dos/O16.TXT"))"
   exit 1
 fi
-echo "cc86 DCL speed: STARNOTE.PCX x $rounds under DOSBox at fixed $cycles cycles: 8086 build $t16 ticks, 32-bit build $t32 ticks: ratio $(awk -v a=$t16 -v b=$t32 'BEGIN { printf "%.2f", a / b }') (time of ours over theirs)"
+what="STARNOTE.PCX x $rounds under DOSBox at fixed $cycles cycles: 8086 build $t16 ticks"
+if [ $with32 = 1 ]; then
+  t32=$(awk '/^ticks/ { print $2 }' "$work/dos/O32.TXT")
+  if [ -z "$t32" ] || [ "$t32" -eq 0 ]; then
+    echo "cc86 DCL speed: no timing of the 32-bit build ($(tr -d '\r' < "$work/dos/O32.TXT"))"
+    exit 1
+  fi
+  echo "cc86 DCL speed: $what, 32-bit build $t32 ticks: ratio $(awk -v a=$t16 -v b=$t32 'BEGIN { printf "%.2f", a / b }') (time of ours over theirs)"
+else
+  echo "cc86 DCL speed: $what"
+fi
 exit $status

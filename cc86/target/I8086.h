@@ -97,6 +97,11 @@ class I8086InstrInfo : public I8086GenInstrInfo {
   void loadRegFromStackSlot(MachineBasicBlock &MBB, MachineBasicBlock::iterator MI, Register DestReg,
                             int FrameIndex, const TargetRegisterClass *RC,
                             const TargetRegisterInfo *TRI) const override;
+  MachineInstr *foldMemoryOperandImpl(MachineFunction &MF, MachineInstr &MI, ArrayRef<unsigned> Ops,
+                                      MachineBasicBlock::iterator InsertPt, int FrameIndex,
+                                      LiveIntervals *LIS = nullptr, VirtRegMap *VRM = nullptr) const override;
+  unsigned isLoadFromStackSlot(const MachineInstr &MI, int &FrameIndex) const override;
+  unsigned isStoreToStackSlot(const MachineInstr &MI, int &FrameIndex) const override;
   bool analyzeBranch(MachineBasicBlock &MBB, MachineBasicBlock *&TBB, MachineBasicBlock *&FBB,
                      SmallVectorImpl<MachineOperand> &Cond, bool AllowModify) const override;
   unsigned removeBranch(MachineBasicBlock &MBB, int *BytesRemoved = nullptr) const override;

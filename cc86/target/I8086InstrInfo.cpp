@@ -111,6 +111,62 @@ void I8086InstrInfo::loadRegFromStackSlot(MachineBasicBlock &MBB, MachineBasicBl
       .addMemOperand(frameMemOperand(MBB, FI, MachineMemOperand::MOLoad));
 }
 
+// Spill slot accesses made known, so that the spiller and the stack slot
+// pass can drop a reload's store straight back into the same slot.
+static bool isFrameAccess(const MachineInstr &MI, unsigned AddrOp, int &FrameIndex) {
+  const MachineOperand &Base = MI.getOperand(AddrOp), &Disp = MI.getOperand(AddrOp + 1);
+  if (!Base.isFI() || !Disp.isImm() || Disp.getImm() != 0) return false;
+  FrameIndex = Base.getIndex();
+  return true;
+}
+
+unsigned I8086InstrInfo::isLoadFromStackSlot(const MachineInstr &MI, int &FrameIndex) const {
+  unsigned Opc = MI.getOpcode();
+  if ((Opc == I8086::MOV16rm || Opc == I8086::MOV8rm) && isFrameAccess(MI, 1, FrameIndex))
+    return MI.getOperand(0).getReg();
+  return 0;
+}
+
+unsigned I8086InstrInfo::isStoreToStackSlot(const MachineInstr &MI, int &FrameIndex) const {
+  unsigned Opc = MI.getOpcode();
+  if ((Opc == I8086::MOV16mr || Opc == I8086::MOV8mr) && isFrameAccess(MI, 0, FrameIndex))
+    return MI.getOperand(2).getReg();
+  return 0;
+}
+
+// A spilled source operand read straight from its slot: "cmp -6(%bp), %ax"
+// or "add -6(%bp), %ax" instead of a reload into a register first.
+MachineInstr *I8086InstrInfo::foldMemoryOperandImpl(MachineFunction &MF, MachineInstr &MI, ArrayRef<unsigned> Ops,
+                                                    MachineBasicBlock::iterator InsertPt, int FrameIndex,
+                                                    LiveIntervals *, VirtRegMap *) const {
+  if (Ops.size() != 1) return nullptr;
+  static const struct {
+    unsigned RR, RM, Operand;  // register form, memory form, the operand read from memory
+  } Folds[] = {
+      {I8086::CMP16rr, I8086::CMP16rm, 1}, {I8086::CMP8rr, I8086::CMP8rm, 1},
+      {I8086::ADD16rr, I8086::ADD16rm, 2}, {I8086::SUB16rr, I8086::SUB16rm, 2},
+      {I8086::AND16rr, I8086::AND16rm, 2}, {I8086::OR16rr, I8086::OR16rm, 2},
+      {I8086::XOR16rr, I8086::XOR16rm, 2}, {I8086::ADC16rr, I8086::ADC16rm, 2},
+      {I8086::SBB16rr, I8086::SBB16rm, 2}, {I8086::ADD8rr, I8086::ADD8rm, 2},
+      {I8086::SUB8rr, I8086::SUB8rm, 2},   {I8086::AND8rr, I8086::AND8rm, 2},
+      {I8086::OR8rr, I8086::OR8rm, 2},     {I8086::XOR8rr, I8086::XOR8rm, 2},
+  };
+  for (const auto &F : Folds) {
+    if (MI.getOpcode() != F.RR || Ops[0] != F.Operand) continue;
+    // Plain registers only: no sub-register parts, nothing tied to the
+    // operand that goes to memory.
+    for (unsigned I = 0; I <= F.Operand; ++I)
+      if (MI.getOperand(I).getSubReg()) return nullptr;
+    MachineInstrBuilder B = BuildMI(MF, MI.getDebugLoc(), get(F.RM));
+    for (unsigned I = 0; I < F.Operand; ++I) B.add(MI.getOperand(I));
+    B.addFrameIndex(FrameIndex).addImm(0);
+    MachineInstr *New = B;
+    MI.getParent()->insert(InsertPt, New);
+    return New;
+  }
+  return nullptr;
+}
+
 bool I8086InstrInfo::analyzeBranch(MachineBasicBlock &MBB, MachineBasicBlock *&TBB, MachineBasicBlock *&FBB,
                                    SmallVectorImpl<MachineOperand> &Cond, bool AllowModify) const {
   MachineBasicBlock::iterator I = MBB.end();

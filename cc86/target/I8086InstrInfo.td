@@ -215,6 +215,11 @@ let Defs = [FLAGS] in {
   def CMP8rr : I86I<(outs), (ins GR8:$a, GR8:$b), "cmpb\t$b, $a", [(i86cmp GR8:$a, GR8:$b), (implicit FLAGS)]>;
   def CMP8ri : I86I<(outs), (ins GR8:$a, i8imm:$b), "cmpb\t$b, $a", [(i86cmp GR8:$a, imm:$b), (implicit FLAGS)]>;
   def TEST16rr : I86I<(outs), (ins GR16:$a), "testw\t$a, $a", [(i86cmp GR16:$a, 0), (implicit FLAGS)]>;
+  // a & b compared with 0: the flags of TEST, without the AND's result.
+  def TEST16ri : I86I<(outs), (ins GR16:$a, i16imm:$b), "testw\t$b, $a",
+                      [(i86cmp (and GR16:$a, imm:$b), 0), (implicit FLAGS)]>;
+  def TEST8ri : I86I<(outs), (ins GR8:$a, i8imm:$b), "testb\t$b, $a",
+                     [(i86cmp (and GR8:$a, imm:$b), 0), (implicit FLAGS)]>;
   def TEST8rr : I86I<(outs), (ins GR8:$a), "testb\t$a, $a", [(i86cmp GR8:$a, 0), (implicit FLAGS)]>;
 }
 def : Pat<(i86cmp GR16:$a, (i86wrapper tglobaladdr:$g)), (CMP16ri GR16:$a, tglobaladdr:$g)>;

@@ -164,6 +164,23 @@ l2:
   return r + 100;
 }
 
+/* Branches on masked bits, which compile to TEST: every condition on the
+   masked value, of both widths and signs. */
+NOINLINE u16 masked(u16 x, s16 y) {
+  u16 r = 0;
+  if (x & 1) r += 1;
+  if (!(x & 0x80)) r += 2;
+  if ((x & 0x8000) != 0) r += 4;
+  if ((s16)(y & 0xff00) < 0) r += 8;
+  if ((s16)(y & 0x7f00) > 0) r += 16;
+  if ((s16)(y & 0x0ff0) >= 0x100) r += 32;
+  if ((u8)x & 0x40) r += 64;
+  if ((s8)((u8)y & 0xc0) < 0) r += 128;
+  if ((u8)((u8)y & 0x3c) <= 4) r += 256;
+  if ((x & 0x0f) == 0 && (y & 0x30)) r += 512;
+  return r;
+}
+
 u16 AsmWord = 41;
 NOINLINE u16 inline_asm(u16 x, u16 y) {
   u16 v = x;
@@ -230,5 +247,7 @@ int main(void) {
 
   for (unsigned i = 0; i < N; i++) mix(inline_asm((u16)V[i], (u16)V[(i + 3) % N]));
   row("asm", 0);
+
+  ROWS("masked", s16, V, masked((u16)a, b));
   return 0;
 }
