@@ -648,7 +648,8 @@ void same_results(const dostest::Machine& pc, const Scenario& s) {
   EXPECT_EQ(dos.status, emu.status) << emu.log << "\nlast DOSBox screen:\n"
                                     << (dos.screens.empty() ? "" : glyphs(dos.screens.back()));
   EXPECT_EQ(unix_lines(dos.output), s.handleOneEcho + emu.output);
-  ASSERT_EQ(dos.screens.size(), emu.screens.size());
+  ASSERT_EQ(dos.screens.size(), emu.screens.size()) << "last DOSBox screen:\n"
+                                                    << (dos.screens.empty() ? "" : glyphs(dos.screens.back()));
   for (size_t i = 0; i < dos.screens.size(); ++i) {
     std::string head = dos.screens[i].substr(0, dos.screens[i].find('\n'));
     // The installer clears the screen on its way out with CLS through the
