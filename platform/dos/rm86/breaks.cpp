@@ -2,10 +2,9 @@
 // interrupts.s count them; here the program's own handlers hear of them
 // after the DOS call, outside DOS, where they may do as they like (draw a
 // box, end the program).
-#include <dos86.h>
+#include <stdint.h>
 
 #include "platform/dos/rm86/interrupts.h"
-#include "platform/hw.h"
 #include "platform/interrupts.h"
 #include "platform/process.h"
 
@@ -17,83 +16,35 @@ extern volatile uint16_t rm86_break_count, rm86_crit_count, rm86_crit_ax, rm86_c
 }
 
 namespace {
-
 uint16_t seenBreaks = 0, seenCriticalErrors = 0;
 bool inBreakHandler = false;
-
-// The program's handlers; only a few vectors are ever set.
-struct Vector {
-  uint8_t number;
-  InterruptHandler handler;
-};
-constexpr int kVectors = 8;
-Vector g_vectors[kVectors];
-
 }  // namespace
 
-InterruptHandler get_vector(uint8_t number) {
-  for (const Vector& v : g_vectors)
-    if (v.handler && v.number == number) return v.handler;
-  return nullptr;
-}
-
-void set_vector(uint8_t number, InterruptHandler handler) {
-  Vector* free = nullptr;
-  for (Vector& v : g_vectors) {
-    if (v.handler && v.number == number) {
-      v.handler = handler;
-      return;
-    }
-    if (!v.handler && !free) free = &v;
-  }
-  if (free && handler) *free = {number, handler};
-}
-
-// The program's handler, or the machine's own service for the video BIOS
-// and DOS (registers only: no buffer crosses here).
-void call_interrupt(uint8_t number, Regs& regs) {
-  if (InterruptHandler handler = get_vector(number)) {
-    handler(regs);
-    return;
-  }
-  if (number == 0x10) {
-    video_bios(regs);
-  } else if (number == 0x21) {
-    cc86_regs r = {regs.ax, regs.bx, regs.cx, regs.dx, regs.si, regs.di, regs.es, 0, regs.bp};
-    rm86::dos_call(r);
-    regs.ax = uint16_t(r.ax), regs.bx = uint16_t(r.bx), regs.cx = uint16_t(r.cx), regs.dx = uint16_t(r.dx);
-    regs.si = uint16_t(r.si), regs.di = uint16_t(r.di), regs.es = uint16_t(r.es), regs.flags = uint16_t(r.flags);
-  }
-}
-
-namespace rm86 {
-
-void interrupts_start() {
+void rm86_interrupts_start() {
   rm86_breaks_set();
-  drop_recorded();
+  seenBreaks = rm86_break_count;
+  rm86_drop_critical_errors();
 }
 
-void interrupts_end() {
+void rm86_interrupts_end() {
   rm86_hooks_clear();
   rm86_breaks_clear();
 }
 
-int dos_call(cc86_regs& r) {
-  int carry = __cc86_int21(&r);
-  after_dos_call();
-  return carry ? int(r.ax) : 0;
+void rm86_deliver_critical_errors() {
+  if (rm86_crit_count == seenCriticalErrors) return;
+  seenCriticalErrors = rm86_crit_count;
+  if (InterruptHandler handler = get_vector(0x24)) {
+    Regs regs;
+    regs.ax = rm86_crit_ax;
+    regs.di = rm86_crit_di;
+    handler(regs);
+  }
 }
 
-void after_dos_call() {
-  if (rm86_crit_count != seenCriticalErrors) {
-    seenCriticalErrors = rm86_crit_count;
-    if (InterruptHandler handler = get_vector(0x24)) {
-      Regs regs;
-      regs.ax = rm86_crit_ax;
-      regs.di = rm86_crit_di;
-      handler(regs);
-    }
-  }
+void rm86_drop_critical_errors() { seenCriticalErrors = rm86_crit_count; }
+
+void rm86_deliver_break() {
   if (rm86_break_count == seenBreaks || inBreakHandler) return;
   seenBreaks = rm86_break_count;
   InterruptHandler handler = get_vector(0x23);
@@ -103,10 +54,3 @@ void after_dos_call() {
   handler(regs);
   inBreakHandler = false;
 }
-
-void drop_recorded() {
-  seenCriticalErrors = rm86_crit_count;
-  seenBreaks = rm86_break_count;
-}
-
-}  // namespace rm86

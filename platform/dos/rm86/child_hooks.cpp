@@ -50,11 +50,9 @@ int rm86_hook_dispatch(int dos) {
   return dos ? child_window_dos(g_window, bios, rm86_hook_regs) : child_window_video(g_window, bios, rm86_hook_regs);
 }
 
-namespace rm86 {
-void child_window_busy(bool busy) {
+void rm86_child_window_busy(bool busy) {
   if (hooked) g_window.busy = busy ? 1 : 0;
 }
-}  // namespace rm86
 
 void console_hook(uint8_t attribute, uint8_t left, uint8_t top, uint8_t right, uint8_t bottom) {
   child_window_open(g_window, attribute, left, top, right, bottom);

@@ -32,9 +32,7 @@ char g_shell[80];
 
 }  // namespace
 
-namespace rm86 {
-
-unsigned far_alloc_high(unsigned paragraphs) {
+unsigned rm86_far_alloc_high(unsigned paragraphs) {
   cc86_regs r = {0x5800, 0, 0, 0, 0, 0, 0, 0, 0};
   __cc86_int21(&r);
   unsigned strategy = r.ax;
@@ -46,12 +44,10 @@ unsigned far_alloc_high(unsigned paragraphs) {
   return segment;
 }
 
-void set_exec_hooks(void (*before)(), void (*after)()) {
+void rm86_set_exec_hooks(void (*before)(), void (*after)()) {
   g_beforeExec = before;
   g_afterExec = after;
 }
-
-}  // namespace rm86
 
 // COMSPEC /C line with our environment. The program's exit status, or -1
 // when nothing could be run.
@@ -85,7 +81,7 @@ int dos_run_command(const char* commandLine) {
   if (g_beforeExec) g_beforeExec();
   int err = rm86_exec_program(g_shell, &g_block);
   // The child's own critical errors and Ctrl-Breaks are not ours.
-  rm86::drop_recorded();
+  rm86_drop_critical_errors();
   if (dtaSegment == ds) {
     r = {0x1A00, 0, 0, dtaOffset, 0, 0, 0, 0, 0};
     __cc86_int21(&r);

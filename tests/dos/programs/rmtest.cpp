@@ -36,7 +36,9 @@ void print(const char* format, unsigned a = 0, unsigned b = 0) {
 
 void version_call() {
   cc86_regs r = {0x3000, 0, 0, 0, 0, 0, 0, 0, 0};
-  rm86::dos_call(r);
+  __cc86_int21(&r);
+  rm86_deliver_critical_errors();
+  rm86_deliver_break();
 }
 
 void yes_no(const char* what, bool yes) {
@@ -81,7 +83,7 @@ int child() {
 }
 
 int parent() {
-  rm86::interrupts_start();
+  rm86_interrupts_start();
 
   uint16_t saved = cpu_read_flags();
   unsigned cleared = cpu_write_read_flags(uint16_t(saved & 0x0FFF)) & 0xF000u;
@@ -111,10 +113,10 @@ int parent() {
   version_call();
   version_call();
 
-  unsigned kept = rm86::far_alloc_high(0x800);  // 32 KB
+  unsigned kept = rm86_far_alloc_high(0x800);  // 32 KB
   scratch = far_alloc(0x4000);                   // 256 KB, only while no child runs
   yes_no("kept above scratch", kept > scratch && scratch);
-  rm86::set_exec_hooks([] { far_free(scratch), scratch = 0; }, [] { scratch = far_alloc(0x4000); });
+  rm86_set_exec_hooks([] { far_free(scratch), scratch = 0; }, [] { scratch = far_alloc(0x4000); });
 
   uint32_t before10 = vector(0x10), before21 = vector(0x21);
   // Rows 16 to 22 cleared, as the installer draws its window there.
@@ -136,7 +138,7 @@ int parent() {
     write_stdout(text);
     write_stdout("\n");
   }
-  rm86::interrupts_end();
+  rm86_interrupts_end();
   return 0;
 }
 
