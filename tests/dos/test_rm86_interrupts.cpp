@@ -1,6 +1,6 @@
 // The interrupt side of the real-mode back end on every machine, the 8086
-// and the 286 among them: RMTEST.EXE (tests/dos/programs/rmtest.cpp) reads
-// the processor's FLAGS, meets a critical error and Ctrl-Breaks as DOS and
+// and the 286 among them: RMTEST.EXE (tests/dos/programs/rmtest.cpp) tells
+// the processor, meets a critical error and Ctrl-Breaks as DOS and
 // the BIOS raise them, and starts itself as a child in a child window. The
 // child reports its memory, prints through each way the window catches and
 // meets a Ctrl-Break, which must end it and not its parent.
@@ -39,22 +39,20 @@ void round_on(const dostest::Machine& m) {
   std::vector<std::string> out = lines(printed);
   ASSERT_GE(out.size(), 13u) << printed << log;
 
-  // FLAGS bits 12-15: always set on an 8086, always clear on a 286 in real
-  // mode, free (bar bit 15) from the 386 on: what the processor test reads.
+  // What MINCPUTYPE is checked against: 80286 refuses the 8086, 80386
+  // the 286.
   size_t at = 0;
+  const std::string processor = out[at++];
   if (m.cpu == 86) {
-    EXPECT_EQ(out[at++], "flags: F000 F000");
+    EXPECT_EQ(processor, "processor: 88");
   } else if (m.cpu == 286) {
-    EXPECT_EQ(out[at++], "flags: 0000 0000");
+    EXPECT_EQ(processor, "processor: 286");
+  } else if (m.name == "dosboxx_386") {
+    EXPECT_EQ(processor, "processor: 386");
   } else {
-    // In virtual-8086 mode IOPL reads as the monitor set it.
-    EXPECT_TRUE(std::regex_match(out[at++], std::regex("flags: [0-7]000 [1-7]000"))) << out[0];
-    // The alignment-check flag tells a 486 from a 386.
-    std::string ac = out[at++];
-    if (m.name == "dosboxx_386") {
-      EXPECT_EQ(ac, "ac: fixed");
-    } else if (m.name == "dosboxx_486") {
-      EXPECT_EQ(ac, "ac: changes");
+    EXPECT_TRUE(processor == "processor: 386" || processor == "processor: 486") << processor;
+    if (m.name == "dosboxx_486") {
+      EXPECT_EQ(processor, "processor: 486");
     }
   }
   const std::vector<std::string> expected = {

@@ -1,6 +1,6 @@
 // RMTEST.EXE: the interrupt side of the real-mode back end on a real DOS
-// machine, any PC from the 8086 on. It prints the processor's FLAGS as the
-// processor test reads them, meets a critical error and two Ctrl-Breaks as
+// machine, any PC from the 8086 on. It prints the processor type that
+// MINCPUTYPE is checked against, meets a critical error and two Ctrl-Breaks as
 // DOS and the BIOS raise them, and starts itself as a child (RMTEST.EXE
 // CHILD) through the command interpreter inside a child window, with a
 // far buffer let go for the child and one kept at the top. The child
@@ -11,7 +11,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "platform/bios.h"
+#include "install/base/processor.h"
 #include "platform/child_console.h"
 #include "platform/dos.h"
 #include "platform/dos/entry.h"
@@ -85,16 +85,7 @@ int child() {
 int parent() {
   rm86_interrupts_start();
 
-  uint16_t saved = cpu_read_flags();
-  unsigned cleared = cpu_write_read_flags(uint16_t(saved & 0x0FFF)) & 0xF000u;
-  unsigned set = cpu_write_read_flags(uint16_t(saved | 0xF000)) & 0xF000u;
-  print("flags: %04X %04X\n", cleared, set);
-  // Neither an 8086 nor a 286: EFLAGS are there.
-  if (cleared != 0xF000 && set != 0) {
-    uint32_t eflags = cpu_read_eflags();
-    bool ac = (cpu_write_read_eflags(eflags ^ 0x40000u) ^ eflags) & 0x40000u;
-    print(ac ? "ac: changes\n" : "ac: fixed\n");
-  }
+  print("processor: %u\n", unsigned(processor_type()));
 
   set_vector(0x24, [](Regs& regs) { print("critical error: ax %04X di %04X\n", regs.ax, regs.di); });
   // Write to A:, write-protected: failing is allowed, then only ignoring.
