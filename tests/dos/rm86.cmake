@@ -26,3 +26,14 @@ if(TARGET vcpion_com)
   add_dependencies(test_dos_rm86 vcpion_com)
 endif()
 gtest_discover_tests(test_dos_rm86 PROPERTIES LABELS dos TIMEOUT 300)
+
+# MINCPUTYPE with INSTALL.EXE under the rig, on each processor it runs on.
+if(INSTALL_EXE AND RIG_COM)
+  add_executable(test_dos_min_cpu_type test_min_cpu_type.cpp)
+  target_link_libraries(test_dos_min_cpu_type PRIVATE dosbox_rig dos_machines GTest::gtest_main)
+  target_compile_definitions(test_dos_min_cpu_type PRIVATE
+    INSTALL_EXE="${INSTALL_EXE}" RIG_COM="${RIG_COM}"
+    DOSBOX_PROGRAM="${DOSBOX_PROGRAM}" TIMEOUT_PROGRAM="${TIMEOUT_PROGRAM}")
+  add_dependencies(test_dos_min_cpu_type install_dos rig_com)
+  gtest_discover_tests(test_dos_min_cpu_type PROPERTIES LABELS dos TIMEOUT 300)
+endif()
