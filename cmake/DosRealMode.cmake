@@ -11,16 +11,19 @@ function(add_rm86_program target output)
   set(backend
     ${rm86}/bios.cpp
     ${rm86}/bios.s
+    ${rm86}/breaks.cpp
     ${rm86}/calls.s
+    ${rm86}/child_hooks.cpp
     ${rm86}/console.cpp
+    ${rm86}/cpu_flags.cpp
     ${rm86}/dos.cpp
+    ${rm86}/exec.cpp
     ${rm86}/hw.cpp
     ${rm86}/idle.cpp
-    ${rm86}/interrupts.cpp
-    ${rm86}/pending.cpp
-    ${rm86}/pending.s
+    ${rm86}/interrupts.s
     ${rm86}/program.cpp
     ${rm86}/stdout.cpp
+    ${rm86}/vectors.cpp
     ${PROJECT_SOURCE_DIR}/platform/common/dos_streams.cpp)
   set(sources)
   foreach(lib ${P_TARGETS})

@@ -12,7 +12,7 @@ set(RMTEST_EXE ${CMAKE_BINARY_DIR}/dos/RMTEST.EXE)
 add_cc86_program(rmtest_exe ${RMTEST_EXE} MODEL medium
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/programs/rmtest.cpp ${CMAKE_CURRENT_SOURCE_DIR}/programs/rmtest_asm.s
           ${_rm86}/interrupts.s ${_rm86}/breaks.cpp ${_rm86}/child_hooks.cpp ${_rm86}/exec.cpp ${_rm86}/cpu_flags.cpp ${_rm86}/vectors.cpp
-          ${_rm86}/hw.cpp ${_rm86}/process.cpp ${_rm86}/bios.s
+          ${_rm86}/hw.cpp ${_rm86}/process.cpp ${_rm86}/stdout.cpp ${_rm86}/bios.s
           ${PROJECT_SOURCE_DIR}/install/base/processor.cpp
   INCLUDES ${PROJECT_SOURCE_DIR})
 

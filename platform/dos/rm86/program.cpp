@@ -36,6 +36,8 @@ int register_exit_hook(void (*hook)()) {
 int platform_main(int argc, char** argv, int (*dos_main)(int argc, char** argv)) {
   rm86::console_start();
   rm86_interrupts_start();
+  // The held copy's buffer goes while a child runs: the child gets it.
+  rm86_set_exec_hooks(rm86::release_far_buffers, nullptr);
   int status = dos_main(argc, argv);
   run_exit_hooks();
   rm86_interrupts_end();

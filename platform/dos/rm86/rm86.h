@@ -5,6 +5,8 @@
 #include <dos86.h>
 #include <stdint.h>
 
+#include "platform/dos/rm86/interrupts.h"
+
 extern "C" {
 int rm86_int10(cc86_regs* r);
 int rm86_int12(cc86_regs* r);
@@ -42,15 +44,3 @@ void release_far_buffers();
 void console_start();
 
 }  // namespace rm86
-
-// The interrupt pieces (INT 23h, INT 24h, the child window's hooks): the
-// program's INT 24h handler once per critical error recorded since the
-// last call; its INT 23h handler when Ctrl-Break came (without one the
-// program ends with status 1); the console's own video calls past the
-// child window's hook.
-void rm86_interrupts_start();
-void rm86_interrupts_end();
-void rm86_deliver_critical_errors();
-void rm86_drop_critical_errors();
-void rm86_deliver_break();
-void rm86_child_window_busy(bool busy);
