@@ -31,9 +31,9 @@ Store g_store;
 enum {
   PATH_BUFFER_SIZE = 100,
   SECTOR = 512,
-  // 31 sectors: the most one DOS call moves through the transfer buffer of
-  // the 32-bit build (16 KB less its paths), in whole sectors.
-  BLOCK = 15872,
+  // Whole sectors read ahead: 31, or 8 where data pointers are 16 bits and
+  // all the program's data shares one 64 KB segment.
+  BLOCK = sizeof(void*) > 2 ? 15872 : 4096,
 };
 
 // The closed ordinary file kept open for a reopen of its path.
