@@ -108,6 +108,26 @@ TEST_P(RealModeInterrupts, ProcessorBreaksCriticalErrorsAndAChildInItsWindow) {
   dostest::run_on(m, [&] { round_on(m); });
 }
 
+// The vectors a program takes go back when DOS ends it without its way
+// out (an abort on a critical error): else the next Ctrl-Break or DOS call
+// jumps into freed memory.
+TEST_P(RealModeInterrupts, VectorsGoBackWhenDosEndsTheProgram) {
+  const dostest::Machine& m = GetParam();
+  dostest::run_on(m, [&] {
+    dostest::DosboxRig rig;
+    rig.set_machine(m);
+    rig.add_file(RMTEST_EXE, "RMTEST.EXE");
+    std::string log;
+    ASSERT_TRUE(rig.run_commands({"RMTEST.EXE VECTORS > BEFORE.TXT", "RMTEST.EXE ABORT",
+                                  "RMTEST.EXE VECTORS > AFTER.TXT"},
+                                 {}, &log))
+        << log;
+    std::string before = dostest::read_text(rig.drive() / "BEFORE.TXT");
+    EXPECT_EQ(lines(before).size(), 5u) << before;
+    EXPECT_EQ(dostest::read_text(rig.drive() / "AFTER.TXT"), before);
+  });
+}
+
 // A real-mode program of 8086 code: every machine.
 INSTANTIATE_TEST_SUITE_P(Machines, RealModeInterrupts,
                          testing::ValuesIn(dostest::machines_for(true, dostest::Vcpi::Either)),

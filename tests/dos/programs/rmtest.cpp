@@ -6,9 +6,12 @@
 // far buffer let go for the child and one kept at the top. The child
 // writes its memory to CHILD.TXT, prints through each way the window
 // catches, and meets a Ctrl-Break, which must end it alone. Last the
-// window's rows of the screen.
+// window's rows of the screen. RMTEST.EXE VECTORS prints the vectors it
+// takes over; RMTEST.EXE ABORT takes them and ends without giving them
+// back, as when DOS aborts it.
 #include <dos86.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "install/base/processor.h"
@@ -137,5 +140,20 @@ int parent() {
 
 int dos_program_main(int argc, char** argv) {
   if (argc > 1 && strcmp(argv[1], "CHILD") == 0) return child();
+  if (argc > 1 && strcmp(argv[1], "VECTORS") == 0) {
+    static const int kTaken[] = {0x10, 0x1B, 0x21, 0x23, 0x24};
+    for (int n : kTaken) {
+      uint32_t v = vector(n);
+      print("%02X: %04X:", unsigned(n), unsigned(v >> 16));
+      print("%04X\n", unsigned(v & 0xFFFF));
+    }
+    return 0;
+  }
+  if (argc > 1 && strcmp(argv[1], "ABORT") == 0) {
+    // Ended as DOS ends a program on an abort: no way out of ours runs.
+    rm86_interrupts_start();
+    console_hook(0x07, 0, 0, 79, 24);
+    _exit(2);
+  }
   return parent();
 }
