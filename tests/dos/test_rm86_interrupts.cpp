@@ -84,8 +84,9 @@ void round_on(const dostest::Machine& m) {
   EXPECT_GE(std::stoi(kb[1]), 400) << "the scratch buffer was not let go, or the kept one is in the way";
   testing::Test::RecordProperty("child_conventional_kb", kb[1].str());
 
-  // The child's output through INT 21h 09h, 40h (handle 1, so not in
-  // OUT.TXT), 02h and INT 10h 0Eh, in the window from column 5, row 17.
+  // The child's output through INT 21h 09h, 40h (handles 1 and 2, so
+  // not in OUT.TXT), 02h and INT 10h 0Eh, in the window from column 5,
+  // row 17, to row 21.
   std::map<int, std::string> rows;
   for (size_t i = 0; i < at; ++i) EXPECT_EQ(out[i].find("two"), std::string::npos) << out[i];
   for (; at < out.size(); ++at) {
@@ -93,14 +94,15 @@ void round_on(const dostest::Machine& m) {
     if (std::regex_match(out[at], row, std::regex("row (\\d+): (.*)"))) rows[std::stoi(row[1])] = row[2];
   }
   ASSERT_EQ(rows.size(), 7u) << printed;
-  const char* const texts[] = {"one", "two", "three", "four"};
-  for (int i = 0; i < 4; ++i) {
-    const std::string& row = rows[17 + i];
-    ASSERT_EQ(row.size(), 80u);
-    EXPECT_EQ(row.substr(5, strlen(texts[i])), texts[i]) << "row " << 17 + i;
-    EXPECT_EQ(row.find(texts[i]), 5u) << "row " << 17 + i;
+  // The first line scrolled out; the tab reaches the window's ninth
+  // column; the rows around the window as they were.
+  const char* const expectedRows[] = {
+      "     above", "     two", "     three", "     four", "     ABC     D", "     six", "     below"};
+  for (int i = 0; i < 7; ++i) {
+    const std::string& row = rows[16 + i];
+    ASSERT_EQ(row.size(), 80u) << printed;
+    EXPECT_EQ(row.substr(0, row.find_last_not_of(' ') + 1), expectedRows[i]) << "row " << 16 + i;
   }
-  for (int r : {16, 21, 22}) EXPECT_EQ(rows[r].find_first_not_of(' '), std::string::npos) << "row " << r << ": " << rows[r];
 }
 
 TEST_P(RealModeInterrupts, ProcessorBreaksCriticalErrorsAndAChildInItsWindow) {

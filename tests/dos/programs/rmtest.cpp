@@ -57,6 +57,11 @@ uint32_t vector(int n) {
          uint32_t(far_peek(0, unsigned(n * 4 + 2)) | far_peek(0, unsigned(n * 4 + 3)) << 8) << 16;
 }
 
+// Straight into the text screen, past every hook.
+void put_cells(unsigned row, unsigned column, const char* text) {
+  for (unsigned i = 0; text[i]; ++i) far_poke(0xB800, (row * 80 + column + i) * 2, uint8_t(text[i]));
+}
+
 int child() {
   // What a program started now could have: our block and the largest free one.
   unsigned own = far_peek(__cc86_psp - 1, 3) | unsigned(far_peek(__cc86_psp - 1, 4)) << 8;
@@ -79,6 +84,9 @@ int child() {
     r = {0x0E00u | uint8_t(*p), 0, 0, 0, 0, 0, 0, 0, 0};
     rm86_int10(&r);
   }
+  // Past the window's last row: the window scrolls, not the screen.
+  static const char last[] = "\r\nABC\tD\r\nsix";
+  write(2, last, sizeof last - 1);
   rmtest_int23();
   write(fd, "not ended\r\n", 11);
   close(fd);
@@ -116,6 +124,8 @@ int parent() {
   // Rows 16 to 22 cleared, as the installer draws its window there.
   cc86_regs clear = {0x0600, 0x0700, 16 << 8, 22 << 8 | 79, 0, 0, 0, 0, 0};
   rm86_int10(&clear);
+  put_cells(16, 5, "above");
+  put_cells(22, 5, "below");
   console_hook(0x1E, 5, 17, 74, 21);
   int status = dos_run_command("RMTEST.EXE CHILD");
   console_unhook();
