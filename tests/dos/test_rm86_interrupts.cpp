@@ -125,7 +125,7 @@ TEST_P(RealModeInterrupts, VectorsGoBackWhenDosEndsTheProgram) {
                                  {}, &log))
         << log;
     std::string before = dostest::read_text(rig.drive() / "BEFORE.TXT");
-    EXPECT_EQ(lines(before).size(), 5u) << before;
+    EXPECT_EQ(lines(before).size(), 6u) << before;
     EXPECT_EQ(dostest::read_text(rig.drive() / "AFTER.TXT"), before);
   });
 }

@@ -138,9 +138,9 @@ int24_handler:
 1:      movb    $3, %al
         iret
 
-# DOS comes here once we have ended, whichever way, on our parent's stack:
-# what is still ours in the vector table goes back before anything else
-# is loaded over our code.
+# DOS comes here once we have ended, whichever way, on our parent's stack,
+# with the INT 22h vector pointing here: what is still ours in the vector
+# table goes back before anything else is loaded over our code.
 int22_handler:
         pushw   %ax
         pushw   %es
@@ -163,7 +163,11 @@ int22_handler:
         movw    %ax, %es:0x84
         movw    %cs:saved21 + 2, %ax
         movw    %ax, %es:0x86
-2:      sti
+2:      movw    %cs:old22, %ax
+        movw    %ax, %es:0x88
+        movw    %cs:old22 + 2, %ax
+        movw    %ax, %es:0x8A
+        sti
         popw    %es
         popw    %ax
         ljmp    *%cs:old22
@@ -356,7 +360,7 @@ which:          .byte 0         # 0 INT 10h, 1 INT 21h
         .globl  rm86_hook_regs
 rm86_hook_regs: .skip 12        # AX BX CX DX FLAGS DS of the caller
 # Room for the rules, the video BIOS and the interrupts that come on top.
-rm86_hook_stack: .skip 768
+rm86_hook_stack: .skip 1024
 rm86_hook_stack_top:
 
 # --- The processor's FLAGS --------------------------------------------------

@@ -151,7 +151,7 @@ int parent() {
 int dos_program_main(int argc, char** argv) {
   if (argc > 1 && strcmp(argv[1], "CHILD") == 0) return child();
   if (argc > 1 && strcmp(argv[1], "VECTORS") == 0) {
-    static const int kTaken[] = {0x10, 0x1B, 0x21, 0x23, 0x24};
+    static const int kTaken[] = {0x10, 0x1B, 0x21, 0x22, 0x23, 0x24};
     for (int n : kTaken) {
       uint32_t v = vector(n);
       print("%02X: %04X:", unsigned(n), unsigned(v >> 16));
