@@ -61,7 +61,8 @@ void run_row(const dostest::Machine& m, int minimum) {
 }
 
 TEST_P(MinCpuType, RefusesOnlyALowerProcessor) {
-  const auto& [m, minimum] = GetParam();
+  const dostest::Machine& m = std::get<0>(GetParam());
+  int minimum = std::get<1>(GetParam());
   dostest::run_on(m, [&] { run_row(m, minimum); });
 }
 

@@ -84,8 +84,9 @@ void round_on(const dostest::Machine& m) {
   EXPECT_GE(std::stoi(kb[1]), 400) << "the scratch buffer was not let go, or the kept one is in the way";
   testing::Test::RecordProperty("child_conventional_kb", kb[1].str());
 
-  // The child's output through INT 21h 09h, 40h (handle 1, so not in
-  // OUT.TXT), 02h and INT 10h 0Eh, in the window from column 5, row 17.
+  // The child's output through INT 21h 09h, 40h (handles 1 and 2, so
+  // not in OUT.TXT), 02h and INT 10h 0Eh, in the window from column 5,
+  // row 17, to row 21.
   std::map<int, std::string> rows;
   for (size_t i = 0; i < at; ++i) EXPECT_EQ(out[i].find("two"), std::string::npos) << out[i];
   for (; at < out.size(); ++at) {
@@ -93,19 +94,40 @@ void round_on(const dostest::Machine& m) {
     if (std::regex_match(out[at], row, std::regex("row (\\d+): (.*)"))) rows[std::stoi(row[1])] = row[2];
   }
   ASSERT_EQ(rows.size(), 7u) << printed;
-  const char* const texts[] = {"one", "two", "three", "four"};
-  for (int i = 0; i < 4; ++i) {
-    const std::string& row = rows[17 + i];
-    ASSERT_EQ(row.size(), 80u);
-    EXPECT_EQ(row.substr(5, strlen(texts[i])), texts[i]) << "row " << 17 + i;
-    EXPECT_EQ(row.find(texts[i]), 5u) << "row " << 17 + i;
+  // The first line scrolled out; the tab reaches the window's ninth
+  // column; the rows around the window as they were.
+  const char* const expectedRows[] = {
+      "     above", "     two", "     three", "     four", "     ABC     D", "     six", "     below"};
+  for (int i = 0; i < 7; ++i) {
+    const std::string& row = rows[16 + i];
+    ASSERT_EQ(row.size(), 80u) << printed;
+    EXPECT_EQ(row.substr(0, row.find_last_not_of(' ') + 1), expectedRows[i]) << "row " << 16 + i;
   }
-  for (int r : {16, 21, 22}) EXPECT_EQ(rows[r].find_first_not_of(' '), std::string::npos) << "row " << r << ": " << rows[r];
 }
 
 TEST_P(RealModeInterrupts, ProcessorBreaksCriticalErrorsAndAChildInItsWindow) {
   const dostest::Machine& m = GetParam();
   dostest::run_on(m, [&] { round_on(m); });
+}
+
+// The vectors a program takes go back when DOS ends it without its way
+// out (an abort on a critical error): else the next Ctrl-Break or DOS call
+// jumps into freed memory.
+TEST_P(RealModeInterrupts, VectorsGoBackWhenDosEndsTheProgram) {
+  const dostest::Machine& m = GetParam();
+  dostest::run_on(m, [&] {
+    dostest::DosboxRig rig;
+    rig.set_machine(m);
+    rig.add_file(RMTEST_EXE, "RMTEST.EXE");
+    std::string log;
+    ASSERT_TRUE(rig.run_commands({"RMTEST.EXE VECTORS > BEFORE.TXT", "RMTEST.EXE ABORT",
+                                  "RMTEST.EXE VECTORS > AFTER.TXT"},
+                                 {}, &log))
+        << log;
+    std::string before = dostest::read_text(rig.drive() / "BEFORE.TXT");
+    EXPECT_EQ(lines(before).size(), 6u) << before;
+    EXPECT_EQ(dostest::read_text(rig.drive() / "AFTER.TXT"), before);
+  });
 }
 
 // A real-mode program of 8086 code: every machine.

@@ -2,20 +2,21 @@
 # Ctrl-Break (INT 23h, INT 1Bh) and critical errors (INT 24h) are counted
 # for the C++ side, which acts on them once the DOS call is back; the
 # console window of a child program catches its output (INT 10h, INT 21h)
-# and hands it to the shared window rules in child_hooks.cpp. Each group
-# keeps the words it reaches through CS in its own section, so that the
-# packer puts them in the handler's segment. See interrupts.h.
+# and hands it to the shared window rules in child_hooks.cpp. The words
+# the handlers reach through CS are in their one section, so that the
+# packer puts them in the handlers' segment. See interrupts.h.
         .include "model.inc"
 
 # --- Ctrl-Break, critical errors and the start of a child -------------------
 
-        .section .text.rm86_breaks,"ax",@progbits
+        .section .text.rm86_interrupts,"ax",@progbits
 
 # void rm86_breaks_set(void): INT 23h, 24h and 1Bh to ours. DOS puts 23h
-# and 24h back from our PSP when we end; 1Bh is for rm86_breaks_clear.
+# and 24h back from our PSP when we end; 1Bh is for rm86_breaks_clear,
+# or, should DOS end us another way (an abort), for our terminate address.
         .globl  rm86_breaks_set
 rm86_breaks_set:
-        movw    %ds, %cs:breaks_dgroup
+        movw    %ds, %cs:dgroup
         cmpw    $0, %cs:old1b + 2
         jne     1f
         pushw   %es
@@ -23,6 +24,13 @@ rm86_breaks_set:
         int     $0x21
         movw    %bx, %cs:old1b
         movw    %es, %cs:old1b + 2
+        movw    __cc86_psp, %es
+        movw    %es:0x0A, %ax
+        movw    %ax, %cs:old22
+        movw    %es:0x0C, %ax
+        movw    %ax, %cs:old22 + 2
+        movw    $int22_handler, %es:0x0A
+        movw    %cs, %es:0x0C
         popw    %es
 1:      pushw   %ds
         pushw   %cs
@@ -92,7 +100,7 @@ int23_handler:
         cmpb    $0, %cs:child_running
         jne     1f
         pushw   %ds
-        movw    %cs:breaks_dgroup, %ds
+        movw    %cs:dgroup, %ds
         incw    rm86_break_count
         popw    %ds
         iret
@@ -105,7 +113,7 @@ int1b_handler:
         cmpb    $0, %cs:child_running
         jne     1f
         pushw   %ds
-        movw    %cs:breaks_dgroup, %ds
+        movw    %cs:dgroup, %ds
         incw    rm86_break_count
         popw    %ds
         iret
@@ -116,7 +124,7 @@ int1b_handler:
 # program offers Abort or Retry itself.
 int24_handler:
         pushw   %ds
-        movw    %cs:breaks_dgroup, %ds
+        movw    %cs:dgroup, %ds
         incw    rm86_crit_count
         movw    %ax, rm86_crit_ax
         movw    %di, rm86_crit_di
@@ -130,8 +138,43 @@ int24_handler:
 1:      movb    $3, %al
         iret
 
-breaks_dgroup:  .word 0
+# DOS comes here once we have ended, whichever way, on our parent's stack,
+# with the INT 22h vector pointing here: what is still ours in the vector
+# table goes back before anything else is loaded over our code.
+int22_handler:
+        pushw   %ax
+        pushw   %es
+        xorw    %ax, %ax
+        movw    %ax, %es
+        cli
+        cmpw    $0, %cs:old1b + 2
+        je      1f
+        movw    %cs:old1b, %ax
+        movw    %ax, %es:0x6C
+        movw    %cs:old1b + 2, %ax
+        movw    %ax, %es:0x6E
+1:      cmpw    $0, %cs:saved21 + 2
+        je      2f
+        movw    %cs:saved10, %ax
+        movw    %ax, %es:0x40
+        movw    %cs:saved10 + 2, %ax
+        movw    %ax, %es:0x42
+        movw    %cs:saved21, %ax
+        movw    %ax, %es:0x84
+        movw    %cs:saved21 + 2, %ax
+        movw    %ax, %es:0x86
+2:      movw    %cs:old22, %ax
+        movw    %ax, %es:0x88
+        movw    %cs:old22 + 2, %ax
+        movw    %ax, %es:0x8A
+        sti
+        popw    %es
+        popw    %ax
+        ljmp    *%cs:old22
+
+dgroup:         .word 0
 old1b:          .word 0, 0
+old22:          .word 0, 0
 exec_ss:        .word 0
 exec_sp:        .word 0
 child_running:  .byte 0
@@ -146,59 +189,52 @@ rm86_crit_di:     .skip 2
 
 # --- The child window's INT 10h and INT 21h hooks ----------------------------
 
-        .section .text.rm86_hooks,"ax",@progbits
+        .section .text.rm86_interrupts,"ax",@progbits
 
 # void rm86_hooks_set(void): INT 10h and 21h to the hooks, the vectors in
 # place kept for the calls the window does not take. Hooking twice would
 # keep our own hooks as the vectors before.
         .globl  rm86_hooks_set
 rm86_hooks_set:
-        movw    %ds, %cs:hooks_dgroup
-        pushw   %es
-        xorw    %ax, %ax
-        movw    %ax, %es
-        cli
-        cmpw    $int21_entry, %es:0x84
+        movw    %ds, %cs:dgroup
+        cmpw    $0, %cs:saved21 + 2
         jne     1f
-        movw    %cs, %ax
-        cmpw    %ax, %es:0x86
-        je      2f
-1:      movw    %es:0x40, %ax
-        movw    %ax, %cs:saved10
-        movw    %es:0x42, %ax
-        movw    %ax, %cs:saved10 + 2
-        movw    %es:0x84, %ax
-        movw    %ax, %cs:saved21
-        movw    %es:0x86, %ax
-        movw    %ax, %cs:saved21 + 2
-        movw    $int10_entry, %es:0x40
-        movw    %cs, %es:0x42
-        movw    $int21_entry, %es:0x84
-        movw    %cs, %es:0x86
-2:      sti
+        pushw   %es
+        movw    $0x3510, %ax
+        int     $0x21
+        movw    %bx, %cs:saved10
+        movw    %es, %cs:saved10 + 2
+        movw    $0x3521, %ax
+        int     $0x21
+        movw    %bx, %cs:saved21
+        movw    %es, %cs:saved21 + 2
         popw    %es
-        FRET
+        pushw   %ds
+        pushw   %cs
+        popw    %ds
+        movw    $0x2510, %ax
+        movw    $int10_entry, %dx
+        int     $0x21
+        movw    $0x2521, %ax
+        movw    $int21_entry, %dx
+        int     $0x21
+        popw    %ds
+1:      FRET
 
 # void rm86_hooks_clear(void): the vectors as they were before the hooks.
         .globl  rm86_hooks_clear
 rm86_hooks_clear:
         cmpw    $0, %cs:saved21 + 2
         je      1f
-        pushw   %es
-        xorw    %ax, %ax
-        movw    %ax, %es
-        cli
-        movw    %cs:saved10, %ax
-        movw    %ax, %es:0x40
-        movw    %cs:saved10 + 2, %ax
-        movw    %ax, %es:0x42
-        movw    %cs:saved21, %ax
-        movw    %ax, %es:0x84
-        movw    %cs:saved21 + 2, %ax
-        movw    %ax, %es:0x86
+        pushw   %ds
+        movw    $0x2510, %ax
+        ldsw    %cs:saved10, %dx
+        int     $0x21
+        movw    $0x2521, %ax
+        ldsw    %cs:saved21, %dx
+        int     $0x21
+        popw    %ds
         movw    $0, %cs:saved21 + 2
-        sti
-        popw    %es
 1:      FRET
 
 # void rm86_hook_video(unsigned ax, unsigned bx, unsigned cx, unsigned dx):
@@ -249,7 +285,7 @@ enter:
         pushw   %bp
         pushw   %si
         pushw   %di
-        movw    %cs:hooks_dgroup, %es
+        movw    %cs:dgroup, %es
         movw    %ax, %es:rm86_hook_regs
         movw    %bx, %es:rm86_hook_regs + 2
         movw    %cx, %es:rm86_hook_regs + 4
@@ -311,7 +347,6 @@ restore:
         jmp     *%cs:restore_to
 
 restore_to:     .word 0
-hooks_dgroup:   .word 0
 saved10:        .word 0, 0
 saved21:        .word 0, 0
 caller_ss:      .word 0
@@ -325,7 +360,7 @@ which:          .byte 0         # 0 INT 10h, 1 INT 21h
         .globl  rm86_hook_regs
 rm86_hook_regs: .skip 12        # AX BX CX DX FLAGS DS of the caller
 # Room for the rules, the video BIOS and the interrupts that come on top.
-rm86_hook_stack: .skip 768
+rm86_hook_stack: .skip 1024
 rm86_hook_stack_top:
 
 # --- The processor's FLAGS --------------------------------------------------

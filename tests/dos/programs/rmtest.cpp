@@ -6,9 +6,12 @@
 // far buffer let go for the child and one kept at the top. The child
 // writes its memory to CHILD.TXT, prints through each way the window
 // catches, and meets a Ctrl-Break, which must end it alone. Last the
-// window's rows of the screen.
+// window's rows of the screen. RMTEST.EXE VECTORS prints the vectors it
+// takes over; RMTEST.EXE ABORT takes them and ends without giving them
+// back, as when DOS aborts it.
 #include <dos86.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "install/base/processor.h"
@@ -54,6 +57,11 @@ uint32_t vector(int n) {
          uint32_t(far_peek(0, unsigned(n * 4 + 2)) | far_peek(0, unsigned(n * 4 + 3)) << 8) << 16;
 }
 
+// Straight into the text screen, past every hook.
+void put_cells(unsigned row, unsigned column, const char* text) {
+  for (unsigned i = 0; text[i]; ++i) far_poke(0xB800, (row * 80 + column + i) * 2, uint8_t(text[i]));
+}
+
 int child() {
   // What a program started now could have: our block and the largest free one.
   unsigned own = far_peek(__cc86_psp - 1, 3) | unsigned(far_peek(__cc86_psp - 1, 4)) << 8;
@@ -76,6 +84,9 @@ int child() {
     r = {0x0E00u | uint8_t(*p), 0, 0, 0, 0, 0, 0, 0, 0};
     rm86_int10(&r);
   }
+  // Past the window's last row: the window scrolls, not the screen.
+  static const char last[] = "\r\nABC\tD\r\nsix";
+  write(2, last, sizeof last - 1);
   rmtest_int23();
   write(fd, "not ended\r\n", 11);
   close(fd);
@@ -113,6 +124,8 @@ int parent() {
   // Rows 16 to 22 cleared, as the installer draws its window there.
   cc86_regs clear = {0x0600, 0x0700, 16 << 8, 22 << 8 | 79, 0, 0, 0, 0, 0};
   rm86_int10(&clear);
+  put_cells(16, 5, "above");
+  put_cells(22, 5, "below");
   console_hook(0x1E, 5, 17, 74, 21);
   int status = dos_run_command("RMTEST.EXE CHILD");
   console_unhook();
@@ -137,5 +150,20 @@ int parent() {
 
 int dos_program_main(int argc, char** argv) {
   if (argc > 1 && strcmp(argv[1], "CHILD") == 0) return child();
+  if (argc > 1 && strcmp(argv[1], "VECTORS") == 0) {
+    static const int kTaken[] = {0x10, 0x1B, 0x21, 0x22, 0x23, 0x24};
+    for (int n : kTaken) {
+      uint32_t v = vector(n);
+      print("%02X: %04X:", unsigned(n), unsigned(v >> 16));
+      print("%04X\n", unsigned(v & 0xFFFF));
+    }
+    return 0;
+  }
+  if (argc > 1 && strcmp(argv[1], "ABORT") == 0) {
+    // Ended as DOS ends a program on an abort: no way out of ours runs.
+    rm86_interrupts_start();
+    console_hook(0x07, 0, 0, 79, 24);
+    _exit(2);
+  }
   return parent();
 }
