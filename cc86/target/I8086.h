@@ -78,6 +78,9 @@ class I8086RegisterInfo : public I8086GenRegisterInfo {
   void eliminateFrameIndex(MachineBasicBlock::iterator MI, int SPAdj, unsigned FIOperandNum,
                            RegScavenger *RS = nullptr) const override;
   Register getFrameRegister(const MachineFunction &MF) const override;
+  bool shouldCoalesce(MachineInstr *MI, const TargetRegisterClass *SrcRC, unsigned SubReg,
+                      const TargetRegisterClass *DstRC, unsigned DstSubReg, const TargetRegisterClass *NewRC,
+                      LiveIntervals &LIS) const override;
 };
 
 class I8086InstrInfo : public I8086GenInstrInfo {

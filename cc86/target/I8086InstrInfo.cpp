@@ -42,6 +42,16 @@ const TargetRegisterClass *I8086RegisterInfo::getPointerRegClass(const MachineFu
 
 Register I8086RegisterInfo::getFrameRegister(const MachineFunction &) const { return I8086::BP; }
 
+// A word used both as an address and for its low byte can only be BX. Two
+// such values joined with their copies may then have to live in BX at
+// once, and the allocator runs out of registers: such a join is left to
+// the allocator, which copies between BX and the others where it must.
+bool I8086RegisterInfo::shouldCoalesce(MachineInstr *, const TargetRegisterClass *, unsigned,
+                                       const TargetRegisterClass *, unsigned, const TargetRegisterClass *NewRC,
+                                       LiveIntervals &) const {
+  return NewRC->getNumRegs() > 1;
+}
+
 void I8086RegisterInfo::eliminateFrameIndex(MachineBasicBlock::iterator II, int, unsigned FIOperandNum,
                                             RegScavenger *) const {
   // Every frame reference is the base of an address (base, displacement).

@@ -67,6 +67,20 @@ NOINLINE u32 pressure(u32 a, u32 b, u32 c, u32 d) {
   return e ^ f ^ g ^ k ^ m;
 }
 
+/* A loaded word that is both a byte store's value (its low half) and,
+   in the other branch, an index scaled into an address, with a call in
+   the loop: only BX serves both, and the two must not be joined into it. */
+NOINLINE void take(const char *s) { mix(len(s)); }
+NOINLINE void mark_or_take(u8 *marks, const char *const *names, const u16 *words, unsigned n) {
+  for (unsigned k = 0; k < n; k++) {
+    u16 w = words[k];
+    if (w < 100)
+      marks[w & 1] = (u8)w;
+    else
+      take(names[w - 100]);
+  }
+}
+
 int main(void) {
   mix(G8);
   mix((u32)G16);
@@ -121,5 +135,12 @@ int main(void) {
   mix(pressure(1, 2, 3, 4));
   mix(pressure(0xdeadbeef, 0x12345678, 0xffffffff, 7));
   row("frames", 0);
+
+  static const char *const names[] = {"a", "bc", "def"};
+  static const u16 words[] = {7, 100, 42, 102, 3, 101, 99};
+  u8 marks[2] = {0, 0};
+  mark_or_take(marks, names, words, sizeof words / sizeof words[0]);
+  mix(marks[0] | (u32)marks[1] << 8);
+  row("byte and address", 0);
   return 0;
 }

@@ -13,14 +13,28 @@ if(NOT NODE_PROGRAM)
   set(NODE_PROGRAM "")
 endif()
 
-# The runner's screen dump and the processor test of the PCs: 8086 code.
+# The runner's screen dump and the processor test of the PCs: 8086 code,
+# assembled behind the 16-bit toolchain's 8086-only check where it is built.
 function(add_dosboxx_com target com source)
-  add_custom_command(OUTPUT ${com}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/dos
-    COMMAND ${CMAKE_C_COMPILER} -m32 -nostdlib -static -Wl,--oformat=binary -Wl,-Ttext=0x100 -Wl,-e,_start
-            -Wl,--build-id=none -o ${com} ${source}
-    DEPENDS ${source}
-    COMMENT "${com}")
+  if(CC86_AVAILABLE)
+    get_filename_component(name ${source} NAME_WE)
+    set(obj ${CMAKE_CURRENT_BINARY_DIR}/${name}.o)
+    add_custom_command(OUTPUT ${com}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/dos
+      COMMAND bash ${CC86_DRIVER} ${CC86_ENV} compile tiny ${source} ${obj}
+      COMMAND ${CC86_LD} -m elf_i386 --emit-relocs --no-warn-rwx-segments -z noexecstack -nostdlib
+              -T ${CC86_SRC}/link/tiny.ld ${obj} -o ${com}.elf
+      COMMAND elf2mz com ${com}.elf ${com}
+      DEPENDS ${source} ${CC86_TOOL_DEPENDS} ${CC86_SRC}/link/tiny.ld elf2mz
+      COMMENT "${com}")
+  else()
+    add_custom_command(OUTPUT ${com}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/dos
+      COMMAND ${CMAKE_C_COMPILER} -m32 -nostdlib -static -Wl,--oformat=binary -Wl,-Ttext=0x100 -Wl,-e,_start
+              -Wl,--build-id=none -o ${com} ${source}
+      DEPENDS ${source}
+      COMMENT "${com}")
+  endif()
   add_custom_target(${target} DEPENDS ${com})
 endfunction()
 set(SCRDUMP_COM ${CMAKE_BINARY_DIR}/dos/SCRDUMP.COM)

@@ -13,6 +13,9 @@ endif()
 if(NOT DOS16_AVAILABLE)
   list(APPEND _missing "g++ -m16 (g++-multilib)")
 endif()
+if(NOT CC86_AVAILABLE)
+  list(APPEND _missing "the 16-bit toolchain (clang-14, llvm-14-dev, binutils)")
+endif()
 if(NOT DOSBOX_PROGRAM OR NOT TIMEOUT_PROGRAM)
   list(APPEND _missing "dosbox or timeout")
 endif()
@@ -39,10 +42,11 @@ dos_child_window_block(dxv86_exe _window)
 add_dos_exe(dxv86_exe ${DOS_PROGRAMS}/DXV86.EXE ${CMAKE_CURRENT_SOURCE_DIR}/programs/dxtest.cpp
   ${_pm}/child_window.cpp ${_pm}/real.cpp ${_pm}/hw.cpp ${_pm}/bios.cpp ${_window})
 unset(DOSX_STUB_DEFINES)
-add_dos_com(memstat_com ${DOS_PROGRAMS}/MEMSTAT.COM
-  ${CMAKE_CURRENT_SOURCE_DIR}/programs/memstat.cpp)
-add_dos_com(eatmem_com ${DOS_PROGRAMS}/EATMEM.COM
-  ${CMAKE_CURRENT_SOURCE_DIR}/programs/eatmem.cpp)
+# The small programs of the tests: 8086 code, for every machine.
+include(${PROJECT_SOURCE_DIR}/tools/rig/rm86_com.cmake)
+add_rm86_com(memstat_com ${DOS_PROGRAMS}/MEMSTAT.COM
+  ${CMAKE_CURRENT_SOURCE_DIR}/programs/memstat_asm.s ${CMAKE_CURRENT_SOURCE_DIR}/programs/memstat.cpp)
+add_rm86_com(eatmem_com ${DOS_PROGRAMS}/EATMEM.COM ${CMAKE_CURRENT_SOURCE_DIR}/programs/eatmem.cpp)
 # Puts DOSBox into virtual-8086 mode under its VCPI server: the machines
 # of the VCPI path.
 add_dos_com(vcpion_com ${DOS_PROGRAMS}/VCPION.COM
@@ -76,10 +80,19 @@ set_tests_properties(dos_image_has_no_x87 PROPERTIES LABELS dos)
 
 # The installer's scenarios on both machines, with a child program of ours
 # in the archiver window on each.
-add_dos_com(testsfx_com ${DOS_PROGRAMS}/TESTSFX.COM
-  ${CMAKE_CURRENT_SOURCE_DIR}/programs/testsfx_dos.cpp)
+add_rm86_com(testsfx_com ${DOS_PROGRAMS}/TESTSFX.COM
+  ${CMAKE_CURRENT_SOURCE_DIR}/programs/testsfx_asm.s ${CMAKE_CURRENT_SOURCE_DIR}/programs/testsfx_dos.cpp)
 add_executable(testsfx_host programs/testsfx_host.cpp)
 target_include_directories(testsfx_host PRIVATE ${PROJECT_SOURCE_DIR})
+
+# The rig and the small programs on every machine, the 8086 and 286 too.
+add_executable(test_dos_rig test_rig_machines.cpp)
+target_link_libraries(test_dos_rig PRIVATE dosbox_rig dos_machines GTest::gtest_main)
+target_compile_definitions(test_dos_rig PRIVATE
+  RIG_COM="${RIG_COM}" MEMSTAT_COM="${DOS_PROGRAMS}/MEMSTAT.COM" TESTSFX_COM="${DOS_PROGRAMS}/TESTSFX.COM"
+  PKUNZIP_COM="${PKUNZIP_COM}" DOSBOX_PROGRAM="${DOSBOX_PROGRAM}" TIMEOUT_PROGRAM="${TIMEOUT_PROGRAM}")
+add_dependencies(test_dos_rig rig_com memstat_com testsfx_com demounzip_com vcpion_com)
+gtest_discover_tests(test_dos_rig PROPERTIES LABELS dos TIMEOUT 300)
 
 add_executable(test_dos_install test_install_both.cpp)
 target_link_libraries(test_dos_install PRIVATE dosbox_rig dos_machines GTest::gtest_main)

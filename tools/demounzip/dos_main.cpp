@@ -2,11 +2,11 @@
 // stand-in for the archiver its installer runs, so that the demo disks
 // install to the end under DOSBox. Not a general archiver (see unzip.h).
 // Exit status 0, or the Status of the failure.
+#include <dos86.h>
+#include <dos86call.h>
 #include <stdint.h>
 
 #include "platform/dos/entry.h"
-#include "platform/dos/command_tail.h"
-#include "platform/dos/int21.h"
 #include "platform/process.h"
 #include "tools/demounzip/unzip.h"
 
@@ -58,10 +58,8 @@ int remove(void*, const char* path) {
 }
 
 int rename(void*, const char* from, const char* to) {
-  bool c;
-  uint16_t ax = 0x5600;
-  asm volatile("int $0x21" : "+a"(ax), "=@ccc"(c) : "d"(ptr(from)), "D"(ptr(to)) : "memory");
-  return c ? -1 : 0;
+  cc86_regs r = {0x5600, 0, 0, ptr(from), 0, ptr(to), __cc86_ds(), 0, 0};
+  return __cc86_int21(&r) ? -1 : 0;
 }
 
 void say(void*, const char* text) { write_stdout(text); }

@@ -125,7 +125,7 @@ bool build(Huffman& h, const uint8_t* lengths, int n) {
   for (int i = 0; i < 16; ++i) h.count[i] = 0;
   for (int i = 0; i < n; ++i) ++h.count[lengths[i]];
   h.count[0] = 0;
-  int left = 1;
+  int32_t left = 1;  // up to 2^15 for an empty code: past a 16-bit int
   for (int len = 1; len < 16; ++len) {
     left = left * 2 - h.count[len];
     if (left < 0) return false;  // more codes than the lengths allow

@@ -13,11 +13,13 @@
 // from the hook. That is safe because the program called the BIOS, not
 // DOS; while DOS is busy (its InDOS flag set) F12 only beeps. DOSBox's
 // own shell reads its keys outside DOS, so F12 works at its prompt too.
+#include <dos86.h>
+#include <dos86call.h>
 #include <stdint.h>
 
 #include "platform/dos/entry.h"
-#include "platform/dos/command_tail.h"
-#include "platform/dos/int21.h"
+#include "platform/hw.h"
+#include "platform/interrupts.h"
 #include "platform/process.h"
 
 extern "C" {
@@ -26,10 +28,12 @@ void diskswap_int21();
 extern uint32_t diskswap_old_int16, diskswap_old_int21;
 extern uint16_t diskswap_find_attributes, diskswap_find_offset, diskswap_find_segment;
 int diskswap_label();
-extern char diskswap_stack_top[];
 extern char __bss_end[];
 int diskswap_exec(const char* path, void* block);
 void diskswap_next();
+void diskswap_set_dta(uint16_t offset, uint16_t segment);
+int diskswap_int13(cc86_regs* r);
+[[noreturn]] void diskswap_on_stack(void (*f)());
 }
 
 namespace {
@@ -49,17 +53,7 @@ uint8_t sector[512];
 
 DosRegs dos(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) { return dos_int21(ax, bx, cx, dx); }
 
-uint16_t far_word(uint16_t seg, uint16_t off) {
-  uint16_t v;
-  asm volatile("pushw %%es\n\tmov %1, %%es\n\tmovw %%es:(%%bx), %0\n\tpopw %%es" : "=r"(v) : "r"(seg), "b"(off));
-  return v;
-}
-
-uint8_t far_byte(uint16_t seg, uint16_t off) { return uint8_t(far_word(seg, off)); }
-
-void far_put(uint16_t seg, uint16_t off, uint8_t v) {
-  asm volatile("pushw %%es\n\tmov %1, %%es\n\tmovb %0, %%es:(%%bx)\n\tpopw %%es" : : "q"(v), "r"(seg), "b"(off) : "memory");
-}
+uint16_t far_word(uint16_t seg, uint16_t off) { return uint16_t(far_peek(seg, off) | far_peek(seg, uint16_t(off + 1)) << 8); }
 
 uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
@@ -67,10 +61,8 @@ uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 bool read_sector(uint8_t unit, uint16_t lba, uint16_t perTrack, uint16_t heads) {
   uint16_t cylinder = uint16_t(lba / (perTrack * heads)), head = uint16_t(lba / perTrack % heads);
   uint16_t cx = uint16_t((cylinder & 0xFF) << 8 | (cylinder >> 2 & 0xC0) | (lba % perTrack + 1));
-  uint16_t ax = 0x0201, dx = uint16_t(head << 8 | unit);
-  bool c;
-  asm volatile("int $0x13" : "+a"(ax), "+c"(cx), "+d"(dx), "=@ccc"(c) : "b"(sector) : "memory");
-  return !c;
+  cc86_regs r = {0x0201, unsigned(uintptr_t(sector)), cx, unsigned(head << 8 | unit), 0, 0, __cc86_ds(), 0, 0};
+  return !diskswap_int13(&r);
 }
 
 // The volume label in the root directory of the image in the drive.
@@ -104,15 +96,12 @@ void read_label() {
 }
 
 void beep() {
-  uint16_t ax = 0x0E07, bx = 0;
-  asm volatile("int $0x10" : "+a"(ax), "+b"(bx) : : "memory", "cc");
+  Regs r;
+  r.ax = 0x0E07;
+  video_bios(r);
 }
 
-uint16_t own_segment() {
-  uint16_t seg;
-  asm volatile("mov %%cs, %0" : "=r"(seg));
-  return seg;
-}
+uint16_t own_segment() { return uint16_t(__cc86_ds()); }
 
 // Runs one of DOSBox's drive programs with the tail given, its output
 // thrown away so that it does not write over the program's screen.
@@ -169,8 +158,7 @@ bool put_in(int i) {
   driveArg[0] = drive;
   uint16_t psp = dos(0x6200).bx;
   uint8_t currentDrive = uint8_t(dos(0x1900).ax);
-  uint16_t dtaOff, dtaSeg;
-  asm volatile("pushw %%es\n\tint $0x21\n\tmov %%es, %1\n\tpopw %%es" : "=b"(dtaOff), "=r"(dtaSeg) : "a"(uint16_t(0x2F00)));
+  DosRegs dta = dos(0x2F00);
   dos(0x5000, ownPsp);
   run_dosbox_program("Z:\\MOUNT.COM", "-u", driveArg, nullptr);
   run_dosbox_program("Z:\\IMGMOUNT.COM", driveArg, images[i], "-t floppy");
@@ -178,7 +166,7 @@ bool put_in(int i) {
   bool mounted = dos(0x3600, 0, 0, uint16_t(drive - 'A' + 1)).ax != 0xFFFF;
   if (mounted) read_label();
   dos(0x5000, psp);
-  asm volatile("pushw %%ds\n\tmov %1, %%ds\n\tint $0x21\n\tpopw %%ds" : : "a"(uint16_t(0x1A00)), "r"(dtaSeg), "d"(dtaOff) : "memory");
+  diskswap_set_dta(dta.bx, dta.es);
   dos(0x0E00, 0, 0, currentDrive);
   return mounted;
 }
@@ -209,18 +197,18 @@ const char kUsage[] =
   }
   if (imageCount == 0) fail(kUsage);
 
-  uint16_t oldOff, oldSeg;
-  asm volatile("pushw %%es\n\tint $0x21\n\tmov %%es, %1\n\tpopw %%es" : "=b"(oldOff), "=r"(oldSeg) : "a"(uint16_t(0x3516)));
+  DosRegs old16 = dos(0x3516);
+  uint16_t oldOff = old16.bx, oldSeg = old16.es;
   if (far_word(oldSeg, uint16_t(oldOff - 4)) == kMark0 && far_word(oldSeg, uint16_t(oldOff - 2)) == kMark1)
     fail("DISKSWAP is already loaded\n");
 
   ownPsp = dos(0x6200).bx;
-  asm volatile("pushw %%es\n\tint $0x21\n\tmov %%es, %1\n\tpopw %%es" : "=b"(inDosOff), "=r"(inDosSeg) : "a"(uint16_t(0x3400)));
+  DosRegs inDos = dos(0x3400);
+  inDosOff = inDos.bx, inDosSeg = inDos.es;
   // We keep the image and its data (the stack among them); the rest goes
   // back to DOS.
   uint16_t paragraphs = uint16_t((uintptr_t(__bss_end) + 15) >> 4);
-  uint16_t ax = 0x4A00, bx = paragraphs;
-  asm volatile("int $0x21" : "+a"(ax), "+b"(bx) : : "memory", "cc");
+  dos(0x4A00, paragraphs);
   if (!put_in(0)) {
     write_stdout("DISKSWAP: cannot mount ");
     write_stdout(images[0]);
@@ -228,8 +216,8 @@ const char kUsage[] =
   }
   current = 0;
   diskswap_old_int16 = uint32_t(oldSeg) << 16 | oldOff;
-  asm volatile("pushw %%es\n\tint $0x21\n\tmov %%es, %1\n\tpopw %%es" : "=b"(oldOff), "=r"(oldSeg) : "a"(uint16_t(0x3521)));
-  diskswap_old_int21 = uint32_t(oldSeg) << 16 | oldOff;
+  DosRegs old21 = dos(0x3521);
+  diskswap_old_int21 = uint32_t(old21.es) << 16 | old21.bx;
   dos(0x2516, 0, 0, uint16_t(uintptr_t(&diskswap_int16)));
   dos(0x2521, 0, 0, uint16_t(uintptr_t(&diskswap_int21)));
   static char message[] = "DISKSWAP: A: holds ";
@@ -238,7 +226,7 @@ const char kUsage[] =
   write_stdout(images[0]);
   write_stdout("; F12 at a key prompt puts in the next disk.\n");
   for (uint16_t h = 0; h < 20; ++h) dos(0x3E00, h);
-  asm volatile("int $0x21" : : "a"(uint16_t(0x3100)), "d"(paragraphs));
+  dos(0x3100, 0, 0, paragraphs);
   for (;;) {
   }
 }
@@ -247,7 +235,7 @@ const char kUsage[] =
 
 // Called by the hook on our stack when F12 was taken.
 extern "C" void diskswap_next() {
-  if (far_byte(inDosSeg, inDosOff) != 0) {
+  if (far_peek(inDosSeg, inDosOff) != 0) {
     beep();
     return;
   }
@@ -265,20 +253,17 @@ extern "C" void diskswap_next() {
 extern "C" int diskswap_label() {
   if ((diskswap_find_attributes & 0xFF) != 0x08 || !label[0]) return 0;
   uint16_t seg = diskswap_find_segment, off = diskswap_find_offset;
-  char first = char(far_byte(seg, off) & ~0x20);
+  char first = char(far_peek(seg, off) & ~0x20);
   uint8_t currentDrive = uint8_t(dos(0x1900).ax);
-  bool ours = far_byte(seg, uint16_t(off + 1)) == ':' ? first == drive : currentDrive == drive - 'A';
+  bool ours = far_peek(seg, uint16_t(off + 1)) == ':' ? first == drive : currentDrive == drive - 'A';
   if (!ours) return 0;
-  uint16_t dtaOff, dtaSeg;
-  asm volatile("pushw %%es\n\tint $0x21\n\tmov %%es, %1\n\tpopw %%es" : "=b"(dtaOff), "=r"(dtaSeg) : "a"(uint16_t(0x2F00)));
-  far_put(dtaSeg, uint16_t(dtaOff + 0x15), 0x08);
-  for (int i = 0x16; i < 0x1E; ++i) far_put(dtaSeg, uint16_t(dtaOff + i), 0);
-  for (int i = 0; i < 13; ++i) far_put(dtaSeg, uint16_t(dtaOff + 0x1E + i), uint8_t(label[i]));
+  DosRegs dta = dos(0x2F00);
+  far_poke(dta.es, uint16_t(dta.bx + 0x15), 0x08);
+  for (int i = 0x16; i < 0x1E; ++i) far_poke(dta.es, uint16_t(dta.bx + i), 0);
+  for (int i = 0; i < 13; ++i) far_poke(dta.es, uint16_t(dta.bx + 0x1E + i), uint8_t(label[i]));
   return 1;
 }
 
 int dos_program_main(int, char**) {
-  asm volatile("movl %0, %%esp\n\tcalll *%1" : : "r"(diskswap_stack_top), "r"(&load));
-  for (;;) {
-  }
+  diskswap_on_stack(&load);
 }

@@ -36,11 +36,11 @@
 // NAME being the file's full DOS name (INT 21h 60h).
 // With /T:COUNTS first, the program's DOS calls are counted into the text
 // file COUNTS (rig_tally.h).
+#include <dos86.h>
+#include <dos86call.h>
 #include <stdint.h>
 
-#include "platform/dos/command_tail.h"
 #include "platform/dos/entry.h"
-#include "platform/dos/int21.h"
 #include "platform/process.h"
 #include "tools/rig/rig_tally.h"
 
@@ -55,6 +55,8 @@ int rig_take_key();
 int rig_peek_key();
 int rig_dos_before();
 int rig_dos_after();
+void rig_int21_ds(uint16_t ax, uint16_t dx, uint16_t ds);
+void rig_break();
 }
 
 namespace {
@@ -78,24 +80,13 @@ int findDrive = -1;   // the drive of the find-first under way
 uint16_t rigPsp;
 uint8_t record[16 + 4000];
 
-uint8_t bda_byte(uint16_t off) {
-  uint8_t v;
-  asm volatile("pushw %%ds\n\tmov %1, %%ds\n\tmovb (%%bx), %0\n\tpopw %%ds" : "=q"(v) : "r"(uint16_t(0x40)), "b"(off));
-  return v;
-}
+uint8_t bda_byte(uint16_t off) { return far_peek(0x40, off); }
 
-void far_copy(void* dest, uint16_t seg, uint16_t off, uint16_t n) {
-  asm volatile("pushw %%ds\n\tmov %2, %%ds\n\trep movsb\n\tpopw %%ds"
-               : "+D"(dest), "+S"(off), "+r"(seg), "+c"(n)
-               :
-               : "memory");
-}
-
-void far_store(uint16_t seg, uint16_t off, const void* src, uint16_t n) {
-  asm volatile("pushw %%es\n\tmov %2, %%es\n\trep movsb\n\tpopw %%es"
-               : "+D"(off), "+S"(src), "+r"(seg), "+c"(n)
-               :
-               : "memory");
+// The caller's DTA, as DOS keeps it.
+void get_dta(uint16_t* off, uint16_t* seg) {
+  DosRegs d = dos_int21(0x2F00);
+  *off = d.bx;
+  *seg = d.es;
 }
 
 // Written with the rig's own PSP current, so its file handles are ours
@@ -124,7 +115,7 @@ void snapshot(uint8_t kind, uint8_t status) {
   h[10] = bda_byte(0x49);
   for (int i = 11; i < 16; ++i) h[i] = 0;
   uint16_t pageStart = uint16_t(bda_byte(0x4E) | bda_byte(0x4F) << 8);
-  far_copy(record + 16, h[10] == 7 ? 0xB000 : 0xB800, pageStart, 4000);
+  far_read(record + 16, h[10] == 7 ? 0xB000 : 0xB800, pageStart, 4000);
   append_to(screensPath, record, sizeof record);
 }
 
@@ -205,8 +196,7 @@ void run_mount(const char* tail) {
   static const char nul[] = "NUL";
   static uint8_t childTail[128];
   static uint16_t block[7];
-  uint16_t seg;
-  asm volatile("mov %%cs, %0" : "=r"(seg));
+  uint16_t seg = uint16_t(__cc86_ds());
   int len = 0;
   childTail[1] = ' ';
   while (tail[len] && len < 124) {
@@ -225,12 +215,12 @@ void run_mount(const char* tail) {
   // the current drive, where NUL does not open.
   dos_int21(0x0E00, 0, 0, 2);
   uint16_t dtaOff, dtaSeg;
-  asm volatile("pushw %%es\n\tint $0x21\n\tmov %%es, %1\n\tpopw %%es" : "=b"(dtaOff), "=r"(dtaSeg) : "a"(uint16_t(0x2F00)));
+  get_dta(&dtaOff, &dtaSeg);
   dos_int21(0x5000, rigPsp);
   // DOS keeps the EXEC caller's SS:SP in the PSP: the program's own end
   // must still come back to where the rig started it.
   uint8_t savedStack[4];
-  far_copy(savedStack, rigPsp, 0x2E, 4);
+  far_read(savedStack, rigPsp, 0x2E, 4);
   DosRegs out = dos_int21(0x4500, 1);
   DosRegs n = dos_int21(0x3D01, 0, 0, uint16_t(uintptr_t(nul)));
   if (!n.carry) {
@@ -242,12 +232,9 @@ void run_mount(const char* tail) {
     dos_int21(0x4600, out.ax, 1);
     dos_int21(0x3E00, out.ax);
   }
-  asm volatile("pushw %%es\n\tmov %0, %%es\n\tmovl %1, %%es:0x2E\n\tpopw %%es"
-               :
-               : "r"(rigPsp), "r"(uint32_t(savedStack[0] | savedStack[1] << 8) | uint32_t(savedStack[2] | savedStack[3] << 8) << 16)
-               : "memory");
+  far_write(rigPsp, 0x2E, savedStack, 4);
   dos_int21(0x5000, current);
-  asm volatile("pushw %%ds\n\tmov %1, %%ds\n\tint $0x21\n\tpopw %%ds" : : "a"(uint16_t(0x1A00)), "r"(dtaSeg), "d"(dtaOff) : "memory");
+  rig_int21_ds(0x1A00, dtaOff, dtaSeg);
 }
 
 // --- The stand-in for DOS's critical errors, and the dates files get ---
@@ -259,14 +246,14 @@ struct Frame {
 
 Frame caller() {
   Frame f;
-  far_copy(&f, rig_frame_ss, rig_frame_sp, sizeof f);
+  far_read(&f, rig_frame_ss, rig_frame_sp, sizeof f);
   return f;
 }
 
 constexpr int kNameSize = 128;
 
 void far_string(char* dest, uint16_t seg, uint16_t off) {
-  far_copy(dest, seg, off, kNameSize - 1);
+  far_read(dest, seg, off, kNameSize - 1);
   dest[kNameSize - 1] = 0;
 }
 
@@ -297,13 +284,8 @@ int path_drive(const char* path) {
 
 // INT 21h 60h; the name as given when DOS cannot say.
 void full_name(const char* path, char* out) {
-  bool failed;
-  uint16_t ax = 0x6000;
-  asm volatile("pushw %%es\n\tpushw %%ds\n\tpopw %%es\n\tint $0x21\n\tpopw %%es"
-               : "+a"(ax), "=@ccc"(failed)
-               : "S"(path), "D"(out)
-               : "memory");
-  if (failed) copy(out, path, kNameSize);
+  cc86_regs r = {0x6000, 0, 0, 0, unsigned(uintptr_t(path)), unsigned(uintptr_t(out)), __cc86_ds(), 0, 0};
+  if (__cc86_int21(&r)) copy(out, path, kNameSize);
 }
 
 // The files the running programs have open, by PSP and handle (zeroed
@@ -391,7 +373,7 @@ extern "C" int rig_dos_before() {
   bool write = false;
   uint8_t area = kAreaDirectory;
   OpenFile* file = nullptr;
-  if (function == 0x40 && f.bx > 4 && breakWrites > 0 && --breakWrites == 0) asm volatile("int $0x23");
+  if (function == 0x40 && f.bx > 4 && breakWrites > 0 && --breakWrites == 0) rig_break();
   switch (function) {
     case 0x36:
       drive = (f.dx & 0xFF) ? (f.dx & 0xFF) - 1 : current_drive();
@@ -459,12 +441,12 @@ extern "C" int rig_dos_after() {
       findDrive < 26 && labels[findDrive][0]) {
     // The label DOSBox does not give, in the caller's DTA.
     uint16_t dtaOff, dtaSeg;
-    asm volatile("pushw %%es\n\tint $0x21\n\tmov %%es, %1\n\tpopw %%es" : "=b"(dtaOff), "=r"(dtaSeg) : "a"(uint16_t(0x2F00)));
+    get_dta(&dtaOff, &dtaSeg);
     static uint8_t found[43];
     for (uint8_t& b : found) b = 0;
     found[0x15] = 0x08;
     copy(reinterpret_cast<char*>(found + 0x1E), labels[findDrive], 13);
-    far_store(dtaSeg, dtaOff, found, sizeof found);
+    far_write(dtaSeg, dtaOff, found, sizeof found);
     rig_dos_flags = uint16_t(rig_dos_flags & ~1);
     rig_dos_ax = 0;
     return 0;
@@ -531,7 +513,7 @@ extern "C" int rig_dos_after() {
 extern "C" int rig_take_key() {
   if (ranOut) {
     // A child that was ended goes back to a parent that reads on.
-    asm volatile("int $0x23");
+    rig_break();
     return 0x011B;
   }
   snapshot(1, 0);
@@ -545,21 +527,21 @@ extern "C" int rig_take_key() {
       breakWrites = w - kBreakWord;
     } else if (is_medium(w)) {
       set_medium(w);
-    } else if (w - kMountWord < mountCount) {
+    } else if (int(w - kMountWord) < mountCount) {
       run_mount(mountTails[w - kMountWord]);
     }
   }
   dos_int21(0x0E00, 0, 0, drive);
   // A program that the Ctrl-Break ends does not come back here; its parent
   // reads the key.
-  if (breakNow) asm volatile("int $0x23");
+  if (breakNow) rig_break();
   if (nextKey < keyCount) return keys[nextKey++];
   // Nothing more will come: the run is over, as on the emulated PC. The
   // program's Ctrl-Break handler ends it (the extender puts the machine
   // back on that way); Esc is only for one that declines to end.
   ranOut = true;
   snapshot(2, 3);
-  asm volatile("int $0x23");
+  rig_break();
   return 0x011B;
 }
 
@@ -576,8 +558,7 @@ int dos_program_main(int, char**) {
   static uint8_t childTail[128];
   static uint16_t block[7];
   dos_command_tail(tail);
-  uint16_t seg;
-  asm volatile("mov %%cs, %0" : "=r"(seg));
+  uint16_t seg = uint16_t(__cc86_ds());
   char* p = tail;
   char* k = dos_next_word(p);
   char* tallyPath = nullptr;
@@ -605,7 +586,7 @@ int dos_program_main(int, char**) {
   if (head < keyCount && keys[head] == kKeysFollow) {
     for (int i = 0; i < head; ++i) {
       if (is_medium(keys[i])) set_medium(keys[i]);
-      else if (keys[i] - kMountWord < mountCount) run_mount(mountTails[keys[i] - kMountWord]);
+      else if (is_mount(keys[i]) && int(keys[i] - kMountWord) < mountCount) run_mount(mountTails[keys[i] - kMountWord]);
     }
     nextKey = head + 1;
   }
@@ -633,20 +614,18 @@ int dos_program_main(int, char**) {
   block[1] = uint16_t(uintptr_t(childTail)), block[2] = seg;
   block[3] = 0x5C, block[4] = seg;
   block[5] = 0x6C, block[6] = seg;
-  // Keep our 64 KB segment only, so the program gets the rest.
-  asm volatile("int $0x21" : : "a"(uint16_t(0x4A00)), "b"(uint16_t(0x1000)) : "memory", "cc");
-  uint16_t oldOff, oldSeg;
-  asm volatile("pushw %%es\n\tint $0x21\n\tmov %%es, %1\n\tpopw %%es" : "=b"(oldOff), "=r"(oldSeg) : "a"(uint16_t(0x3516)));
-  rig_old_int16 = uint32_t(oldSeg) << 16 | oldOff;
+  // The start-up code has kept our 64 KB segment only: the program gets
+  // the rest.
+  DosRegs old16 = dos_int21(0x3516);
+  rig_old_int16 = uint32_t(old16.es) << 16 | old16.bx;
   dos_int21(0x2516, 0, 0, uint16_t(uintptr_t(&rig_int16)));
-  uint16_t old21Off, old21Seg;
-  asm volatile("pushw %%es\n\tint $0x21\n\tmov %%es, %1\n\tpopw %%es" : "=b"(old21Off), "=r"(old21Seg) : "a"(uint16_t(0x3521)));
-  rig_old_int21 = uint32_t(old21Seg) << 16 | old21Off;
+  DosRegs old21 = dos_int21(0x3521);
+  rig_old_int21 = uint32_t(old21.es) << 16 | old21.bx;
   dos_int21(0x2521, 0, 0, uint16_t(uintptr_t(&rig_int21)));
   int status = rig_exec(program, block);
   tally_end(uint8_t(status));
-  asm volatile("pushw %%ds\n\tmov %1, %%ds\n\tint $0x21\n\tpopw %%ds" : : "a"(uint16_t(0x2521)), "r"(old21Seg), "d"(old21Off) : "memory");
-  asm volatile("pushw %%ds\n\tmov %1, %%ds\n\tint $0x21\n\tpopw %%ds" : : "a"(uint16_t(0x2516)), "r"(oldSeg), "d"(oldOff) : "memory");
+  rig_int21_ds(0x2521, old21.bx, old21.es);
+  rig_int21_ds(0x2516, old16.bx, old16.es);
   if (status < 0) {
     write_stdout("RIG: cannot start the program\n");
     return 2;

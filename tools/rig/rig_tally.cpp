@@ -1,11 +1,14 @@
 #include "tools/rig/rig_tally.h"
 
-#include "platform/dos/int21.h"
+#include <dos86call.h>
+
 #include "platform/hw.h"
+#include "platform/interrupts.h"
 
 extern "C" {
 uint8_t rig_tally_on;
 uint32_t rig_tally_calls[256];
+uint32_t rig_bios_ticks();
 }
 
 namespace {
@@ -48,11 +51,6 @@ uint32_t startTicks, startClock;
 // Requests below this many bytes stream a diskette badly.
 constexpr uint16_t kSmall = 15872;
 
-uint32_t bios_ticks() {
-  uint32_t t;
-  asm volatile("pushw %%ds\n\tmov %1, %%ds\n\tmovl 0x6C, %0\n\tpopw %%ds" : "=r"(t) : "r"(uint16_t(0x40)));
-  return t;
-}
 
 // A clock finer than the BIOS tick, in steps of 1/1,193,182 s: timer
 // channel 2, free-running through the same 65,536 steps as a tick, says
@@ -61,11 +59,11 @@ uint32_t bios_ticks() {
 uint16_t atTickStart;
 
 uint16_t channel2() {
-  asm volatile("cli");
+  interrupts_disable();
   port_out(0x43, 0x80);  // latch channel 2
   uint16_t low = port_in(0x42);
   uint16_t count = uint16_t(low | port_in(0x42) << 8);
-  asm volatile("sti");
+  interrupts_enable();
   return count;
 }
 
@@ -75,8 +73,8 @@ void start_clock() {
   port_out(0x43, 0xB4);
   port_out(0x42, 0);
   port_out(0x42, 0);
-  uint32_t t = bios_ticks();
-  while (bios_ticks() == t) {
+  uint32_t t = rig_bios_ticks();
+  while (rig_bios_ticks() == t) {
   }
   atTickStart = channel2();
 }
@@ -84,7 +82,7 @@ void start_clock() {
 uint32_t clock_now() {
   for (;;) {
     uint16_t before = uint16_t(atTickStart - channel2());
-    uint32_t ticks = bios_ticks();
+    uint32_t ticks = rig_bios_ticks();
     uint16_t after = uint16_t(atTickStart - channel2());
     // No tick began between the two counts: both belong to this tick.
     if (after >= before) return ticks * 65536u + after;
@@ -122,7 +120,7 @@ bool tally_begin(const char* path) {
   if (c.carry) return false;
   dos_int21(0x3E00, c.ax);
   start_clock();
-  startTicks = bios_ticks();
+  startTicks = rig_bios_ticks();
   startClock = clock_now();
   rig_tally_on = 1;
   return true;
@@ -166,7 +164,7 @@ void tally_end(uint8_t status) {
   p = put_text(p, "status ");
   p = put_decimal(p, status);
   p = put_text(p, "\r\nticks ");
-  p = put_decimal(p, bios_ticks() - startTicks);
+  p = put_decimal(p, rig_bios_ticks() - startTicks);
   p = put_text(p, "\r\nclock ");
   p = put_decimal(p, clock_now() - startClock);
   p = put_text(p, "\r\n");

@@ -3,10 +3,19 @@
 // A20.
 // Run before and after a 32-bit program, its lines show that the program
 // left the machine as it found it.
+#include <dos86.h>
+#include <dos86call.h>
 #include <stdint.h>
 
 #include "platform/dos/entry.h"
 #include "platform/process.h"
+
+extern "C" {
+int memstat_int2f(cc86_regs* r);
+int memstat_int67(cc86_regs* r);
+uint16_t memstat_xms_free(uint16_t offset, uint16_t segment);
+uint16_t memstat_extended();
+}
 
 namespace {
 
@@ -22,67 +31,50 @@ void put_number(uint32_t value, const char* unit) {
   write_stdout(unit);
 }
 
-uint16_t far_word(uint16_t seg, uint16_t off) {
-  uint16_t v;
-  asm volatile("pushw %%ds\n\tmov %1, %%ds\n\tmovw (%%bx), %0\n\tpopw %%ds" : "=r"(v) : "r"(seg), "b"(off));
-  return v;
-}
-
-uint8_t far_byte(uint16_t seg, uint16_t off) {
-  uint8_t v;
-  asm volatile("pushw %%ds\n\tmov %1, %%ds\n\tmovb (%%bx), %0\n\tpopw %%ds" : "=q"(v) : "r"(seg), "b"(off));
-  return v;
-}
-
-void far_write(uint16_t seg, uint16_t off, uint8_t value) {
-  asm volatile("pushw %%ds\n\tmov %0, %%ds\n\tmovb %2, (%%bx)\n\tpopw %%ds" : : "r"(seg), "b"(off), "q"(value) : "memory");
-}
+uint16_t far_word(uint16_t seg, uint16_t off) { return uint16_t(far_peek(seg, off) | far_peek(seg, uint16_t(off + 1)) << 8); }
 
 }  // namespace
 
 int dos_program_main(int, char**) {
-  uint16_t psp;
-  asm volatile("int $0x21" : "=b"(psp) : "a"(uint16_t(0x6200)));
+  uint16_t psp = dos_int21(0x6200).bx;
   uint16_t top = far_word(psp, 2);
   write_stdout("conventional: ");
   put_number(uint32_t(top - psp) * 16 / 1024, " KB\n");
 
-  uint16_t ax;
-  asm volatile("int $0x2f" : "=a"(ax) : "a"(uint16_t(0x4300)));
+  cc86_regs x = {0x4300, 0, 0, 0, 0, 0, __cc86_ds(), 0, 0};
+  memstat_int2f(&x);
   write_stdout("xms free: ");
-  if ((ax & 0xFF) == 0x80) {
-    uint16_t off, seg;
-    asm volatile("pushw %%es\n\tint $0x2f\n\tmov %%es, %1\n\tpopw %%es" : "=b"(off), "=r"(seg) : "a"(uint16_t(0x4310)));
-    static uint16_t entry[2];
-    entry[0] = off, entry[1] = seg;
-    uint16_t largest, total;
-    asm volatile("lcallw *%2" : "=a"(largest), "=d"(total) : "m"(entry), "a"(uint16_t(0x0800)) : "bx", "memory");
-    put_number(total, " KB\n");
+  if ((x.ax & 0xFF) == 0x80) {
+    x.ax = 0x4310;
+    memstat_int2f(&x);
+    put_number(memstat_xms_free(uint16_t(x.bx), uint16_t(x.es)), " KB\n");
   } else {
     write_stdout("none\n");
   }
 
   write_stdout("ems free: ");
   uint16_t emsPages = 0, emsStatus = 0xFFFF;
-  if (far_word(0, 0x67 * 4) || far_word(0, 0x67 * 4 + 2))
-    asm volatile("int $0x67" : "=a"(emsStatus), "=b"(emsPages) : "a"(uint16_t(0x4200)) : "dx", "cc");
+  if (far_word(0, 0x67 * 4) || far_word(0, 0x67 * 4 + 2)) {
+    cc86_regs e = {0x4200, 0, 0, 0, 0, 0, __cc86_ds(), 0, 0};
+    memstat_int67(&e);
+    emsStatus = uint16_t(e.ax), emsPages = uint16_t(e.bx);
+  }
   if ((emsStatus & 0xFF00) == 0)
     put_number(emsPages, " pages\n");
   else
     write_stdout("none\n");
 
-  uint16_t ext;
-  asm volatile("clc\n\tint $0x15\n\tjnc 1f\n\txor %%ax, %%ax\n1:" : "=a"(ext) : "a"(uint16_t(0x8800)) : "cc");
+  uint16_t ext = memstat_extended();
   write_stdout("bios extended: ");
   put_number(ext, " KB\n");
 
   // A20: does FFFF:0510 alias 0000:0500?
-  uint8_t low = far_byte(0, 0x500);
-  uint8_t high = far_byte(0xFFFF, 0x510);
-  far_write(0xFFFF, 0x510, uint8_t(~low));
-  bool wraps = far_byte(0, 0x500) == uint8_t(~low);
-  far_write(0xFFFF, 0x510, high);
-  far_write(0, 0x500, low);
+  uint8_t low = far_peek(0, 0x500);
+  uint8_t high = far_peek(0xFFFF, 0x510);
+  far_poke(0xFFFF, 0x510, uint8_t(~low));
+  bool wraps = far_peek(0, 0x500) == uint8_t(~low);
+  far_poke(0xFFFF, 0x510, high);
+  far_poke(0, 0x500, low);
   write_stdout(wraps ? "a20: off\n" : "a20: on\n");
   // Vectors a program takes over must come back, whichever way it ends.
   const uint8_t vectors[] = {0x10, 0x15, 0x21};

@@ -2,23 +2,28 @@
 // the installer's window takes from a child (INT 21h 40h, 09h, 02h, 06h,
 // INT 10h 0Eh and 09h), so that every one of them must give the screen the
 // emulated PC gives for the host build's plain writes.
+#include <dos86call.h>
 #include <stdint.h>
 
 #include "platform/dos/entry.h"
+#include "platform/hw.h"
+#include "platform/interrupts.h"
 #include "platform/process.h"
 #include "tests/dos/programs/testsfx.h"
 
+extern "C" uint16_t testsfx_read_key();
+
 namespace {
 
-void dos_character(uint8_t function, char c) {
-  uint16_t ax = uint16_t(function << 8);
-  asm volatile("int $0x21" : "+a"(ax) : "d"(uint16_t(uint8_t(c))) : "memory", "cc");
-}
+void dos_character(uint8_t function, char c) { dos_int21(uint16_t(function << 8), 0, 0, uint8_t(c)); }
 
 void video_character(uint8_t function, char c) {
   // 09h with a count of 3: the window draws it once and moves on.
-  uint16_t ax = uint16_t(function << 8 | uint8_t(c));
-  asm volatile("int $0x10" : "+a"(ax) : "b"(uint16_t(0x0007)), "c"(uint16_t(3)) : "memory", "cc");
+  Regs r;
+  r.ax = uint16_t(function << 8 | uint8_t(c));
+  r.bx = 0x0007;
+  r.cx = 3;
+  video_bios(r);
 }
 
 enum { OUT_HANDLE, OUT_STRING, OUT_CHARACTER, OUT_DIRECT, OUT_TELETYPE, OUT_VIDEO_WRITE };
@@ -46,8 +51,7 @@ void put_line(const char* text) {
     line[n++] = *p;
   }
   line[n] = '$';
-  uint16_t ax = 0x0900;
-  if (way == OUT_STRING) asm volatile("int $0x21" : "+a"(ax) : "d"(line) : "memory", "cc");
+  if (way == OUT_STRING) dos_int21(0x0900, 0, 0, uint16_t(uintptr_t(line)));
   for (uint16_t i = 0; i < n; ++i) {
     if (way == OUT_CHARACTER) dos_character(0x02, line[i]);
     if (way == OUT_DIRECT) dos_character(0x06, line[i]);
@@ -60,7 +64,6 @@ void put_line(const char* text) {
 
 int dos_program_main(int, char**) {
   testsfx_print(put_line);
-  uint16_t key;
-  asm volatile("int $0x16" : "=a"(key) : "a"(uint16_t(0)));
+  testsfx_read_key();
   return 0;
 }
