@@ -176,7 +176,7 @@ int decode_items(Core& c) {
     }
 
     uint32_t le = kLengthTable[(bits >> 1) & ((1u << LENGTH_BITS) - 1)];
-    unsigned codeBits = (le >> 10) & 15, extra = le >> 14;
+    unsigned codeBits = (le >> 10) & 15, extra = static_cast<unsigned>(le >> 14);
     unsigned n = (le & 0x3ff) + (static_cast<unsigned>(bits >> (1 + codeBits)) & ((1u << extra) - 1));
     unsigned used = 1 + codeBits + extra;
     if (n == END_LENGTH) {

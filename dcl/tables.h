@@ -105,7 +105,7 @@ constexpr std::array<uint16_t, (1u << MaxBits)> decode_table(const std::array<ui
   std::array<uint16_t, N> codes = field_values(lengths);
   for (size_t s = 0; s < N; ++s) {
     uint32_t l = lengths[s];
-    for (uint32_t i = codes[s]; i < (1u << MaxBits); i += 1u << l)
+    for (size_t i = codes[s]; i < (size_t{1} << MaxBits); i += size_t{1} << l)
       table[i] = static_cast<uint16_t>(s | (l << 8));
   }
   return table;
@@ -120,7 +120,8 @@ constexpr std::array<uint32_t, (1u << LENGTH_BITS)> length_table() {
   std::array<uint32_t, (1u << LENGTH_BITS)> out{};
   auto t = decode_table<16, LENGTH_BITS>(kLengthLengths);
   for (size_t i = 0; i < out.size(); ++i) {
-    uint32_t s = t[i] & 0xff, l = t[i] >> 8;
+    size_t s = t[i] & 0xff;
+    uint32_t l = t[i] >> 8;
     out[i] = kLengthBase[s] | (l << 10) | (uint32_t{kLengthExtra[s]} << 14);
   }
   return out;
@@ -131,7 +132,7 @@ inline constexpr auto kLengthTable = length_table();
 constexpr std::array<uint8_t, END_LENGTH + 1> length_symbols() {
   std::array<uint8_t, END_LENGTH + 1> out{};
   for (int s = 0; s < 16; ++s)
-    for (int n = kLengthBase[s]; n < kLengthBase[s] + (1 << kLengthExtra[s]) && n <= END_LENGTH; ++n)
+    for (unsigned n = kLengthBase[s]; n < kLengthBase[s] + (1u << kLengthExtra[s]) && n <= END_LENGTH; ++n)
       out[n] = static_cast<uint8_t>(s);
   return out;
 }

@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "install/base/ascii.h"
+#include "install/base/heap_size.h"
 #include "install/base/lexer.h"
 #include "install/base/substitute.h"
 #include "platform/dos.h"
@@ -41,9 +42,9 @@ bool sound_name(const char* name, size_t length) {
   return base >= 1 && base <= 8 && ext <= 3 && (!dot || ext >= 1);
 }
 
-void fail(UninstallLog& log, int line, const char* what) {
+void fail(UninstallLog& log, int32_t line, const char* what) {
   char text[160];
-  if (line > 0) snprintf(text, sizeof text, "install.log, line %d: %s", line, what);
+  if (line > 0) snprintf(text, sizeof text, "install.log, line %ld: %s", long(line), what);
   else snprintf(text, sizeof text, "install.log: %s", what);
   log.error.assign(text);
 }
@@ -58,11 +59,11 @@ bool quoted(const char* text, size_t length, const char** inner, size_t* innerLe
 
 LogEntry* add_entry(UninstallLog& log) {
   if (log.count == log.capacity) {
-    int capacity = log.capacity ? log.capacity * 2 : 64;
-    void* grown = realloc(log.entries, size_t(capacity) * sizeof(LogEntry));
+    size_t capacity = grown_capacity(size_t(log.capacity), size_t(log.count) + 1, 64);
+    void* grown = realloc_array(log.entries, capacity, sizeof(LogEntry));
     if (!grown) return nullptr;
     log.entries = static_cast<LogEntry*>(grown);
-    log.capacity = capacity;
+    log.capacity = int(capacity);
   }
   LogEntry* e = &log.entries[log.count++];
   memset(static_cast<void*>(e), 0, sizeof *e);
@@ -70,7 +71,7 @@ LogEntry* add_entry(UninstallLog& log) {
 }
 
 // One line of the log, without its line break; false with the error set.
-bool parse_line(const char* line, size_t length, int number, UninstallLog& log) {
+bool parse_line(const char* line, size_t length, int32_t number, UninstallLog& log) {
   LogKind kind;
   size_t skip;
   if (!log_line_kind(line, length, &kind, &skip)) {
@@ -262,7 +263,8 @@ int parse_install_log(const uint8_t* bytes, size_t size, UninstallLog& log) {
   // A DOS end-of-text mark after the last line.
   if (size && bytes[size - 1] == 0x1A) --size;
   size_t at = 0;
-  for (int number = 1; ok && at < size; ++number) {
+  // Empty lines count too: past 32767 at 16 bits.
+  for (int32_t number = 1; ok && at < size; ++number) {
     const uint8_t* lf = static_cast<const uint8_t*>(memchr(bytes + at, '\n', size - at));
     if (!lf) {
       fail(log, number, "the line is cut short; the log is incomplete.");
@@ -307,12 +309,18 @@ int read_install_log(const char* path, UninstallLog& log) {
     log.error.assign(text);
     return -1;
   }
-  // One byte more than a log may hold tells a file that is too large.
-  uint8_t* bytes = static_cast<uint8_t*>(malloc(LOG_SIZE_MAX + 1));
+  // The file's length; one byte more than a log may hold, when it is
+  // longer or its length is unknown, tells a file that is too large.
+  uint32_t capacity = LOG_SIZE_MAX + 1;
+  int32_t end = 0, at = 0;
+  if (dos_seek(handle, 0, DOS_SEEK_END, &end) == 0 && end >= 0 && uint32_t(end) < capacity) capacity = uint32_t(end);
+  bool rewound = dos_seek(handle, 0, DOS_SEEK_SET, &at) == 0;
+  // Where size_t has 16 bits, a longer file does not fit one block.
+  uint8_t* bytes = static_cast<uint8_t*>(malloc_counted(capacity + 1));
   size_t size = 0;
-  bool readOk = bytes != nullptr;
-  while (readOk && size <= LOG_SIZE_MAX) {
-    size_t room = LOG_SIZE_MAX + 1 - size;
+  bool readOk = bytes != nullptr && rewound;
+  while (readOk && size < capacity) {
+    uint32_t room = capacity - size;
     uint16_t want = room > 32768 ? 32768 : uint16_t(room), done = 0;
     if (dos_read(handle, bytes + size, want, &done) != 0) readOk = false;
     else if (done == 0) break;

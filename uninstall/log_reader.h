@@ -15,7 +15,7 @@ enum : uint32_t { LOG_SIZE_MAX = 1024u * 1024u };
 // to LOG_ADDTEXT (the others set the fields of UninstallLog).
 struct LogEntry {
   LogKind kind;
-  int line;             // line number in the log, from 1
+  int32_t line;         // line number in the log, from 1
   PathText path;
   PathText oldPath;     // RENAME only; empty when the log gave a bare name
   LogLine body;         // the text after "KEYWORD: "

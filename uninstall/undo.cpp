@@ -10,6 +10,7 @@
 #include <string.h>
 
 #include "install/base/ascii.h"
+#include "install/base/heap_size.h"
 #include "platform/dos.h"
 
 namespace {
@@ -29,15 +30,15 @@ bool same_path(const char* a, size_t an, const char* b) {
 void leave(LeftInPlace& left, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void leave(LeftInPlace& left, const char* format, ...) {
   if (left.count == left.capacity) {
-    int capacity = left.capacity ? left.capacity * 2 : 16;
-    void* grown = realloc(left.items, size_t(capacity) * sizeof(Text<640>));
+    size_t capacity = grown_capacity(size_t(left.capacity), size_t(left.count) + 1, 16);
+    void* grown = realloc_array(left.items, capacity, sizeof(Text<640>));
     // Without memory the item still counts; only its text is lost.
     if (!grown) {
       ++left.count;
       return;
     }
     left.items = static_cast<Text<640>*>(grown);
-    left.capacity = capacity;
+    left.capacity = int(capacity);
   }
   char text[640];
   va_list args;
@@ -57,7 +58,8 @@ bool load_file(const char* path, uint8_t** bytes, size_t* size) {
   int32_t end = 0, at = 0;
   bool ok = dos_seek(handle, 0, DOS_SEEK_END, &end) == 0 && end >= 0 && uint32_t(end) <= TEXT_FILE_MAX &&
             dos_seek(handle, 0, DOS_SEEK_SET, &at) == 0;
-  uint8_t* buffer = ok ? static_cast<uint8_t*>(malloc(size_t(end) + 1)) : nullptr;
+  // None where the bytes and the NUL pass size_t (16 bits in the DOS build).
+  uint8_t* buffer = ok ? static_cast<uint8_t*>(malloc_counted(uint32_t(end) + 1)) : nullptr;
   size_t have = 0;
   ok = ok && buffer;
   while (ok && have < size_t(end)) {
@@ -113,10 +115,11 @@ void close_text(TextFile& f) {
 bool open_text(const char* path, TextFile& f) {
   size_t size = 0;
   if (!load_file(path, &f.bytes, &size)) return false;
-  int lines = 0;
+  size_t lines = 0;
   for (size_t i = 0; i < size; ++i)
     if (f.bytes[i] == '\n') ++lines;
-  f.lines = static_cast<Line*>(malloc(sizeof(Line) * size_t(lines + 1)));
+  // Bounded by size_t, the count of rows also fits the int that counts them.
+  f.lines = static_cast<Line*>(realloc_array(nullptr, lines + 1, sizeof(Line)));
   if (!f.lines) {
     close_text(f);
     return false;
@@ -252,7 +255,7 @@ void undo_system_file(const UninstallLog& log, LogKind kind, const char* path, U
     if (e.kind != kind) continue;
     progress("Restoring", path, (*done)++, total);
     if (e.cut) {
-      leave(left, "the change of install.log line %d to %s (cut short in the log)", e.line, path);
+      leave(left, "the change of install.log line %ld to %s (cut short in the log)", long(e.line), path);
       continue;
     }
     TextEdit edit;
@@ -363,7 +366,7 @@ int undo_installation(const UninstallLog& log, const char* logPath, UndoProgress
     if (e.kind != LOG_ADDTEXT) continue;
     if (e.cut) {
       progress("Restoring", "", done++, total);
-      leave(left, "the change of install.log line %d (cut short in the log)", e.line);
+      leave(left, "the change of install.log line %ld (cut short in the log)", long(e.line));
       continue;
     }
     TextEdit edit;

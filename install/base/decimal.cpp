@@ -13,7 +13,7 @@ int digits_of(uint64_t m) {
   return n;
 }
 
-uint64_t power_of_ten(int n) {
+uint64_t power_of_ten(int32_t n) {
   uint64_t p = 1;
   while (n-- > 0) p *= 10;
   return p;

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "install/base/heap_size.h"
 #include "install/base/state.h"
 #include "install/base/substitute.h"
 #include "platform/dos.h"
@@ -72,9 +73,9 @@ bool g_heldHookRegistered = false;
 bool hold_entry(const char* text) {
   HeldEntries& h = g_held;
   size_t n = strlen(text) + 1;
+  if (n > SIZE_MAX - h.used) return false;
   if (h.used + n > h.capacity) {
-    size_t capacity = h.capacity ? h.capacity * 2 : 1024;
-    while (capacity < h.used + n) capacity *= 2;
+    size_t capacity = grown_capacity(h.capacity, h.used + n, 1024);
     char* grown = static_cast<char*>(realloc(h.text, capacity));
     if (!grown) return false;
     h.text = grown;

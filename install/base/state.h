@@ -80,6 +80,11 @@ struct DeferredBlock {
   LineText* lines[MAX_DEFERRED_LINES];    // "IF cond", then the raw lines
 };
 
+// The file table and each line array are one heap block: one that size_t
+// cannot count (16 bits in the DOS build) would come out short.
+static_assert(uint32_t(MAX_FILE_ROWS) * sizeof(FileEntry) <= SIZE_MAX, "the file table passes size_t");
+static_assert(uint32_t(MAX_LINE_ROWS) * sizeof(PathText) <= SIZE_MAX, "a line array passes size_t");
+
 struct RenameItem {
   RenameItem* next;
   PathText oldName;

@@ -1,7 +1,6 @@
 #include "install/copy/archive_check.h"
 
 #include <stdint.h>
-#include <stdlib.h>
 #include <string.h>
 
 #include "install/base/source.h"
@@ -13,11 +12,13 @@ namespace {
 
 enum {
   ZIP_END_SIZE = 22,          // end of central directory record, no comment
-  ZIP_END_SEARCH = 65535 + ZIP_END_SIZE,
   ZIP_CENTRAL_SIZE = 46,      // central directory entry before its name
-  LZH_SEARCH = 32768,         // where a self-extractor's first header may start
   NAME_SIZE = 256,
+  SEARCH_WINDOW = 512,        // bytes looked at in one read while searching
 };
+// Past 16 bits: kept out of the enum above, which would become long with them.
+constexpr int32_t ZIP_END_SEARCH = 65535 + ZIP_END_SIZE;  // the end record and its longest comment
+constexpr int32_t LZH_SEARCH = 32768;  // where a self-extractor's first header may start
 
 uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t get32(const uint8_t* p) { return uint32_t(get16(p)) | uint32_t(get16(p + 2)) << 16; }
@@ -65,35 +66,34 @@ bool member_present(const char* target, const char* name) {
   return dos_get_attributes(path.c_str(), &attributes) == 0 && !(attributes & DOS_ATTR_DIRECTORY);
 }
 
+// Where the end record starts: the last signature that leaves room for
+// it, searched backwards a window at a time (a whole comment's span does
+// not fit one block of the DOS build's heap). -1 when there is none or a
+// read fails.
+int32_t find_zip_end(SourceReader* r, int32_t size) {
+  int32_t lowest = size > ZIP_END_SEARCH ? size - ZIP_END_SEARCH : 0;
+  uint8_t window[SEARCH_WINDOW + 3];
+  for (int32_t high = size - ZIP_END_SIZE; high >= lowest;) {
+    int32_t low = high - (SEARCH_WINDOW - 1) > lowest ? high - (SEARCH_WINDOW - 1) : lowest;
+    // The signatures starting from low to high, with their last bytes.
+    if (!read_at(r, low, window, uint16_t(high - low + 4))) return -1;
+    for (int32_t i = high - low; i >= 0; --i)
+      if (get32(window + i) == 0x06054B50) return low + i;
+    high = low - 1;
+  }
+  return -1;
+}
+
 int check_zip(SourceReader* r, int32_t size, const char* target) {
-  int32_t span = size < ZIP_END_SEARCH ? size : ZIP_END_SEARCH;
-  if (span < ZIP_END_SIZE) return ARCHIVE_UNREADABLE;
-  uint8_t* tail = static_cast<uint8_t*>(malloc(size_t(span)));
-  if (!tail) return ARCHIVE_UNREADABLE;
-  int32_t start = size - span;
-  bool read = true;
-  for (int32_t done = 0; read && done < span;) {
-    uint16_t chunk = uint16_t(span - done > 0x7000 ? 0x7000 : span - done);
-    read = read_at(r, start + done, tail + done, chunk);
-    done += chunk;
-  }
-  int32_t end = -1;
-  for (int32_t i = span - ZIP_END_SIZE; read && i >= 0; --i)
-    if (get32(tail + i) == 0x06054B50) {
-      end = i;
-      break;
-    }
-  uint16_t entries = 0;
-  uint32_t directorySize = 0;
-  if (end >= 0) {
-    entries = get16(tail + end + 10);
-    directorySize = get32(tail + end + 12);
-  }
-  free(tail);
-  if (end < 0 || directorySize > uint32_t(start + end)) return ARCHIVE_UNREADABLE;
+  int32_t end = find_zip_end(r, size);
+  uint8_t record[ZIP_END_SIZE];
+  if (end < 0 || !read_at(r, end, record, sizeof record)) return ARCHIVE_UNREADABLE;
+  uint16_t entries = get16(record + 10);
+  uint32_t directorySize = get32(record + 12);
+  if (directorySize > uint32_t(end)) return ARCHIVE_UNREADABLE;
   // Counted back from the end record, which also holds for a program in
   // front of the archive.
-  int32_t at = start + end - int32_t(directorySize);
+  int32_t at = end - int32_t(directorySize);
   for (uint16_t i = 0; i < entries; ++i) {
     uint8_t head[ZIP_CENTRAL_SIZE];
     if (!read_at(r, at, head, sizeof head) || get32(head) != 0x02014B50) return ARCHIVE_UNREADABLE;
@@ -104,7 +104,8 @@ int check_zip(SourceReader* r, int32_t size, const char* target) {
     name[nameLength] = '\0';
     bool directory = nameLength > 0 && (name[nameLength - 1] == '/' || name[nameLength - 1] == '\\');
     if (!directory && !member_present(target, name)) return ARCHIVE_INCOMPLETE;
-    at += ZIP_CENTRAL_SIZE + nameLength + get16(head + 30) + get16(head + 32);
+    // Three 16-bit lengths: their sum may pass 16 bits.
+    at += int32_t(ZIP_CENTRAL_SIZE) + nameLength + get16(head + 30) + get16(head + 32);
   }
   return ARCHIVE_COMPLETE;
 }
@@ -113,21 +114,25 @@ bool lzh_method(const uint8_t* h) {
   return h[2] == '-' && h[3] == 'l' && (h[4] == 'h' || h[4] == 'z') && h[6] == '-' && h[20] <= 2;
 }
 
-int check_lzh(SourceReader* r, int32_t size, const char* target) {
-  // The first header: at the start, or after a self-extractor's program.
-  int32_t at = -1;
-  {
-    int32_t span = size < LZH_SEARCH ? size : LZH_SEARCH;
-    uint8_t* head = span > 22 ? static_cast<uint8_t*>(malloc(size_t(span))) : nullptr;
-    if (head && read_at(r, 0, head, uint16_t(span))) {
-      for (int32_t i = 0; i + 22 <= span; ++i)
-        if (head[i] > 20 && lzh_method(head + i)) {
-          at = i;
-          break;
-        }
-    }
-    free(head);
+// The first header: at the start, or after a self-extractor's program;
+// searched a window at a time, as one read gives at most 32767 bytes.
+// -1 when there is none or a read fails.
+int32_t find_lzh_start(SourceReader* r, int32_t size) {
+  int32_t span = size < LZH_SEARCH ? size : LZH_SEARCH;
+  if (span <= 22) return -1;
+  uint8_t window[SEARCH_WINDOW + 21];
+  for (int32_t low = 0; low + 22 <= span; low += SEARCH_WINDOW) {
+    // The headers starting in this window, with the bytes that test them.
+    int32_t count = span - low < int32_t(sizeof window) ? span - low : int32_t(sizeof window);
+    if (!read_at(r, low, window, uint16_t(count))) return -1;
+    for (int32_t i = 0; i < SEARCH_WINDOW && i + 22 <= count; ++i)
+      if (window[i] > 20 && lzh_method(window + i)) return low + i;
   }
+  return -1;
+}
+
+int check_lzh(SourceReader* r, int32_t size, const char* target) {
+  int32_t at = find_lzh_start(r, size);
   if (at < 0) return ARCHIVE_UNREADABLE;
   for (;;) {
     uint8_t h[26];
@@ -155,7 +160,9 @@ int check_lzh(SourceReader* r, int32_t size, const char* target) {
       while (extSize >= 3 && ext + extSize <= at + total) {
         uint8_t type = 0;
         if (!read_at(r, ext, &type, 1)) return ARCHIVE_UNREADABLE;
-        int n = extSize - 3;
+        // extSize - 3 is unsigned at 16 bits: not an int, or a large
+        // one turns negative and passes the size test.
+        int32_t n = int32_t(extSize) - 3;
         char* out = type == 1 ? name : type == 2 ? dir : nullptr;
         if (out && n < NAME_SIZE) {
           if (!read_at(r, ext + 1, out, uint16_t(n))) return ARCHIVE_UNREADABLE;

@@ -499,12 +499,13 @@ bool test_video(const char* text) {
   remove_final_line_feed(condition);
   const char* op = strpbrk(condition, "<>");
   if (!op) script_error();
-  int numbers[3] = {-1, -1, -1};
+  int16_t numbers[3] = {-1, -1, -1};
   const char* p = op + 1;
   for (int i = 0; i < 3 && *p; ++i) {
-    int v = 0;
-    for (; is_digit(*p); ++p)
-      if (v < 100000) v = v * 10 + (*p - '0');
+    // Saturated: any number past the table's limits needs the top class,
+    // and a wrapped one would pass for a small mode.
+    int16_t v = 0;
+    for (; is_digit(*p); ++p) v = v > (INT16_MAX - 9) / 10 ? int16_t(INT16_MAX) : int16_t(v * 10 + (*p - '0'));
     numbers[i] = v;
     if (*p) ++p;  // the character that ended the number
   }

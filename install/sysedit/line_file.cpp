@@ -6,14 +6,14 @@
 #include <string.h>
 
 #include "install/base/ascii.h"
+#include "install/base/heap_size.h"
 #include "platform/dos.h"
 
 namespace {
 
 bool grow(LineReader& r, size_t wanted) {
   if (wanted <= r.capacity) return true;
-  size_t capacity = r.capacity ? r.capacity : 256;
-  while (capacity < wanted) capacity *= 2;
+  size_t capacity = grown_capacity(r.capacity, wanted, 256);
   void* bigger = realloc(r.line, capacity);
   if (!bigger) {
     r.failed = true;

@@ -9,8 +9,10 @@
 #include "install/base/substitute.h"
 #include "install/base/text.h"
 
-// Longest line held whole; a longer one comes as consecutive pieces.
-enum { LONGEST_LINE = 65000 };
+// Longest line held whole; a longer one comes as consecutive pieces. A
+// piece and its NUL fill one 4 KB block, which the DOS build's heap can
+// always give, so both builds cut the same lines.
+enum { LONGEST_LINE = 4095 };
 
 // Reads whole lines of a DOS text file, line break kept as "\n" (CR LF on
 // the disk; a Ctrl-Z ends the text), so that an edit never cuts a long line

@@ -10,14 +10,17 @@
 
 namespace {
 
-enum { README_LIMIT = 32768, PAGE_LINES = 18 };
+// Apart: at 16 bits 32768 makes its enum unsigned, and the page
+// arithmetic below must stay signed.
+constexpr int32_t README_LIMIT = 32768;
+enum { PAGE_LINES = 18 };
 
 // Closes the reader and frees the memory on every way out, the quit
 // question's included.
 struct Pager {
   SourceReader* reader = nullptr;
   char* buffer = nullptr;
-  int32_t* lineStart = nullptr;
+  uint16_t* lineStart = nullptr;  // offsets into buffer: it holds at most README_LIMIT bytes
   int lineCount = 0;
   ~Pager() {
     if (reader) source_close(reader);
@@ -76,7 +79,7 @@ void show_readme(SourceReader* reader) {
   if (!pager.buffer) return;
   // A read gives at most 32767 bytes: keep reading until the buffer holds
   // all the file has to give.
-  int got = 0;
+  int32_t got = 0;
   while (got < size) {
     int n = source_read(reader, pager.buffer + got, uint16_t(size - got));
     if (n <= 0) break;
@@ -84,21 +87,21 @@ void show_readme(SourceReader* reader) {
   }
 
   int pairs = 0;
-  for (int i = 0; i + 1 < got; ++i) {
+  for (int32_t i = 0; i + 1 < got; ++i) {
     if (pager.buffer[i] == '\r' && pager.buffer[i + 1] == '\n') {
       ++pairs;
       ++i;
     }
   }
-  pager.lineStart = static_cast<int32_t*>(malloc(sizeof(int32_t) * size_t(pairs + 1)));
+  pager.lineStart = static_cast<uint16_t*>(malloc(sizeof(uint16_t) * size_t(pairs + 1)));
   if (!pager.lineStart) return;
-  int32_t next = 0;
-  for (int i = 0; i + 1 < got; ++i) {
+  uint16_t next = 0;
+  for (int32_t i = 0; i + 1 < got; ++i) {
     if (pager.buffer[i] == '\r' && pager.buffer[i + 1] == '\n') {
       pager.buffer[i] = '\0';
       pager.buffer[i + 1] = '\0';
       pager.lineStart[pager.lineCount++] = next;
-      next = i + 2;
+      next = uint16_t(i + 2);
       ++i;
     }
   }

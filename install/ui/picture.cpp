@@ -157,7 +157,7 @@ void write_cga_line(const PictureReader* r, const uint8_t* line, int y) {
 // in write mode 0.
 void write_planar_line(const PictureReader* r, const uint8_t* line, int y) {
   const ModeGeometry* g = geometry_of(r->mode);
-  uint16_t offset = uint16_t(r->pageOffset + y * g->stride);
+  uint16_t offset = uint16_t(r->pageOffset + uint32_t(y) * g->stride);
   port_out(0x3CE, 5);
   port_out(0x3CF, 0);
   for (int p = 0; p < r->header.planes; ++p) {
@@ -169,8 +169,9 @@ void write_planar_line(const PictureReader* r, const uint8_t* line, int y) {
   port_out(0x3C5, 0x0F);
 }
 
+// y * 320 passes 32767 from line 103 on: not in an int.
 void write_linear_line(const PictureReader* r, const uint8_t* line, int y) {
-  copy_video_bytes(r, GRAPHICS_SEGMENT, uint16_t(r->pageOffset + y * 320), line);
+  copy_video_bytes(r, GRAPHICS_SEGMENT, uint16_t(r->pageOffset + uint32_t(y) * 320), line);
 }
 
 // The end-of-file map of a version-5 256-colour picture, when it is there.
@@ -208,7 +209,7 @@ int set_palette(const PictureReader* r) {
       // rest of the DAC keeps the mode's colours.
       uint8_t dac[PCX_END_MAP_SIZE];
       uint16_t count = r->hasMap256 ? 256 : 16;
-      for (int i = 0; i < count * 3; ++i) dac[i] = uint8_t(map[i] / 4);
+      for (int i = 0; i < int(count) * 3; ++i) dac[i] = uint8_t(map[i] / 4);
       Regs regs;
       regs.ax = 0x1012;
       regs.bx = 0;

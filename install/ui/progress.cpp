@@ -53,11 +53,11 @@ void draw_progress(int32_t doneValue, int32_t totalValue) {
   snprintf(text, sizeof text, "%3ld%%", long(percent));
   put_text(18, 5, text);
   char cells[BAR_CELLS + 1];
-  memset(cells, 0xDB, bar);
+  memset(cells, 0xDB, size_t(bar));
   cells[bar] = '\0';
   console_set_text_color(15);
   put_text(2, 6, cells);
-  memset(cells, 0xB2, BAR_CELLS - bar);
+  memset(cells, 0xB2, size_t(BAR_CELLS - bar));
   cells[BAR_CELLS - bar] = '\0';
   console_set_text_color(color);
   console_put(cells);

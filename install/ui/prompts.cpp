@@ -26,9 +26,12 @@ bool is_extended_prefix(int code) { return code == 0 || code == 0xE0; }
 
 bool driveOnlyEdit = false;
 
+// A key is a 16-bit code on every build: 256 x a scan code of 80h or more
+// does not fit an int at 16 bits, so it is made in 16 unsigned bits and
+// read back signed (negative, as no key the program waits for).
 int read_raw_key() {
   int code = bios_read_key();
-  if (is_extended_prefix(code)) code += 256 * bios_read_key();
+  if (is_extended_prefix(code)) code = int16_t(uint16_t(unsigned(code) + 256u * unsigned(bios_read_key())));
   return code;
 }
 

@@ -110,6 +110,9 @@ TEST(LogReader, RefusedLogsHoldNoEntries) {
       {"DEFAULTDIR: APP\r\n", "install.log, line 1: the destination directory is not a full DOS path."},
       {"", "install.log: the log names no destination directory."},
       {std::string(LOG_SIZE_MAX + 1, '\n'), "install.log: the file is too large to be an install log."},
+      // Line numbers count past 16 bits.
+      {"DEFAULTDIR: C:\\APP\r\n" + std::string(65538, '\n') + "FILE C:\\APP\\A.TXT\r\n",
+       "install.log, line 65540: this is not a line of an install log."},
   };
   for (const auto& [text, message] : cases) {
     UninstallLog log;

@@ -237,6 +237,9 @@ TEST_F(Archiver, ArchiveNotExpandedIsAnError) {
   } cases[] = {
       {"zip_full_disk", 1000, make_zip({{"big.dat", std::string(5000, 'z')}}), 0},
       {"lzh_full_disk", 1000, make_lzh({{"SUB\\BIG.DAT", std::string(5000, 'l')}}), 1},
+      // Archives larger than one read, or than 16 bits count.
+      {"zip_past_64k", 1000, make_zip({{"big.dat", std::string(70000, 'z')}}), 0},
+      {"lzh_past_32k", 1000, make_lzh({{"SUB\\BIG.DAT", std::string(40000, 'l')}}), 1},
       {"zip_damaged", -1, damaged, 0},
       {"zip_refused", -1, make_zip({{"ok.txt", "ok"}, {"../evil.txt", "x"}}), 0},
   };

@@ -239,6 +239,9 @@ TEST(Conditions, VideoPerAdapter) {
       {"cga", ">4,320,200", true},      {"cga", ">16", false},            {"cga", "<16", true},
       {"mda", ">2,720,350", true},      {"hercules", ">2,640,200", true}, {"mda", ">4", false},
       {"vga", ">256,640,480", false},   {"vga", "<256,640,480", true},    {"vga", ">", true},
+      // Numbers past 16 or 32 bits need the top class, not what they wrap to.
+      {"cga", ">65538", false},         {"vga", ">16,65856,200", false},  {"mda", ">4294967298", false},
+      {"vga", "<2,720,65886", true},    {"ega", ">99999999999999,1,1", false},
   };
   for (const Case& k : cases) {
     pc::Description d = testpc::describe({{'A', a.path}});
