@@ -4,6 +4,7 @@
 # back end of platform/dos/rm86.
 include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/Cc86.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/Cc86Warnings.cmake)
 
 function(add_rm86_program target output)
   cmake_parse_arguments(P "" "" "TARGETS;SOURCES" ${ARGN})
@@ -37,5 +38,6 @@ function(add_rm86_program target output)
   endforeach()
   add_cc86_program(${target} ${output} MODEL medium
     SOURCES ${backend} ${sources} ${P_SOURCES}
-    INCLUDES ${PROJECT_SOURCE_DIR})
+    INCLUDES ${PROJECT_SOURCE_DIR}
+    FLAGS ${CC86_STRICT_FLAGS})
 endfunction()
