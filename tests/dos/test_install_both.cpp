@@ -621,12 +621,13 @@ std::string glyphs(const std::string& screen) { return screen.substr(0, screen.f
 
 using MachineScenario = std::tuple<Scenario, dostest::Machine>;
 
-// INSTALL.EXE needs a 386. On DOSBox-X: its 486, as dosrun's default PC
-// (the processor check), and the PCs under its VCPI server.
+// INSTALL.EXE runs on any PC from the 8086 on: DOSBox raw and under its
+// VCPI server; on DOSBox-X its 486 (dosrun's default PC), the PCs under
+// its VCPI server, and the 8086 and the 286.
 std::vector<MachineScenario> machine_scenarios() {
   std::vector<MachineScenario> out;
-  for (const dostest::Machine& m : dostest::machines_for(false, dostest::Vcpi::Either))
-    if (m.emulator == dostest::Emulator::Dosbox || m.vcpi || m.name == "dosboxx_486")
+  for (const dostest::Machine& m : dostest::machines_for(true, dostest::Vcpi::Either))
+    if (m.emulator == dostest::Emulator::Dosbox || m.vcpi || m.name == "dosboxx_486" || m.cpu < 386)
       for (const Scenario& s : kScenarios) out.emplace_back(s, m);
   return out;
 }
@@ -840,7 +841,7 @@ TEST_P(InstallUnderDosbox, CtrlBreakInAChildEndsTheChildOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Machines, InstallUnderDosbox,
-                         testing::ValuesIn(dostest::machines_for(false, dostest::Vcpi::Either)),
+                         testing::ValuesIn(dostest::machines_for(true, dostest::Vcpi::Either)),
                          [](const testing::TestParamInfo<dostest::Machine>& i) { return i.param.name; });
 
 // The extender takes its heap from XMS, or else from the BIOS's extended

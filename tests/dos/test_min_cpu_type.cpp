@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The lowest processor INSTALL.EXE itself runs on.
-constexpr int kInstallLowestCpu = 386;
+constexpr int kInstallLowestCpu = 86;
 
 // What the processor test makes of the machine: the DOSBox-X machines
 // with a processor named, else DOSBox's own, a 486 to the test.
