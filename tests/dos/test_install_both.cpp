@@ -628,7 +628,10 @@ std::vector<MachineScenario> machine_scenarios() {
   std::vector<MachineScenario> out;
   for (const dostest::Machine& m : dostest::machines_for(true, dostest::Vcpi::Either))
     if (m.emulator == dostest::Emulator::Dosbox || m.vcpi || m.name == "dosboxx_486" || m.cpu < 386)
-      for (const Scenario& s : kScenarios) out.emplace_back(s, m);
+      for (const Scenario& s : kScenarios)
+        // dosrun's PC is a 486: below it the processor check refuses, as
+        // the MINCPUTYPE rows of each processor show.
+        if (m.cpu >= 386 || std::string(s.name) != "processor_check") out.emplace_back(s, m);
   return out;
 }
 
