@@ -17,6 +17,29 @@ FUNC rm86_int2f
 FUNC rm86_int67
         INTERRUPT_BLOCK 0x67
 
+# AX BX CX DX SI DI ES of the block at BX (BX last).
+.macro LOAD_REGISTERS
+        movw    12(%bx), %es
+        movw    0(%bx), %ax
+        movw    4(%bx), %cx
+        movw    6(%bx), %dx
+        movw    8(%bx), %si
+        movw    10(%bx), %di
+        movw    2(%bx), %bx
+.endm
+
+# AX CX DX SI DI ES into the block at BX; AX the carry of its flags word.
+.macro STORE_REGISTERS
+        movw    %ax, 0(%bx)
+        movw    %cx, 4(%bx)
+        movw    %dx, 6(%bx)
+        movw    %si, 8(%bx)
+        movw    %di, 10(%bx)
+        movw    %es, 12(%bx)
+        movw    14(%bx), %ax
+        andw    $1, %ax
+.endm
+
 # int rm86_int21_ds(struct cc86_regs* r, unsigned ds): INT 21h as
 # __cc86_int21, with DS = ds during the call (a buffer in far memory).
 FUNC rm86_int21_ds
@@ -27,14 +50,8 @@ FUNC rm86_int21_ds
         pushw   %ax
         pushw   %dx
         movw    %ax, %bx
-        movw    12(%bx), %es
-        movw    0(%bx), %ax
-        movw    4(%bx), %cx
-        movw    6(%bx), %dx
-        movw    8(%bx), %si
-        movw    10(%bx), %di
         movw    16(%bx), %bp
-        movw    2(%bx), %bx
+        LOAD_REGISTERS
         popw    %ds
         int     $0x21
         pushf
@@ -46,14 +63,7 @@ FUNC rm86_int21_ds
         popw    2(%bx)
         popw    16(%bx)
         popw    14(%bx)
-        movw    %ax, 0(%bx)
-        movw    %cx, 4(%bx)
-        movw    %dx, 6(%bx)
-        movw    %si, 8(%bx)
-        movw    %di, 10(%bx)
-        movw    %es, 12(%bx)
-        movw    14(%bx), %ax
-        andw    $1, %ax
+        STORE_REGISTERS
         popw    %bx
         popw    %ds
         popw    %di
@@ -73,13 +83,7 @@ FUNC rm86_far_call
         pushw   %dx
         movw    %sp, %bp
         movw    %cx, %bx
-        movw    12(%bx), %es
-        movw    0(%bx), %ax
-        movw    4(%bx), %cx
-        movw    6(%bx), %dx
-        movw    8(%bx), %si
-        movw    10(%bx), %di
-        movw    2(%bx), %bx
+        LOAD_REGISTERS
         pushw   %bp
         lcall   *(%bp)
         popw    %bp
@@ -88,12 +92,7 @@ FUNC rm86_far_call
         movw    4(%bp), %bx             # the block, above the entry's offset and segment
         popw    2(%bx)
         popw    14(%bx)
-        movw    %ax, 0(%bx)
-        movw    %cx, 4(%bx)
-        movw    %dx, 6(%bx)
-        movw    %si, 8(%bx)
-        movw    %di, 10(%bx)
-        movw    %es, 12(%bx)
+        STORE_REGISTERS
         addw    $6, %sp
         popw    %di
         popw    %si

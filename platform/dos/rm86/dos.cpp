@@ -87,9 +87,12 @@ int dos_create(const char* path, uint16_t attributes, int16_t* handle) {
   return err;
 }
 
-int dos_read(int16_t handle, void* buffer, uint16_t count, uint16_t* done) {
+namespace {
+
+// Read (3Fh) or write (40h) of count bytes at buffer in our own data.
+int transfer(unsigned ax, int16_t handle, const void* buffer, uint16_t count, uint16_t* done) {
   cc86_regs r = {};
-  r.ax = 0x3F00;
+  r.ax = ax;
   r.bx = uint16_t(handle);
   r.cx = count;
   r.dx = near(buffer);
@@ -98,16 +101,15 @@ int dos_read(int16_t handle, void* buffer, uint16_t count, uint16_t* done) {
   return err;
 }
 
+}  // namespace
+
+int dos_read(int16_t handle, void* buffer, uint16_t count, uint16_t* done) {
+  return transfer(0x3F00, handle, buffer, count, done);
+}
+
 // A write of no bytes sets the end of the file: it reaches DOS as it is.
 int dos_write(int16_t handle, const void* buffer, uint16_t count, uint16_t* done) {
-  cc86_regs r = {};
-  r.ax = 0x4000;
-  r.bx = uint16_t(handle);
-  r.cx = count;
-  r.dx = near(buffer);
-  int err = dos_call(r);
-  if (done) *done = err ? 0 : uint16_t(r.ax);
-  return err;
+  return transfer(0x4000, handle, buffer, count, done);
 }
 
 uint16_t dos_held_room() { return kHeldBytes; }
