@@ -4,10 +4,8 @@
 #    end, -Os), then through llc86 (medium model) and through LLVM's own
 #    MSP430 back end (llc-14); the bytes of code of both, summed. Goal: ours
 #    at most 1.2 times the MSP430's.
-# 2. Speed: the DCL decoder built by us (8086 real mode) and by the 32-bit
-#    DOS toolchain expands the same stream ROUNDS times under DOSBox at
-#    fixed cycles; the ratio of the BIOS ticks (no goal: the 32-bit build
-#    runs 386 code on the same cycle budget).
+# 2. Speed: the DCL decoder built by us (8086 real mode) expands a stream
+#    ROUNDS times under DOSBox at fixed cycles; its BIOS ticks (no goal).
 set -u
 build=$(cd "$1" && pwd)
 src=$(cd "$(dirname "$0")/../.." && pwd)
@@ -19,10 +17,8 @@ status=0
 
 resource=$(clang-14 -print-resource-dir)
 flags=(--target=msp430 -x c++ -std=c++20 -fno-exceptions -fno-rtti -fno-threadsafe-statics -ffreestanding
-       -ffunction-sections -fdata-sections -nostdinc -isystem /usr/include/c++/12
-       -isystem /usr/include/x86_64-linux-gnu/c++/12/32 -isystem "$src/platform/dos/libc/include"
-       -isystem "$build/newlib/install/i386-elf/include" -isystem "$resource/include" -D_GNU_SOURCE
-       -U__linux__ -U__unix__ -I"$src" -I"$build/include" -Os -w -S -emit-llvm)
+       -ffunction-sections -fdata-sections -nostdinc -isystem "$src/cc86/rt/include"
+       -isystem "$resource/include" -D__CC86__ -D__CC86_MEDIUM__ -I"$src" -Os -w -S -emit-llvm)
 code_bytes() {  # the sizes of an object's .text sections
   readelf -SW "$1" | sed 's/^ *\[ *[0-9]*\]//' | awk '$1 ~ /^\.text/ { s += strtonum("0x" $5) } END { print s + 0 }'
 }
@@ -51,13 +47,13 @@ awk -v r="$ratio" 'BEGIN { exit !(r > 0 && r <= 1.2) }' || { echo "  goal missed
 
 "$build/bin/cc86_dcl_fixtures" "$work" "$src/examples/demo/disk1/STARNOTE.PCX" >/dev/null || exit 1
 cp "$work/F01.DCL" "$work/dos/S.DCL"
-cp "$build/bench/DCLT16.COM" "$build/bench/DCLT32.EXE" "$work/dos/" || exit 1
-printf 'DCLT16.COM S.DCL %s > O16.TXT\r\nDCLT32.EXE S.DCL %s > O32.TXT\r\n' "$rounds" "$rounds" > "$work/dos/RUN.BAT"
+cp "$build/bench/DCLT16.COM" "$work/dos/" || exit 1
+printf 'DCLT16.COM S.DCL %s > O16.TXT\r\n' "$rounds" > "$work/dos/RUN.BAT"
 DOSBOX_TIMEOUT=600 bash "$src/cc86/conformance/dosbox-run.sh" "$work/dos" "fixed $cycles" || exit 1
-t16=$(awk '/^ticks/ { print $2 }' "$work/dos/O16.TXT") t32=$(awk '/^ticks/ { print $2 }' "$work/dos/O32.TXT")
-if [ -z "$t16" ] || [ -z "$t32" ] || [ "$t32" -eq 0 ]; then
-  echo "cc86 DCL speed: no timing ($(tr -d '\r' < "$work/dos/O16.TXT") / $(tr -d '\r' < "$work/dos/O32.TXT"))"
+t16=$(awk '/^ticks/ { print $2 }' "$work/dos/O16.TXT")
+if [ -z "$t16" ]; then
+  echo "cc86 DCL speed: no timing ($(tr -d '\r' < "$work/dos/O16.TXT"))"
   exit 1
 fi
-echo "cc86 DCL speed: STARNOTE.PCX x $rounds under DOSBox at fixed $cycles cycles: 8086 build $t16 ticks, 32-bit build $t32 ticks: ratio $(awk -v a=$t16 -v b=$t32 'BEGIN { printf "%.2f", a / b }') (time of ours over theirs)"
+echo "cc86 DCL speed: STARNOTE.PCX x $rounds under DOSBox at fixed $cycles cycles: 8086 build $t16 ticks"
 exit $status

@@ -112,7 +112,7 @@ const std::vector<KnownFault>& known_faults() {
   static const std::vector<KnownFault> list = [] {
     std::vector<KnownFault> l;
     for (const char* m : {"dosboxx_vcpi_4mb", "dosboxx_vcpi_8mb", "dosboxx_vcpi_16mb", "dosboxx_vcpi_64mb"})
-      for (const char* t : {"RuntimeUnderDosbox.", "InstallOnBothMachines.", "InstallUnderDosbox."})
+      for (const char* t : {"InstallOnBothMachines.", "InstallUnderDosbox."})
         l.push_back({m, t, kAbortsUnderVcpi, kAbort, false});
     return l;
   }();
