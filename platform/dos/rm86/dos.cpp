@@ -20,8 +20,8 @@ int path_call(unsigned ax, const char* path, cc86_regs& r) {
   return dos_call(r);
 }
 
-// The DTA find first/next use, in our data. It stays ours until a child
-// program runs (EXEC gives the DTA to the child).
+// The DTA find first/next use, in our data, set before each search: a
+// child program or a resident hook may have moved it in between.
 uint8_t g_dta[43];
 void set_dta() {
   cc86_regs r = {};
@@ -112,7 +112,8 @@ int dos_write(int16_t handle, const void* buffer, uint16_t count, uint16_t* done
   return transfer(0x4000, handle, buffer, count, done);
 }
 
-uint16_t dos_held_room() { return kHeldBytes; }
+// No room when DOS has no block for it: the copy then goes through our data.
+uint16_t dos_held_room() { return held_buffer() ? kHeldBytes : 0; }
 int dos_read_held(int16_t handle, uint16_t count, uint16_t* done) { return held_call(0x3F00, handle, count, done); }
 int dos_write_held(int16_t handle, uint16_t count, uint16_t* done) { return held_call(0x4000, handle, count, done); }
 
