@@ -1,6 +1,5 @@
 // Source files: ordinary DOS files, or members of the store appended to the
-// installer's own executable. Reads go to DOS in whole sectors, as large
-// as one DOS call through the 32-bit build's transfer buffer moves.
+// installer's own executable. Reads go to DOS in whole sectors.
 #include "install/base/source.h"
 
 #include <stdlib.h>

@@ -270,7 +270,7 @@ const Scenario kScenarios[] = {
      false,
      "DEMO1"},
     // A package in three parts (NOTES.PAK, .002, .003) with disk prompts
-    // between them: the decoder of the 32-bit image against the host's.
+    // between them: the decoder of the 16-bit program against the host's.
     {"package_in_parts",
      {{"DISK\\INSTALL.CFG", dos_text("TITLE \"Package\"\nDEFAULTDIR \"C:\\DEST\"\nFILE \"NOTES.PAK\"\n"
                                      "INSERTDISK \"Notes disk 2\" \"DEMO1\"\nFILE \"NOTES.002\"\n")},
@@ -312,7 +312,7 @@ const Scenario kScenarios[] = {
      "NOTES2"},
     // Abort or Retry after a critical error. DOSBox raises none (its
     // drives just fail the call), so there the rig stands in for DOS: it
-    // calls the installer's INT 24h handler (the extender's real-mode one)
+    // calls the installer's INT 24h handler (its real-mode one)
     // for the calls that reach the drive and fails them as DOS does; on the
     // emulated PC the drive itself does. Both then show the installer's
     // dialog; a key other than A or R brings it back.
@@ -847,9 +847,8 @@ INSTANTIATE_TEST_SUITE_P(Machines, InstallUnderDosbox,
                          testing::ValuesIn(dostest::machines_for(true, dostest::Vcpi::Either)),
                          [](const testing::TestParamInfo<dostest::Machine>& i) { return i.param.name; });
 
-// The extender takes its heap from XMS, or else from the BIOS's extended
-// memory: the installer does the same on either, and leaves the rig's
-// MOUNT the conventional memory it needs at a disk change.
+// With XMS and EMS or without: the installer does the same on either, and
+// leaves the rig's MOUNT the conventional memory it needs at a disk change.
 TEST(InstallUnderDosboxRaw, SameWithoutTheMemoryManagers) {
   for (const Scenario& s : kScenarios) {
     std::string name = s.name;
