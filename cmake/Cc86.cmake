@@ -74,10 +74,11 @@ function(cc86_object target src model outvar)
 endfunction()
 
 # add_cc86_program(TARGET OUTPUT MODEL tiny|medium SOURCES... [INCLUDES
-# dirs...] [DEFINES defs...] [STACK bytes]): a DOS program of the sources
+# dirs...] [DEFINES defs...] [FLAGS options...] [STACK bytes]): a DOS
+# program of the sources
 # with the start-up code and the C library; OUTPUT is its .COM or .EXE.
 function(add_cc86_program target output)
-  cmake_parse_arguments(P "" "MODEL;STACK" "SOURCES;INCLUDES;DEFINES" ${ARGN})
+  cmake_parse_arguments(P "" "MODEL;STACK" "SOURCES;INCLUDES;DEFINES;FLAGS" ${ARGN})
   if(NOT P_MODEL MATCHES "^(tiny|medium)$")
     message(FATAL_ERROR "add_cc86_program(${target}): MODEL tiny or medium")
   endif()
@@ -88,6 +89,7 @@ function(add_cc86_program target output)
   foreach(d ${P_DEFINES})
     list(APPEND flags -D${d})
   endforeach()
+  list(APPEND flags ${P_FLAGS})
   set(objects)
   foreach(src ${P_SOURCES})
     cc86_object(${target} ${src} ${P_MODEL} obj ${flags})

@@ -1,7 +1,7 @@
 # dos_compile(TARGET SOURCE COMPILER "FLAGS" "WHAT" "EXTRA_DEPENDS" OUTVAR):
 # one object of a DOS program, under TARGET.dir/ by the source's path, with
-# its header dependencies; the object's path goes to OUTVAR. Shared by the
-# 16-bit .COM programs and the 32-bit images.
+# its header dependencies; the object's path goes to OUTVAR (the g++ -m16
+# .COM programs).
 include_guard(GLOBAL)
 function(dos_compile target src compiler flags what depends outvar)
   get_filename_component(abs ${src} ABSOLUTE)

@@ -200,23 +200,6 @@ SourceReader* open_readme() {
 
 }  // namespace
 
-int processor_type() {
-  uint16_t saved = cpu_read_flags();
-  int type;
-  if ((cpu_write_read_flags(uint16_t(saved & 0x0FFF)) & 0xF000) == 0xF000) {
-    type = 88;
-  } else if ((cpu_write_read_flags(uint16_t(saved | 0xF000)) & 0xF000) == 0) {
-    type = 286;
-  } else {
-    uint32_t eflags = cpu_read_eflags();
-    uint32_t back = cpu_write_read_eflags(eflags ^ 0x40000u);
-    type = ((back ^ eflags) & 0x40000u) ? 486 : 386;
-    cpu_write_read_eflags(eflags);
-  }
-  cpu_write_read_flags(saved);
-  return type;
-}
-
 void adjust_colour_scheme() {
   ColorScheme& c = g_state.colors;
   struct Pair {

@@ -2,6 +2,8 @@
 // tests can run them one by one.
 #pragma once
 
+#include "install/base/processor.h"
+
 // The whole run; its result is the exit status.
 int install_main(int argc, char** argv);
 // Every module's run state back to its start: the script reader, LOCATE's
@@ -14,7 +16,5 @@ void install_start_up(int argc, char** argv);
 // Everything after the script is read, up to the final "cls".
 int install_run_sequence();
 
-// 88, 286, 386 or 486, from what FLAGS and EFLAGS let through.
-int processor_type();
 // Monochrome monitors and bright backgrounds.
 void adjust_colour_scheme();

@@ -4,7 +4,7 @@
 // breaks, tab stops and scrolling. Everything else passes on unchanged.
 // The rules are platform/child_window.h; the hooks are C++ handlers in the
 // emulated PC's vector table (platform/pc/child_console.cpp) or real-mode
-// code on DOS (platform/dos/pm/child_window.cpp).
+// code on DOS (platform/dos/rm86/child_hooks.cpp, interrupts.s).
 #pragma once
 #include <stdint.h>
 

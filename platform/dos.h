@@ -26,9 +26,10 @@ int dos_read(int16_t handle, void* buffer, uint16_t count, uint16_t* done);
 int dos_write(int16_t handle, const void* buffer, uint16_t count, uint16_t* done);
 int dos_seek(int16_t handle, int32_t offset, int origin, int32_t* position);
 // A plain copy without the data coming up to the program: dos_read_held
-// leaves what it read (at most dos_held_room() bytes) in the DOS side's
-// own buffer, the 32-bit build's transfer buffer, and dos_write_held
-// writes it from there. Nothing else may read or write between the two.
+// leaves what it read (at most dos_held_room() bytes; 0: no such buffer
+// now) in the DOS side's own buffer, a block of far memory on DOS, and
+// dos_write_held writes it from there. Nothing else may read or write
+// between the two.
 uint16_t dos_held_room();
 int dos_read_held(int16_t handle, uint16_t count, uint16_t* done);
 int dos_write_held(int16_t handle, uint16_t count, uint16_t* done);

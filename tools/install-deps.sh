@@ -11,7 +11,7 @@ builds=("$@")
 cc86_pkgs=(binutils csmith libcsmith-dev llvm-14-runtime gcc-12-source)
 pkgs=(cmake ninja-build g++ clang libgtest-dev libncurses-dev tmux unzip lhasa
       dosbox g++-multilib libstorm-dev dynamite console-setup-linux
-      libclang-rt-14-dev libpng-dev attr imagemagick netpbm newlib-source mtools
+      libclang-rt-14-dev libpng-dev attr imagemagick netpbm mtools
       zip xvfb xdotool dosfstools nodejs
       clang-14 llvm-14-dev llvm-14-tools)
 missing=()

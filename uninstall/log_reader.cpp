@@ -59,7 +59,11 @@ bool quoted(const char* text, size_t length, const char** inner, size_t* innerLe
 
 LogEntry* add_entry(UninstallLog& log) {
   if (log.count == log.capacity) {
-    size_t capacity = grown_capacity(size_t(log.capacity), size_t(log.count) + 1, 64);
+    // Where data pointers are 16 bits, the whole log shares one 64 KB data
+    // segment with the program: a few entries more at a time, not twice
+    // as many.
+    size_t capacity = sizeof(void*) > 2 ? grown_capacity(size_t(log.capacity), size_t(log.count) + 1, 64)
+                                        : size_t(log.capacity) + 8;
     void* grown = realloc_array(log.entries, capacity, sizeof(LogEntry));
     if (!grown) return nullptr;
     log.entries = static_cast<LogEntry*>(grown);

@@ -9,7 +9,7 @@
 #include "install/base/text.h"
 
 // A bigger log is not one the installer wrote.
-enum : uint32_t { LOG_SIZE_MAX = 1024u * 1024u };
+enum : uint32_t { LOG_SIZE_MAX = 1024ul * 1024ul };  // unsigned long: 32 bits where int has 16
 
 // One change: the kinds of install/base/log_grammar.h from LOG_DIRECTORY
 // to LOG_ADDTEXT (the others set the fields of UninstallLog).

@@ -18,7 +18,7 @@ namespace {
 const char kAutoexec[] = "C:\\AUTOEXEC.BAT";
 const char kConfig[] = "C:\\CONFIG.SYS";
 // A text file bigger than this is not one the installer edited.
-enum : uint32_t { TEXT_FILE_MAX = 4u * 1024u * 1024u };
+enum : uint32_t { TEXT_FILE_MAX = 4ul * 1024ul * 1024ul };  // unsigned long: 32 bits where int has 16
 
 bool same_path(const char* a, size_t an, const char* b) {
   if (strlen(b) != an) return false;

@@ -54,7 +54,7 @@ if [ "$what" = link ]; then
     exec "$CC86_ELF2MZ" com "$base.elf" "$out" "${conv[@]}"
   fi
   "$CC86_ELF2MZ" script "$base.ld" "$crt0" "$@" "$lib"
-  "$CC86_LD" "${ldflags[@]}" -T "$base.ld" "$crt0" "$@" "$lib" -o "$base.elf"
+  "$CC86_LD" "${ldflags[@]}" --gc-sections -T "$base.ld" "$crt0" "$@" "$lib" -o "$base.elf"
   exec "$CC86_ELF2MZ" exe "$base.elf" "$out" "${conv[@]}"
 fi
 echo "cc86.sh: $what: neither compile nor link" >&2

@@ -429,15 +429,21 @@ std::string medium_link_script(const std::vector<LinkInput>& inputs, uint32_t se
     std::string name = ".text.seg" + std::to_string(k);
     s << "  " << name << " 0 : AT(" << (prev.empty() ? "0" : "ALIGN(LOADADDR(" + prev + ") + SIZEOF(" + prev + "), 16)")
       << ")\n  {\n";
-    for (const CodeSection* c : segs[k]) s << "    KEEP(" << c->file << "(" << c->name << "))\n";
+    // Only the start-up code is a root: the linker drops what nothing reaches.
+    for (const CodeSection* c : segs[k])
+      s << "    " << (c->name == ".text.entry" ? "KEEP(" : "") << c->file << "(" << c->name << ")"
+        << (c->name == ".text.entry" ? ")" : "") << "\n";
     s << "  }\n";
     prev = name;
   }
   s << "  .data 0 : AT(ALIGN(LOADADDR(" << prev << ") + SIZEOF(" << prev << "), 16))\n"
     << "  {\n    /* Nothing at offset 0: a pointer to it would be a null pointer. */\n"
-    << "    . = 0x10;\n    *(.data .data.* .rodata .rodata.* .init_array*)\n  }\n"
+    << "    . = 0x10;\n    *(.data .data.* .rodata .rodata.*)\n"
+    << "    /* The static constructors, which the start-up code runs. */\n"
+    << "    . = ALIGN(2);\n    __init_start = .;\n"
+    << "    KEEP(*(.init_array .init_array.* .ctors .ctors.*))\n    __init_end = .;\n  }\n"
     << "  .bss (NOLOAD) : { __bss_start = .; *(.bss .bss.*) *(COMMON) . = ALIGN(2); __bss_end = .; }\n"
-    << "  .farseg 0 : AT(0x1000000) { *(.farseg) }\n"
+    << "  .farseg 0 : AT(0x1000000) { KEEP(*(.farseg)) *(.farseg.*) }\n"
     << "  /DISCARD/ : { *(.eh_frame*) *(.comment) *(.note*) }\n}\n";
   return s.str();
 }

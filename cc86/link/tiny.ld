@@ -8,7 +8,14 @@ SECTIONS
   . = 0x100;
   .text : { KEEP(*(.text.entry)) *(.text .text.*) }
   .rodata : { *(.rodata .rodata.*) }
-  .data : { *(.data .data.*) }
+  .data : {
+    *(.data .data.*)
+    /* The static constructors, which the start-up code runs. */
+    . = ALIGN(2);
+    __init_start = .;
+    KEEP(*(.init_array .init_array.* .ctors .ctors.*))
+    __init_end = .;
+  }
   .bss (NOLOAD) : { __bss_start = .; *(.bss .bss.*) *(COMMON) . = ALIGN(2); __bss_end = .; }
-  /DISCARD/ : { *(.eh_frame*) *(.comment) *(.note*) *(.init_array*) *(.fini_array*) }
+  /DISCARD/ : { *(.eh_frame*) *(.comment) *(.note*) *(.fini_array*) }
 }

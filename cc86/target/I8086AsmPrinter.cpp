@@ -106,6 +106,10 @@ namespace {
 class I8086AsmPrinter : public AsmPrinter {
   // Functions whose medium-model pointer cell this module must provide.
   SetVector<const Function *> Cells;
+  // A plain label at the start of the current function's body, for the
+  // function's .farseg entries to be linked to (its own name may need
+  // quotes, which GNU as takes nowhere in a .section line).
+  MCSymbol *BodyStart = nullptr;
 
  public:
   I8086AsmPrinter(TargetMachine &TM, std::unique_ptr<MCStreamer> Streamer) : AsmPrinter(TM, std::move(Streamer)) {}
@@ -113,6 +117,10 @@ class I8086AsmPrinter : public AsmPrinter {
 
   void emitStartOfAsmFile(Module &) override { OutStreamer->emitRawText("\t.code16\n\t.arch i8086"); }
   void emitEndOfAsmFile(Module &) override;
+  void emitFunctionBodyStart() override {
+    BodyStart = OutContext.createTempSymbol("body", true);
+    OutStreamer->emitLabel(BodyStart);
+  }
   void emitInstruction(const MachineInstr *MI) override;
   const MCExpr *lowerConstant(const Constant *CV) override;
   bool PrintAsmOperand(const MachineInstr *MI, unsigned OpNo, const char *ExtraCode, raw_ostream &O) override;
@@ -124,7 +132,7 @@ class I8086AsmPrinter : public AsmPrinter {
   MCSymbol *cellSymbol(const Function *F);
   MCOperand lowerSymbol(const MachineOperand &MO, MCSymbol *Sym);
   bool lowerOperand(const MachineOperand &MO, MCOperand &Out);
-  void emitFarseg(MCSymbol *Place, int64_t Delta, MCSymbol *Target, StringRef Group = "");
+  void emitFarseg(MCSymbol *Place, int64_t Delta, MCSymbol *Target, const MCSymbol *Owner, StringRef Group = "");
 };
 
 MCSymbol *I8086AsmPrinter::cellSymbol(const Function *F) {
@@ -219,11 +227,19 @@ bool I8086AsmPrinter::PrintAsmMemoryOperand(const MachineInstr *MI, unsigned OpN
 
 // A .farseg entry: the word at Place+Delta receives Target's segment. An
 // entry for a place in a comdat group belongs to the group, so that the
-// linker drops it with the group.
-void I8086AsmPrinter::emitFarseg(MCSymbol *Place, int64_t Delta, MCSymbol *Target, StringRef Group) {
-  MCSection *FS = Group.empty() ? OutContext.getELFSection(".farseg", ELF::SHT_PROGBITS, ELF::SHF_ALLOC)
-                                : OutContext.getELFSection(".farseg", ELF::SHT_PROGBITS,
-                                                           ELF::SHF_ALLOC | ELF::SHF_GROUP, 0, Group, true);
+// linker drops it with a dropped duplicate (and the link keeps all such
+// entries). Any other entry sits in a section of its own linked to Owner
+// (a label in the function or the cell holding the place), so that the
+// linker drops it with them when it collects unused sections. (GNU as
+// takes no section that is both.)
+void I8086AsmPrinter::emitFarseg(MCSymbol *Place, int64_t Delta, MCSymbol *Target, const MCSymbol *Owner,
+                                 StringRef Group) {
+  MCSection *FS = Group.empty()
+                      ? OutContext.getELFSection(".farseg." + Owner->getName(), ELF::SHT_PROGBITS,
+                                                 ELF::SHF_ALLOC | ELF::SHF_LINK_ORDER, 0, "", false,
+                                                 MCSection::NonUniqueID, cast<MCSymbolELF>(Owner))
+                      : OutContext.getELFSection(".farseg", ELF::SHT_PROGBITS, ELF::SHF_ALLOC | ELF::SHF_GROUP, 0,
+                                                 Group, true);
   OutStreamer->PushSection();
   OutStreamer->SwitchSection(FS);
   const MCExpr *P = MCSymbolRefExpr::create(Place, OutContext);
@@ -250,7 +266,12 @@ void I8086AsmPrinter::emitInstruction(const MachineInstr *MI) {
   MCSymbol *Place = OutContext.createTempSymbol("fcall", true);
   OutStreamer->emitLabel(Place);
   EmitToStreamer(*OutStreamer, Inst);
-  emitFarseg(Place, 3, Target);
+  // A call inside an inline function or template (a comdat group) may be
+  // dropped with its group.
+  StringRef Group;
+  if (const auto *S = dyn_cast_or_null<MCSectionELF>(OutStreamer->getCurrentSectionOnly()))
+    if (const MCSymbolELF *G = S->getGroup()) Group = G->getName();
+  emitFarseg(Place, 3, Target, BodyStart, Group);
 }
 
 void I8086AsmPrinter::emitEndOfAsmFile(Module &) {
@@ -272,7 +293,7 @@ void I8086AsmPrinter::emitEndOfAsmFile(Module &) {
     MCSymbol *Seg = OutContext.createTempSymbol("fcseg", true);
     OutStreamer->emitLabel(Seg);
     OutStreamer->emitIntValue(0, 2);
-    emitFarseg(Seg, 0, Code, F->hasLocalLinkage() ? "" : Cell->getName());
+    emitFarseg(Seg, 0, Code, Seg, F->hasLocalLinkage() ? "" : Cell->getName());
   }
 }
 

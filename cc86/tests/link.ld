@@ -6,7 +6,7 @@ SECTIONS {
   .text : { *(.text.crt0) *(.text .text.*) }
   .rodata : { *(.rodata .rodata.*) }
   .data : { *(.data .data.*) }
-  .farseg : { __farseg_start = .; KEEP(*(.farseg)) __farseg_end = .; }
+  .farseg : { __farseg_start = .; KEEP(*(.farseg)) KEEP(*(.farseg.*)) __farseg_end = .; }
   .bss : { __bss_start = .; *(.bss .bss.* COMMON) __bss_end = .; }
   /DISCARD/ : { *(.note.*) *(.comment) }
 }

@@ -1,6 +1,5 @@
 // Source files: ordinary DOS files, or members of the store appended to the
-// installer's own executable. Reads go to DOS in whole sectors, as large
-// as one DOS call through the 32-bit build's transfer buffer moves.
+// installer's own executable. Reads go to DOS in whole sectors.
 #include "install/base/source.h"
 
 #include <stdlib.h>
@@ -31,9 +30,9 @@ Store g_store;
 enum {
   PATH_BUFFER_SIZE = 100,
   SECTOR = 512,
-  // 31 sectors: the most one DOS call moves through the transfer buffer of
-  // the 32-bit build (16 KB less its paths), in whole sectors.
-  BLOCK = 15872,
+  // Whole sectors read ahead: 31, or 8 where data pointers are 16 bits and
+  // all the program's data shares one 64 KB segment.
+  BLOCK = sizeof(void*) > 2 ? 15872 : 4096,
 };
 
 // The closed ordinary file kept open for a reopen of its path.

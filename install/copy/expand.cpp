@@ -32,9 +32,10 @@ enum {
   CONTINUATION_NAME_SIZE = 99,
   MEMBER_PATH_SIZE = int(PATH_SIZE) + int(PACKAGE_MEMBER_NAME_SIZE),
   COMMAND_LINE_SIZE = 128,  // what DOS passes to a program, with the NUL
-  // The decoder's output goes to DOS in steps of two blocks of 31 sectors,
-  // the most one DOS call moves through the 32-bit build's transfer buffer.
-  OUTPUT_BUFFER_SIZE = 31744,
+  // The decoder's output goes to DOS in whole sectors: 62 at a time, or 16
+  // where data pointers are 16 bits and all the program's data shares one
+  // 64 KB segment.
+  OUTPUT_BUFFER_SIZE = sizeof(void*) > 2 ? 31744 : 8192,
   // Attribute bits a file can be given (read-only, hidden, system, archive).
   FILE_ATTRIBUTE_BITS = DOS_ATTR_READONLY | DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_ARCHIVE,
 };

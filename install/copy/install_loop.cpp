@@ -31,9 +31,10 @@ namespace {
 
 enum {
   CURSOR_HIDDEN = 0x2000,
-  // Two blocks of 31 sectors, the most one DOS call moves through the
-  // 32-bit build's transfer buffer: every step is whole sectors.
-  COPY_BUFFER_SIZE = 31744,
+  // Whole sectors in each step: 62, or 16 where data pointers are 16 bits
+  // and all the program's data shares one 64 KB segment (a plain copy
+  // goes through the DOS side's own buffer there anyway).
+  COPY_BUFFER_SIZE = sizeof(void*) > 2 ? 31744 : 8192,
   LONG_PATH = 256,    // room for any directory, backslash and file name
 };
 

@@ -25,7 +25,7 @@ enum { WORD_SIZE = 200 };
 struct Section {
   bool open;
   const char* endKeyword;
-  LineText* text;
+  LineText** text;  // the section's rows, grown a row at a time
   int16_t* lineCount;
   int16_t* maxWidth;
 };
@@ -227,24 +227,23 @@ void append_text_node(TextNode*& head, const char* text) {
   append_node(head, node);
 }
 
-LineText* text_rows(LineText* existing) {
-  if (existing) return existing;
-  void* block = calloc(TEXT_BLOCK_LINES, sizeof(LineText));
-  if (!block) table_out_of_memory();
-  return static_cast<LineText*>(block);
-}
-
 void open_section(const char* endKeyword, LineText*& text, int16_t& lineCount, int16_t& maxWidth) {
-  text = text_rows(text);
   lineCount = 0;
   maxWidth = 0;
-  g_section = Section{true, endKeyword, text, &lineCount, &maxWidth};
+  g_section = Section{true, endKeyword, &text, &lineCount, &maxWidth};
 }
 
+// The rows grow with the lines that come: a short section takes little
+// memory, which a 16-bit program's data segment has not much of.
 void collect_line(const char* raw) {
   Section& sec = g_section;
-  if (*sec.lineCount >= TEXT_BLOCK_LINES) script_error();
-  LineText& line = sec.text[*sec.lineCount];
+  int16_t n = *sec.lineCount;
+  if (n >= TEXT_BLOCK_LINES) script_error();
+  void* grown = realloc(*sec.text, size_t(n + 1) * sizeof(LineText));
+  if (!grown) table_out_of_memory();
+  *sec.text = static_cast<LineText*>(grown);
+  LineText& line = (*sec.text)[n];
+  memset(static_cast<void*>(&line), 0, sizeof line);
   line = raw;
   strip_line_end(line.data());
   int16_t width = int16_t(line.size());

@@ -106,13 +106,13 @@ std::vector<Machine> machines_for(bool eightySixClean, Vcpi vcpi) {
 
 const std::vector<KnownFault>& known_faults() {
   static const char kAbortsUnderVcpi[] =
-      "now and then DOSBox-X aborts inside a DOS call of the extender's programs under "
+      "now and then DOSBox-X aborted inside a DOS call of the 32-bit programs this build replaced, under "
       "VCPI (Normal_Loop under CALLBACK_RunRealFar from DOS_21Handler); never seen without VCPI";
   static const char kAbort[] = "RuntimeError: unreachable";
   static const std::vector<KnownFault> list = [] {
     std::vector<KnownFault> l;
     for (const char* m : {"dosboxx_vcpi_4mb", "dosboxx_vcpi_8mb", "dosboxx_vcpi_16mb", "dosboxx_vcpi_64mb"})
-      for (const char* t : {"RuntimeUnderDosbox.", "InstallOnBothMachines.", "InstallUnderDosbox."})
+      for (const char* t : {"InstallOnBothMachines.", "InstallUnderDosbox."})
         l.push_back({m, t, kAbortsUnderVcpi, kAbort, false});
     return l;
   }();

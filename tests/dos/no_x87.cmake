@@ -1,9 +1,8 @@
-# Fails when the disassembly of IMAGE holds an x87 instruction (every x87
-# mnemonic starts with "f"; "fs" alone is a segment prefix) or WAIT, or
-# an instruction newer than the 486.
-# The image's header (its first 72 bytes, platform/dos/ext/layout.h) is
-# data: its sizes and offsets may read as any instruction.
-execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn --start-address=72 ${IMAGE}
+# Fails when the disassembly of IMAGE (a linked 16-bit program, its code
+# sections read as 8086 code) holds an x87 instruction (every x87 mnemonic
+# starts with "f"; "fs" alone is a segment prefix) or WAIT: it must run on
+# a PC without a coprocessor.
+execute_process(COMMAND ${OBJDUMP} -d -m i8086 --no-show-raw-insn ${IMAGE}
                 OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "objdump failed on ${IMAGE}")
@@ -18,9 +17,5 @@ endforeach()
 if(found)
   string(REPLACE "\n" "" found "${found}")
   message(FATAL_ERROR "x87 instructions in ${IMAGE}: ${found}")
-endif()
-# Nor ENDBR32: a no-op from the Pentium Pro on, an invalid opcode before.
-if(listing MATCHES "\tendbr32")
-  message(FATAL_ERROR "ENDBR32 in ${IMAGE}: a 386 cannot run it")
 endif()
 message(STATUS "no x87 instruction in ${IMAGE}")

@@ -1,15 +1,13 @@
-# Tests of the 32-bit DOS runtime. Only the g++ tree builds DOS programs;
-# there a missing part (newlib-source, g++-multilib, dosbox) makes the tests
-# fail with what is missing instead of leaving them out.
+# The DOS programs' tests under DOSBox and DOSBox-X. Only the g++ tree
+# builds DOS programs; there a missing part (g++-multilib, the 16-bit
+# toolchain, dosbox) makes the tests fail with what is missing instead of
+# leaving them out.
 if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR DOSPC_SANITIZE OR DOSPC_FUZZ)
   return()
 endif()
 find_program(DOSBOX_PROGRAM dosbox)
 find_program(TIMEOUT_PROGRAM timeout)
 set(_missing)
-if(NOT DOSX_AVAILABLE)
-  list(APPEND _missing "newlib-source or 32-bit binutils/libgcc (g++-multilib)")
-endif()
 if(NOT DOS16_AVAILABLE)
   list(APPEND _missing "g++ -m16 (g++-multilib)")
 endif()
@@ -22,61 +20,39 @@ endif()
 if(_missing)
   string(JOIN ", " _what ${_missing})
   add_test(NAME dos_runtime_parts_missing
-           COMMAND ${CMAKE_COMMAND} -E echo "the DOS runtime tests need: ${_what}")
+           COMMAND ${CMAKE_COMMAND} -E echo "the DOS tests need: ${_what}")
   set_tests_properties(dos_runtime_parts_missing PROPERTIES WILL_FAIL OFF LABELS dos
                        PASS_REGULAR_EXPRESSION "^never$")
   return()
 endif()
 
 set(DOS_PROGRAMS ${CMAKE_BINARY_DIR}/dos)
-# DXTEST.EXE with the child window of the 32-bit back end.
-set(_pm ${PROJECT_SOURCE_DIR}/platform/dos/pm)
-dos_child_window_block(dxtest_exe _window)
-add_dos_exe(dxtest_exe ${DOS_PROGRAMS}/DXTEST.EXE ${CMAKE_CURRENT_SOURCE_DIR}/programs/dxtest.cpp
-  ${_pm}/child_window.cpp ${_pm}/real.cpp ${_pm}/hw.cpp ${_pm}/bios.cpp ${_window})
-# The same program behind a stub that takes the virtual-8086 path: DOSBox's
-# VCPI server answers only in virtual-8086 mode, so from real mode this
-# shows the detection and refusal.
-set(DOSX_STUB_DEFINES -DDX_PRETEND_V86)
-dos_child_window_block(dxv86_exe _window)
-add_dos_exe(dxv86_exe ${DOS_PROGRAMS}/DXV86.EXE ${CMAKE_CURRENT_SOURCE_DIR}/programs/dxtest.cpp
-  ${_pm}/child_window.cpp ${_pm}/real.cpp ${_pm}/hw.cpp ${_pm}/bios.cpp ${_window})
-unset(DOSX_STUB_DEFINES)
 # The small programs of the tests: 8086 code, for every machine.
 include(${PROJECT_SOURCE_DIR}/tools/rig/rm86_com.cmake)
 add_rm86_com(memstat_com ${DOS_PROGRAMS}/MEMSTAT.COM
   ${CMAKE_CURRENT_SOURCE_DIR}/programs/memstat_asm.s ${CMAKE_CURRENT_SOURCE_DIR}/programs/memstat.cpp)
-add_rm86_com(eatmem_com ${DOS_PROGRAMS}/EATMEM.COM ${CMAKE_CURRENT_SOURCE_DIR}/programs/eatmem.cpp)
 # Puts DOSBox into virtual-8086 mode under its VCPI server: the machines
 # of the VCPI path.
 add_dos_com(vcpion_com ${DOS_PROGRAMS}/VCPION.COM
   ${CMAKE_CURRENT_SOURCE_DIR}/programs/vcpion_asm.S
   ${CMAKE_CURRENT_SOURCE_DIR}/programs/vcpion.cpp)
 
-# The tests, on the rig of tools/rig.
+# The rig's own tests.
 add_executable(test_dos_runtime test_runtime_dosbox.cpp)
 target_link_libraries(test_dos_runtime PRIVATE dosbox_rig dos_machines GTest::gtest_main)
 target_compile_definitions(test_dos_runtime PRIVATE
-  DXTEST_EXE="${DOS_PROGRAMS}/DXTEST.EXE" MEMSTAT_COM="${DOS_PROGRAMS}/MEMSTAT.COM" RIG_COM="${RIG_COM}"
-  EATMEM_COM="${DOS_PROGRAMS}/EATMEM.COM" DXV86_EXE="${DOS_PROGRAMS}/DXV86.EXE"
-  VCPION_COM="${DOS_PROGRAMS}/VCPION.COM"
+  MEMSTAT_COM="${DOS_PROGRAMS}/MEMSTAT.COM" RIG_COM="${RIG_COM}"
   DOSBOX_PROGRAM="${DOSBOX_PROGRAM}" TIMEOUT_PROGRAM="${TIMEOUT_PROGRAM}")
-add_dependencies(test_dos_runtime dxtest_exe dxv86_exe memstat_com rig_com eatmem_com vcpion_com)
+add_dependencies(test_dos_runtime memstat_com rig_com)
 gtest_discover_tests(test_dos_runtime PROPERTIES LABELS dos TIMEOUT 300)
 
 add_executable(test_dos_cpu_check test_cpu_check.cpp)
 target_link_libraries(test_dos_cpu_check PRIVATE GTest::gtest_main)
-target_compile_definitions(test_dos_cpu_check PRIVATE
-  DXTEST_EXE="${DOS_PROGRAMS}/DXTEST.EXE" VGAPROBE_COM="${VGAPROBE_COM}")
-add_dependencies(test_dos_cpu_check dxtest_exe vgaprobe_com)
+target_compile_definitions(test_dos_cpu_check PRIVATE VGAPROBE_COM="${VGAPROBE_COM}")
+add_dependencies(test_dos_cpu_check vgaprobe_com)
 gtest_discover_tests(test_dos_cpu_check PROPERTIES LABELS dos)
 
-# No x87 instruction in the image: it must run on a 386 without a coprocessor.
 find_program(OBJDUMP_PROGRAM objdump REQUIRED)
-add_test(NAME dos_image_has_no_x87
-  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${OBJDUMP_PROGRAM} -DIMAGE=${DOS_PROGRAMS}/DXTEST.EXE.elf
-          -P ${CMAKE_CURRENT_SOURCE_DIR}/no_x87.cmake)
-set_tests_properties(dos_image_has_no_x87 PROPERTIES LABELS dos)
 
 # The installer's scenarios on both machines, with a child program of ours
 # in the archiver window on each.
@@ -100,6 +76,7 @@ target_compile_definitions(test_dos_install PRIVATE
   INSTALL_EXE="${INSTALL_EXE}" INSTALL_HOST="$<TARGET_FILE:install_exe>" DOSRUN="$<TARGET_FILE:dosrun>"
   UNINSTALL_EXE="${UNINSTALL_EXE}" UNINSTALL_HOST="$<TARGET_FILE:uninstall_exe>"
   INSTKIT="$<TARGET_FILE:instkit>" MEMSTAT_COM="${DOS_PROGRAMS}/MEMSTAT.COM"
+  DEMO_DISK1="${PROJECT_SOURCE_DIR}/examples/demo/disk1"
   TESTSFX_COM="${DOS_PROGRAMS}/TESTSFX.COM" TESTSFX_HOST="$<TARGET_FILE:testsfx_host>"
   RIG_COM="${RIG_COM}" VCPION_COM="${DOS_PROGRAMS}/VCPION.COM"
   DOSBOX_PROGRAM="${DOSBOX_PROGRAM}" TIMEOUT_PROGRAM="${TIMEOUT_PROGRAM}")
@@ -120,11 +97,14 @@ if(PKUNZIP_COM AND RIG_COM AND DISKSWAP_COM)
   gtest_discover_tests(test_instkit_try PROPERTIES LABELS dos TIMEOUT 300)
 endif()
 
+# The linked images beside the programs (build/dos/INSTALL.elf).
+string(REGEX REPLACE "\\.EXE$" ".elf" _install_elf ${INSTALL_EXE})
+string(REGEX REPLACE "\\.EXE$" ".elf" _uninstall_elf ${UNINSTALL_EXE})
 add_test(NAME dos_install_has_no_x87
-  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${OBJDUMP_PROGRAM} -DIMAGE=${INSTALL_EXE}.elf
+  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${OBJDUMP_PROGRAM} -DIMAGE=${_install_elf}
           -P ${CMAKE_CURRENT_SOURCE_DIR}/no_x87.cmake)
 set_tests_properties(dos_install_has_no_x87 PROPERTIES LABELS dos)
 add_test(NAME dos_uninstall_has_no_x87
-  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${OBJDUMP_PROGRAM} -DIMAGE=${UNINSTALL_EXE}.elf
+  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${OBJDUMP_PROGRAM} -DIMAGE=${_uninstall_elf}
           -P ${CMAKE_CURRENT_SOURCE_DIR}/no_x87.cmake)
 set_tests_properties(dos_uninstall_has_no_x87 PROPERTIES LABELS dos)

@@ -1,6 +1,5 @@
-// The 8086-safe processor test at the start of the extender stub, and
-// VGAPROBE.COM (8086 code) that has none, run on a small interpreter of the 8086 instructions it may
-// use, with the FLAGS behaviour of an 8086 (bits 12-15 always set), a 286
+// VGAPROBE.COM (8086 code), which has no processor test of its own, run
+// on a small interpreter of the 8086 instructions it may use, with the FLAGS behaviour of an 8086 (bits 12-15 always set), a 286
 // in real mode (bits 12-15 always clear) and a 386 (bits 12-14 follow the
 // program). The interpreter stops at the first instruction it does not
 // know: past the check on a 386, or at the exit after the refusal.
@@ -93,38 +92,6 @@ Outcome run(const std::string& image, uint16_t base, uint16_t ip, Cpu cpu) {
 }
 
 Outcome run_com(Cpu cpu) { return run(read_file(VGAPROBE_COM), 0x100, 0x100, cpu); }
-
-// The EXE: its load module after the header, entered at the header's IP.
-Outcome run_exe(Cpu cpu) {
-  std::string file = read_file(DXTEST_EXE);
-  if (file.size() < 32 || file[0] != 'M' || file[1] != 'Z') return {};
-  auto w = [&](int at) { return uint16_t(uint8_t(file[at]) | uint8_t(file[at + 1]) << 8); };
-  size_t header = size_t(w(8)) * 16;
-  EXPECT_EQ(w(0x16), 0) << "the stub starts in its first segment";
-  return run(file.substr(header), 0, w(0x14), cpu);
-}
-
-const char kRefusal[] = "This program needs an 80386 or later processor.\r\n";
-
-TEST(ProcessorCheck, RefusesBelowA386AndGoesOnFromOne) {
-  struct Case {
-    const char* program;
-    Outcome (*runner)(Cpu);
-  };
-  for (const Case& c : {Case{"DXTEST.EXE", run_exe}}) {
-    SCOPED_TRACE(c.program);
-    for (Cpu cpu : {Cpu::i8086, Cpu::i286}) {
-      Outcome o = c.runner(cpu);
-      EXPECT_TRUE(o.exited);
-      EXPECT_EQ(o.status, 1);
-      EXPECT_EQ(o.printed, kRefusal);
-    }
-    Outcome o = c.runner(Cpu::i386);
-    EXPECT_FALSE(o.exited);
-    EXPECT_EQ(o.printed, "");
-    EXPECT_NE(o.stoppedAt, 0) << "stopped past the check, at an instruction the check does not use";
-  }
-}
 
 TEST(ProcessorCheck, VgaprobeRefusesNoProcessor) {
   for (Cpu cpu : {Cpu::i8086, Cpu::i286, Cpu::i386}) {

@@ -270,7 +270,7 @@ const Scenario kScenarios[] = {
      false,
      "DEMO1"},
     // A package in three parts (NOTES.PAK, .002, .003) with disk prompts
-    // between them: the decoder of the 32-bit image against the host's.
+    // between them: the decoder of the 16-bit program against the host's.
     {"package_in_parts",
      {{"DISK\\INSTALL.CFG", dos_text("TITLE \"Package\"\nDEFAULTDIR \"C:\\DEST\"\nFILE \"NOTES.PAK\"\n"
                                      "INSERTDISK \"Notes disk 2\" \"DEMO1\"\nFILE \"NOTES.002\"\n")},
@@ -312,7 +312,7 @@ const Scenario kScenarios[] = {
      "NOTES2"},
     // Abort or Retry after a critical error. DOSBox raises none (its
     // drives just fail the call), so there the rig stands in for DOS: it
-    // calls the installer's INT 24h handler (the extender's real-mode one)
+    // calls the installer's INT 24h handler (its real-mode one)
     // for the calls that reach the drive and fails them as DOS does; on the
     // emulated PC the drive itself does. Both then show the installer's
     // dialog; a key other than A or R brings it back.
@@ -621,13 +621,17 @@ std::string glyphs(const std::string& screen) { return screen.substr(0, screen.f
 
 using MachineScenario = std::tuple<Scenario, dostest::Machine>;
 
-// INSTALL.EXE needs a 386. On DOSBox-X: its 486, as dosrun's default PC
-// (the processor check), and the PCs under its VCPI server.
+// INSTALL.EXE runs on any PC from the 8086 on: DOSBox raw and under its
+// VCPI server; on DOSBox-X its 486 (dosrun's default PC), the PCs under
+// its VCPI server, and the 8086 and the 286.
 std::vector<MachineScenario> machine_scenarios() {
   std::vector<MachineScenario> out;
-  for (const dostest::Machine& m : dostest::machines_for(false, dostest::Vcpi::Either))
-    if (m.emulator == dostest::Emulator::Dosbox || m.vcpi || m.name == "dosboxx_486")
-      for (const Scenario& s : kScenarios) out.emplace_back(s, m);
+  for (const dostest::Machine& m : dostest::machines_for(true, dostest::Vcpi::Either))
+    if (m.emulator == dostest::Emulator::Dosbox || m.vcpi || m.name == "dosboxx_486" || m.cpu < 386)
+      for (const Scenario& s : kScenarios)
+        // dosrun's PC is a 486: below it the processor check refuses, as
+        // the MINCPUTYPE rows of each processor show.
+        if (m.cpu >= 386 || std::string(s.name) != "processor_check") out.emplace_back(s, m);
   return out;
 }
 
@@ -648,7 +652,8 @@ void same_results(const dostest::Machine& pc, const Scenario& s) {
   EXPECT_EQ(dos.status, emu.status) << emu.log << "\nlast DOSBox screen:\n"
                                     << (dos.screens.empty() ? "" : glyphs(dos.screens.back()));
   EXPECT_EQ(unix_lines(dos.output), s.handleOneEcho + emu.output);
-  ASSERT_EQ(dos.screens.size(), emu.screens.size());
+  ASSERT_EQ(dos.screens.size(), emu.screens.size()) << "last DOSBox screen:\n"
+                                                    << (dos.screens.empty() ? "" : glyphs(dos.screens.back()));
   for (size_t i = 0; i < dos.screens.size(); ++i) {
     std::string head = dos.screens[i].substr(0, dos.screens[i].find('\n'));
     // The installer clears the screen on its way out with CLS through the
@@ -704,13 +709,18 @@ int conventional_kb(const std::string& memstat) {
 }
 
 // The conventional memory free before the installer runs and what a child
-// of it gets, without the rig's own 64 KB under the installer.
+// of it gets, without the rig's own 64 KB under the installer: the demo's
+// first disk, its script loaded with a RUNATSTART added.
 std::pair<int, int> child_memory(const dostest::Machine& machine) {
   dostest::DosboxRig rig;
   rig.set_machine(machine);
   fs::create_directories(rig.drive() / "DISK");
-  std::ofstream(rig.drive() / "DISK" / "INSTALL.CFG")
-      << dos_text("TITLE \"Memory\"\nRUNATSTART \"C:\\MEMSTAT.COM > C:\\MEM.TXT\"\nDEFAULTDIR \"C:\\DEST\"\n");
+  for (const fs::directory_entry& e : fs::directory_iterator(DEMO_DISK1))
+    if (e.is_regular_file() && e.path().filename() != "INSTALL.CFG")
+      rig.add_file(e.path().string(), "DISK/" + e.path().filename().string());
+  std::ofstream(rig.drive() / "DISK" / "INSTALL.CFG", std::ios::binary)
+      << dos_text(dostest::read_text(fs::path(DEMO_DISK1) / "INSTALL.CFG").c_str())
+      << dos_text("RUNATSTART \"C:\\MEMSTAT.COM > C:\\MEM.TXT\"\n");
   rig.add_file(INSTALL_EXE, "DISK/INSTALL.EXE");
   rig.add_file(MEMSTAT_COM, "MEMSTAT.COM");
   std::string log;
@@ -723,13 +733,16 @@ std::pair<int, int> child_memory(const dostest::Machine& machine) {
   int child = conventional_kb(dostest::read_text(rig.drive() / "MEM.TXT"));
   EXPECT_GT(bare, 0);
   EXPECT_GT(rigged, 0) << underRig.output;
-  EXPECT_GE(child, 400) << machine.name;
-  return {bare, bare - (rigged - child)};
+  // The rig's 64 KB are the test's, not the user's: the figure that counts
+  // is what the child gets on the machine without them.
+  int childWithoutRig = bare - (rigged - child);
+  EXPECT_GE(childWithoutRig, 400) << machine.name << " (" << child << " KB with the rig under the installer)";
+  return {bare, childWithoutRig};
 }
 
 // A program the installer starts gets the conventional memory the
-// installer leaves: at least 400 KB on each machine even with the rig
-// under the installer, and on the VCPI path what it gets on the raw path.
+// installer leaves: at least 400 KB on each machine, and on the VCPI path
+// what it gets on the raw path.
 // The figures are printed for the README.
 class InstallUnderDosbox : public testing::TestWithParam<dostest::Machine> {};
 
@@ -831,12 +844,11 @@ TEST_P(InstallUnderDosbox, CtrlBreakInAChildEndsTheChildOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Machines, InstallUnderDosbox,
-                         testing::ValuesIn(dostest::machines_for(false, dostest::Vcpi::Either)),
+                         testing::ValuesIn(dostest::machines_for(true, dostest::Vcpi::Either)),
                          [](const testing::TestParamInfo<dostest::Machine>& i) { return i.param.name; });
 
-// The extender takes its heap from XMS, or else from the BIOS's extended
-// memory: the installer does the same on either, and leaves the rig's
-// MOUNT the conventional memory it needs at a disk change.
+// With XMS and EMS or without: the installer does the same on either, and
+// leaves the rig's MOUNT the conventional memory it needs at a disk change.
 TEST(InstallUnderDosboxRaw, SameWithoutTheMemoryManagers) {
   for (const Scenario& s : kScenarios) {
     std::string name = s.name;

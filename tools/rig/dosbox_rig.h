@@ -62,7 +62,7 @@ struct Machine {
   std::vector<std::string> settings;
   std::vector<std::string> setup = {};
   std::vector<std::pair<std::string, std::string>> files = {};  // host path, DOS name
-  bool vcpi = false;  // the 32-bit programs go through a VCPI server
+  bool vcpi = false;  // DOS runs in virtual-8086 mode under a VCPI server
   Emulator emulator = Emulator::Dosbox;
   // Lowest processor the machine has: 86, 286 or 386. A program that is
   // not 8086-clean runs only where it is 386.

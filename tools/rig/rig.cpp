@@ -537,7 +537,7 @@ extern "C" int rig_take_key() {
   if (breakNow) rig_break();
   if (nextKey < keyCount) return keys[nextKey++];
   // Nothing more will come: the run is over, as on the emulated PC. The
-  // program's Ctrl-Break handler ends it (the extender puts the machine
+  // program's Ctrl-Break handler ends it (the program puts the machine
   // back on that way); Esc is only for one that declines to end.
   ranOut = true;
   snapshot(2, 3);

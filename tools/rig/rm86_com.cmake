@@ -8,6 +8,7 @@ function(add_rm86_com target output)
     SOURCES ${ARGN}
             ${PROJECT_SOURCE_DIR}/platform/dos/rm86/hw.cpp
             ${PROJECT_SOURCE_DIR}/platform/dos/rm86/process.cpp
+            ${PROJECT_SOURCE_DIR}/platform/dos/rm86/stdout.cpp
             ${PROJECT_SOURCE_DIR}/platform/dos/rm86/bios.s
     INCLUDES ${PROJECT_SOURCE_DIR})
 endfunction()

@@ -66,6 +66,10 @@ static void strings(void) {
   expect("strchr", strchr(a, 'w') == a + 7 && strchr(a, 'z') == 0 && strchr(a, 0) == a + 12);
   expect("strrchr", strrchr(a, 'o') == a + 8);
   expect("strstr", strstr(a, "wor") == a + 7 && strstr(a, "xyz") == 0);
+  expect("strspn strcspn", strspn(a, "ehl") == 4 && strspn(a, "") == 0 && strcspn(a, " ,") == 5 &&
+                              strcspn(a, "") == 12);
+  expect("strpbrk", strpbrk(a, "wr,") == a + 5 && strpbrk(a, "xyz") == 0);
+  expect("strnlen", strnlen(a, 4) == 4 && strnlen(a, 40) == 12);
   expect("strcmp", strcmp("abc", "abd") < 0 && strcmp("b", "a") > 0 && strcmp("x", "x") == 0);
   expect("strncmp", strncmp("abcx", "abcy", 3) == 0 && strncmp("ab", "ac", 2) < 0);
   expect("strcasecmp", strcasecmp("Install.CFG", "INSTALL.cfg") == 0);

@@ -21,6 +21,10 @@ char* strchr(const char* s, int c);
 char* strrchr(const char* s, int c);
 char* strstr(const char* s, const char* part);
 char* strdup(const char* s);
+size_t strspn(const char* s, const char* accept);
+size_t strcspn(const char* s, const char* reject);
+char* strpbrk(const char* s, const char* accept);
+size_t strnlen(const char* s, size_t max);
 #ifdef __cplusplus
 }
 #endif

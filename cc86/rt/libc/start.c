@@ -5,6 +5,10 @@
 
 int main(int argc, char** argv);
 
+/* The static constructors, as the linker gathered them. */
+extern void (*const __init_start[])(void);
+extern void (*const __init_end[])(void);
+
 void __cc86_start(void) {
   static char tail[128];
   static char path[80];
@@ -33,5 +37,6 @@ void __cc86_start(void) {
     if (*p) *p++ = 0;
   }
   argv[argc] = 0;
+  for (void (*const* f)(void) = __init_start; f != __init_end; ++f) (*f)();
   exit(main(argc, argv));
 }

@@ -86,3 +86,26 @@ char* strdup(const char* s) {
   if (p) memcpy(p, s, n);
   return p;
 }
+
+size_t strspn(const char* s, const char* accept) {
+  size_t n = 0;
+  while (s[n] && strchr(accept, s[n])) ++n;
+  return n;
+}
+
+size_t strcspn(const char* s, const char* reject) {
+  size_t n = 0;
+  while (s[n] && !strchr(reject, s[n])) ++n;
+  return n;
+}
+
+char* strpbrk(const char* s, const char* accept) {
+  s += strcspn(s, accept);
+  return *s ? (char*)s : 0;
+}
+
+size_t strnlen(const char* s, size_t max) {
+  size_t n = 0;
+  while (n < max && s[n]) ++n;
+  return n;
+}

@@ -32,9 +32,10 @@ void mem_write8(uint16_t segment, uint16_t offset, uint8_t value) { far_poke(seg
 
 void video_bios(Regs& regs) {
   cc86_regs r = {regs.ax, regs.bx, regs.cx, regs.dx, regs.si, regs.di, regs.es, 0, regs.bp};
-  if (regs.buffer) {  // near pointer into our own segment
+  if (regs.buffer) {  // near pointer into our own segment: ES:DI, or ES:DX for the palette calls
     r.es = __cc86_ds();
     r.di = unsigned(uintptr_t(regs.buffer));
+    if (regs.ax == 0x1002 || regs.ax == 0x1009 || regs.ax == 0x1012 || regs.ax == 0x1017) r.dx = r.di;
   }
   rm86_int10(&r);
   regs = {uint16_t(r.ax), uint16_t(r.bx), uint16_t(r.cx), uint16_t(r.dx), uint16_t(r.si), uint16_t(r.di),

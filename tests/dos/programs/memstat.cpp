@@ -1,8 +1,8 @@
 // MEMSTAT.COM: what a program started now would find: the conventional
 // memory DOS gave it, the free XMS and EMS, the BIOS's extended memory and
 // A20.
-// Run before and after a 32-bit program, its lines show that the program
-// left the machine as it found it.
+// Run before and after a program, its lines show that the program left
+// the machine as it found it.
 #include <dos86.h>
 #include <dos86call.h>
 #include <stdint.h>
