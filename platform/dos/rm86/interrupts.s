@@ -119,9 +119,9 @@ int1b_handler:
         iret
 1:      ljmp    *%cs:old1b
 
-# Recorded for the program's own handler, and the call fails (AL 3), or,
-# where DOS allows no failure but an ignore, is ignored (AL 0): the
-# program offers Abort or Retry itself.
+# Recorded for the program's own handler, and the call fails (AL 3): the
+# program offers Abort or Retry itself. Where DOS allows no failure it
+# aborts us, and our terminate address still puts the vectors back.
 int24_handler:
         pushw   %ds
         movw    %cs:dgroup, %ds
@@ -129,13 +129,7 @@ int24_handler:
         movw    %ax, rm86_crit_ax
         movw    %di, rm86_crit_di
         popw    %ds
-        testb   $0x08, %ah
-        jnz     1f
-        testb   $0x20, %ah
-        jz      1f
-        movb    $0, %al
-        iret
-1:      movb    $3, %al
+        movb    $3, %al
         iret
 
 # DOS comes here once we have ended, whichever way, on our parent's stack,

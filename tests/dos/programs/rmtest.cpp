@@ -99,12 +99,12 @@ int parent() {
   print("processor: %u\n", unsigned(processor_type()));
 
   set_vector(0x24, [](Regs& regs) { print("critical error: ax %04X di %04X\n", regs.ax, regs.di); });
-  // Write to A:, write-protected: failing is allowed, then only ignoring.
+  // A write to A:, write-protected; then a read of C:, not ready.
   unsigned answer = rmtest_int24(0x3900, 0x0000);
   version_call();
   version_call();
   print("answer: %u\n", answer);
-  answer = rmtest_int24(0x2100, 0x0002);
+  answer = rmtest_int24(0x1A02, 0x0002);
   version_call();
   print("answer: %u\n", answer);
 
