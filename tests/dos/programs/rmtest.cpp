@@ -5,7 +5,7 @@
 // CHILD) through the command interpreter inside a child window, with a
 // far buffer let go for the child and one kept at the top. The child
 // writes its memory to CHILD.TXT, prints through each way the window
-// catches, and meets a Ctrl-Break, which must end it alone. Last the
+// catches, and meets Ctrl-Breaks, which must end it alone. Last the
 // window's rows of the screen. RMTEST.EXE VECTORS prints the vectors it
 // takes over; RMTEST.EXE ABORT takes them and ends without giving them
 // back, as when DOS aborts it.
@@ -87,6 +87,9 @@ int child() {
   // Past the window's last row: the window scrolls, not the screen.
   static const char last[] = "\r\nABC\tD\r\nsix";
   write(2, last, sizeof last - 1);
+  // The keyboard BIOS's Ctrl-Break goes to DOS's handler, not the
+  // parent's count; DOS's own Ctrl-Break ends us.
+  rmtest_int1b();
   rmtest_int23();
   write(fd, "not ended\r\n", 11);
   close(fd);
