@@ -84,8 +84,14 @@ int child() {
     r = {0x0E00u | uint8_t(*p), 0, 0, 0, 0, 0, 0, 0, 0};
     rm86_int10(&r);
   }
-  // Past the window's last row: the window scrolls, not the screen.
-  static const char last[] = "\r\nABC\tD\r\nsix";
+  // The window takes cursor placing as line breaks (to column 0) or
+  // leaves it out; past its last row it scrolls, not the screen.
+  static const unsigned kPlaces[] = {0x1507, 0x1500};
+  for (unsigned dx : kPlaces) {
+    r = {0x0200, 0, 0, dx, 0, 0, 0, 0, 0};
+    rm86_int10(&r);
+  }
+  static const char last[] = "ABC\tD\r\nsix";
   write(2, last, sizeof last - 1);
   // The keyboard BIOS's Ctrl-Break goes to DOS's handler, not the
   // parent's count; DOS's own Ctrl-Break ends us.
@@ -129,9 +135,11 @@ int parent() {
   rm86_int10(&clear);
   put_cells(16, 5, "above");
   put_cells(22, 5, "below");
+  console_set_cursor_mode(1);
   console_hook(0x1E, 5, 17, 74, 21);
   int status = dos_run_command("RMTEST.EXE CHILD");
   console_unhook();
+  console_set_cursor_mode(0);
   print("child status: %u\n", unsigned(status));
   print("breaks handled after the child: %u\n", breaksHandled);
   yes_no("scratch back", scratch != 0);
