@@ -73,6 +73,9 @@ void round_on(const dostest::Machine& m) {
       "vectors back: yes",
   };
   for (const std::string& line : expected) {
+    // DOSBox-X's DOS still holds the child's keyboard Ctrl-Break when the
+    // child has ended; it comes out (DOS echoes it) and is dropped.
+    if (line == "child status: 0" && at < out.size() && out[at] == "^C") ++at;
     ASSERT_LT(at, out.size()) << printed;
     EXPECT_EQ(out[at++], line) << printed;
   }

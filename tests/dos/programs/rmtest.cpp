@@ -141,6 +141,10 @@ int parent() {
   console_unhook();
   console_set_cursor_mode(0);
   print("child status: %u\n", unsigned(status));
+  // A console status check, where DOS raises a Ctrl-Break it still holds.
+  cc86_regs check = {0x0B00, 0, 0, 0, 0, 0, 0, 0, 0};
+  __cc86_int21(&check);
+  version_call();
   print("breaks handled after the child: %u\n", breaksHandled);
   yes_no("scratch back", scratch != 0);
   yes_no("vectors back", vector(0x10) == before10 && vector(0x21) == before21);
