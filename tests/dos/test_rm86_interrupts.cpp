@@ -56,12 +56,12 @@ void round_on(const dostest::Machine& m) {
     }
   }
   const std::vector<std::string> expected = {
-      // Once per critical error, after the DOS call; failed where DOS
-      // allows it, else ignored.
+      // Once per critical error, after the DOS call, which DOS is told
+      // to fail.
       "critical error: ax 3900 di 0000",
       "answer: 3",
-      "critical error: ax 2100 di 0002",
-      "answer: 0",
+      "critical error: ax 1A02 di 0002",
+      "answer: 3",
       // DOS's INT 23h and the BIOS's INT 1Bh, each once.
       "break handled: 1",
       "break handled: 2",
@@ -73,6 +73,9 @@ void round_on(const dostest::Machine& m) {
       "vectors back: yes",
   };
   for (const std::string& line : expected) {
+    // DOSBox-X's DOS still holds the child's keyboard Ctrl-Break when the
+    // child has ended; it comes out (DOS echoes it) and is dropped.
+    if (line == "child status: 0" && at < out.size() && out[at] == "^C") ++at;
     ASSERT_LT(at, out.size()) << printed;
     EXPECT_EQ(out[at++], line) << printed;
   }

@@ -33,8 +33,7 @@ void rm86_interrupts_end();
 
 // Runs the program's INT 24h handler for a critical error recorded since
 // the last call, with AX and DI as DOS gave them. Its answer is not used:
-// DOS was told to fail the call (or to ignore the error where it allows no
-// failure), and the failed call's caller decides.
+// DOS was told to fail the call, and the failed call's caller decides.
 void rm86_deliver_critical_errors();
 // Forgets the critical errors recorded so far (a child's).
 void rm86_drop_critical_errors();

@@ -84,7 +84,16 @@ rm86_exec_program:
         movw    %cs:exec_ss, %ss
         movw    %cs:exec_sp, %sp
         sti
+        # A Ctrl-Break DOS still holds from the child comes out now, at a
+        # console status check, and is dropped: it was the child's.
+        pushf
+        pushw   %ax
+        movb    $2, %cs:child_running
+        movb    $0x0B, %ah
+        int     $0x21
         movb    $0, %cs:child_running
+        popw    %ax
+        popf
         popw    %es
         popw    %ds
         popw    %di
@@ -95,7 +104,8 @@ rm86_exec_program:
 1:      FRET
 
 # Ours: counted, and the DOS call goes on. A child's: the child ends, as
-# DOS's own handler would end it, and we go on.
+# DOS's own handler would end it, and we go on; one left over from the
+# child once it has ended is dropped.
 int23_handler:
         cmpb    $0, %cs:child_running
         jne     1f
@@ -104,7 +114,10 @@ int23_handler:
         incw    rm86_break_count
         popw    %ds
         iret
-1:      movw    $0x4C00, %ax
+1:      cmpb    $1, %cs:child_running
+        je      2f
+        iret
+2:      movw    $0x4C00, %ax
         int     $0x21
 
 # The BIOS's Ctrl-Break, from the keyboard interrupt: ours is counted (DOS
@@ -119,9 +132,9 @@ int1b_handler:
         iret
 1:      ljmp    *%cs:old1b
 
-# Recorded for the program's own handler, and the call fails (AL 3), or,
-# where DOS allows no failure but an ignore, is ignored (AL 0): the
-# program offers Abort or Retry itself.
+# Recorded for the program's own handler, and the call fails (AL 3): the
+# program offers Abort or Retry itself. Where DOS allows no failure it
+# aborts us, and our terminate address still puts the vectors back.
 int24_handler:
         pushw   %ds
         movw    %cs:dgroup, %ds
@@ -129,13 +142,7 @@ int24_handler:
         movw    %ax, rm86_crit_ax
         movw    %di, rm86_crit_di
         popw    %ds
-        testb   $0x08, %ah
-        jnz     1f
-        testb   $0x20, %ah
-        jz      1f
-        movb    $0, %al
-        iret
-1:      movb    $3, %al
+        movb    $3, %al
         iret
 
 # DOS comes here once we have ended, whichever way, on our parent's stack,
@@ -177,7 +184,7 @@ old1b:          .word 0, 0
 old22:          .word 0, 0
 exec_ss:        .word 0
 exec_sp:        .word 0
-child_running:  .byte 0
+child_running:  .byte 0         # 1 while a child runs, 2 just after
 
         .section .bss.rm86_break_count,"aw",@nobits
         .balign 2

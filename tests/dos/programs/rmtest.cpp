@@ -5,7 +5,7 @@
 // CHILD) through the command interpreter inside a child window, with a
 // far buffer let go for the child and one kept at the top. The child
 // writes its memory to CHILD.TXT, prints through each way the window
-// catches, and meets a Ctrl-Break, which must end it alone. Last the
+// catches, and meets Ctrl-Breaks, which must end it alone. Last the
 // window's rows of the screen. RMTEST.EXE VECTORS prints the vectors it
 // takes over; RMTEST.EXE ABORT takes them and ends without giving them
 // back, as when DOS aborts it.
@@ -84,9 +84,18 @@ int child() {
     r = {0x0E00u | uint8_t(*p), 0, 0, 0, 0, 0, 0, 0, 0};
     rm86_int10(&r);
   }
-  // Past the window's last row: the window scrolls, not the screen.
-  static const char last[] = "\r\nABC\tD\r\nsix";
+  // The window takes cursor placing as line breaks (to column 0) or
+  // leaves it out; past its last row it scrolls, not the screen.
+  static const unsigned kPlaces[] = {0x1507, 0x1500};
+  for (unsigned dx : kPlaces) {
+    r = {0x0200, 0, 0, dx, 0, 0, 0, 0, 0};
+    rm86_int10(&r);
+  }
+  static const char last[] = "ABC\tD\r\nsix";
   write(2, last, sizeof last - 1);
+  // The keyboard BIOS's Ctrl-Break goes to DOS's handler, not the
+  // parent's count; DOS's own Ctrl-Break ends us.
+  rmtest_int1b();
   rmtest_int23();
   write(fd, "not ended\r\n", 11);
   close(fd);
@@ -99,12 +108,12 @@ int parent() {
   print("processor: %u\n", unsigned(processor_type()));
 
   set_vector(0x24, [](Regs& regs) { print("critical error: ax %04X di %04X\n", regs.ax, regs.di); });
-  // Write to A:, write-protected: failing is allowed, then only ignoring.
+  // A write to A:, write-protected; then a read of C:, not ready.
   unsigned answer = rmtest_int24(0x3900, 0x0000);
   version_call();
   version_call();
   print("answer: %u\n", answer);
-  answer = rmtest_int24(0x2100, 0x0002);
+  answer = rmtest_int24(0x1A02, 0x0002);
   version_call();
   print("answer: %u\n", answer);
 
@@ -126,10 +135,16 @@ int parent() {
   rm86_int10(&clear);
   put_cells(16, 5, "above");
   put_cells(22, 5, "below");
+  console_set_cursor_mode(1);
   console_hook(0x1E, 5, 17, 74, 21);
   int status = dos_run_command("RMTEST.EXE CHILD");
   console_unhook();
+  console_set_cursor_mode(0);
   print("child status: %u\n", unsigned(status));
+  // A console status check, where DOS raises a Ctrl-Break it still holds.
+  cc86_regs check = {0x0B00, 0, 0, 0, 0, 0, 0, 0, 0};
+  __cc86_int21(&check);
+  version_call();
   print("breaks handled after the child: %u\n", breaksHandled);
   yes_no("scratch back", scratch != 0);
   yes_no("vectors back", vector(0x10) == before10 && vector(0x21) == before21);
