@@ -18,12 +18,12 @@ namespace {
 
 // The store of the running executable.
 struct Store {
-  Text<256> storePath;      // empty = no store
+  Text<256> storePath;  // empty = no store
   int16_t storeHandle = -1;
   int32_t storeFirstEntry = 0;
   int32_t storeSpare = 0;
-  int64_t length = 0;       // file length, to keep every read inside it
-  int32_t dosAt = -1;       // where its handle stands, -1 unknown
+  int64_t length = 0;  // file length, to keep every read inside it
+  int32_t dosAt = -1;  // where its handle stands, -1 unknown
 };
 Store g_store;
 
@@ -244,8 +244,7 @@ SourceReader* source_open(const char* path) {
   store_open();
   StoreEntry entry;
   int32_t offset = 0;
-  bool member = g_store.storeFirstEntry != 0 && storeDisabled == 0 &&
-                find_member(file_name_of(path), &entry, &offset);
+  bool member = g_store.storeFirstEntry != 0 && storeDisabled == 0 && find_member(file_name_of(path), &entry, &offset);
   if (!member && g_parked && strcmp(g_parked->path, path) == 0) {
     SourceReader* reader = g_parked;
     g_parked = nullptr;
@@ -333,10 +332,8 @@ int16_t read_into(SourceReader* reader, Target out, uint16_t count) {
     if (int32_t n = ahead_available(reader)) {
       if (n > want) n = want;
       uint16_t from = uint16_t(reader->at - reader->aheadAt);
-      if (out.bytes)
-        dos_block_get(out.bytes + served, reader->ahead, from, uint16_t(n));
-      else
-        dos_block_move(out.block, uint16_t(served), reader->ahead, from, uint16_t(n));
+      if (out.bytes) dos_block_get(out.bytes + served, reader->ahead, from, uint16_t(n));
+      else dos_block_move(out.block, uint16_t(served), reader->ahead, from, uint16_t(n));
       served += n;
       moved_to(reader, reader->at + n);
       continue;

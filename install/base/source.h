@@ -6,10 +6,10 @@
 #include "platform/dos.h"
 
 struct SourceReader {
-  int16_t handle;      // DOS handle; -1 for a store member
-  int32_t base;        // member's first byte in the executable
-  int32_t position;    // offset within the member
-  int32_t size;        // an ordinary file's: -1 until source_size asks DOS
+  int16_t handle;    // DOS handle; -1 for a store member
+  int32_t base;      // member's first byte in the executable
+  int32_t position;  // offset within the member
+  int32_t size;      // an ordinary file's: -1 until source_size asks DOS
   uint16_t date;
   uint16_t time;
   uint16_t attributes;  // an ordinary file's: through source_attributes
@@ -18,14 +18,14 @@ struct SourceReader {
   // a DOS call each; large reads go straight to DOS in whole blocks.
   // Offsets are of the file the bytes are in: the store's for a member.
   // Outside the program's data (dos_block_alloc): on DOS that is far memory.
-  DosBlock ahead;       // none until a small read needs it
-  uint16_t aheadRoom;   // its size
+  DosBlock ahead;      // none until a small read needs it
+  uint16_t aheadRoom;  // its size
   int32_t aheadAt;
   uint16_t aheadLength;
-  int32_t at;           // the caller's next byte
-  int32_t endAt;        // where the file ends, -1 while unknown
-  int32_t dosAt;        // ordinary file: where its DOS handle stands, -1 unknown
-  char* path;           // ordinary file: the path it was opened by
+  int32_t at;     // the caller's next byte
+  int32_t endAt;  // where the file ends, -1 while unknown
+  int32_t dosAt;  // ordinary file: where its DOS handle stands, -1 unknown
+  char* path;     // ordinary file: the path it was opened by
   bool attributesKnown;
 };
 
