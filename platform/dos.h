@@ -34,6 +34,19 @@ uint16_t dos_held_room();
 int dos_read_held(int16_t handle, uint16_t count, uint16_t* done);
 int dos_write_held(int16_t handle, uint16_t count, uint16_t* done);
 int dos_close(int16_t handle);
+// Large buffers outside the program's own data: a block of far memory on
+// DOS, ordinary memory elsewhere. A block is 0 when there is none. DOS
+// reads into a block and writes from it straight; the program reaches its
+// bytes by copying them in and out. Offsets and counts stay inside it.
+typedef uintptr_t DosBlock;
+DosBlock dos_block_alloc(uint16_t bytes);
+void dos_block_free(DosBlock block);
+int dos_read_block(int16_t handle, DosBlock block, uint16_t offset, uint16_t count, uint16_t* done);
+int dos_write_block(int16_t handle, DosBlock block, uint16_t offset, uint16_t count, uint16_t* done);
+void dos_block_get(void* to, DosBlock block, uint16_t offset, uint16_t count);
+void dos_block_put(DosBlock block, uint16_t offset, const void* from, uint16_t count);
+// From one block to another.
+void dos_block_move(DosBlock to, uint16_t toOffset, DosBlock from, uint16_t fromOffset, uint16_t count);
 // Writes what DOS holds of the file to the disk (INT 21h 68h), so that a
 // crash after a later rename finds the whole file.
 int dos_commit(int16_t handle);

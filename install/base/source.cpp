@@ -30,9 +30,9 @@ Store g_store;
 enum {
   PATH_BUFFER_SIZE = 100,
   SECTOR = 512,
-  // Whole sectors read ahead: 31, or 8 where data pointers are 16 bits and
-  // all the program's data shares one 64 KB segment.
-  BLOCK = sizeof(void*) > 2 ? 15872 : 4096,
+  // Whole sectors read ahead: 31, or 8 when memory is short.
+  BLOCK = 15872,
+  SMALL_BLOCK = 4096,
 };
 
 // The closed ordinary file kept open for a reopen of its path.
@@ -121,12 +121,21 @@ bool seek_to(SourceReader* r, int32_t at) {
   return true;
 }
 
-int32_t read_at(SourceReader* r, int32_t at, uint8_t* to, uint16_t count) {
+// Where a read puts its bytes: the caller's buffer in our data, or a block.
+struct Target {
+  uint8_t* bytes;
+  DosBlock block;
+};
+
+int32_t read_at(SourceReader* r, int32_t at, Target to, uint16_t offset, uint16_t count) {
   if (!seek_to(r, at)) return -1;
   int32_t& position = dos_position(r);
   uint16_t done = 0;
   // A failed read leaves the handle where it was, for the retry.
-  if (dos_read(handle_of(r), to, count, &done) != 0) return -1;
+  int16_t handle = handle_of(r);
+  int err = to.bytes ? dos_read(handle, to.bytes + offset, count, &done)
+                     : dos_read_block(handle, to.block, offset, count, &done);
+  if (err != 0) return -1;
   position += done;
   if (done < count && !is_member(r)) r->endAt = at + done;
   return done;
@@ -144,12 +153,16 @@ int32_t ahead_available(const SourceReader* r) {
 // Reads the block at the sector that holds the caller's position. False
 // on a DOS failure; a block that stops short of the position is the end.
 bool fill_ahead(SourceReader* r) {
-  if (!r->ahead && !(r->ahead = static_cast<uint8_t*>(malloc(BLOCK)))) return false;
+  if (!r->ahead) {
+    r->aheadRoom = BLOCK;
+    if (!(r->ahead = dos_block_alloc(BLOCK))) r->ahead = dos_block_alloc(r->aheadRoom = SMALL_BLOCK);
+    if (!r->ahead) return false;
+  }
   int32_t start = r->at - r->at % SECTOR;
-  int32_t length = BLOCK;
+  int32_t length = r->aheadRoom;
   if (is_member(r) && r->base + r->size - start < length) length = r->base + r->size - start;
   r->aheadLength = 0;
-  int32_t got = read_at(r, start, r->ahead, uint16_t(length));
+  int32_t got = read_at(r, start, Target{nullptr, r->ahead}, 0, uint16_t(length));
   if (got < 0) return false;
   r->aheadAt = start;
   r->aheadLength = uint16_t(got);
@@ -158,7 +171,7 @@ bool fill_ahead(SourceReader* r) {
 
 void close_reader(SourceReader* r) {
   if (r->handle != -1) dos_close(r->handle);
-  free(r->ahead);
+  dos_block_free(r->ahead);
   free(r->path);
   free(r);
 }
@@ -296,13 +309,14 @@ void source_close(SourceReader* reader) {
   g_parked = reader;
 }
 
-int16_t source_read(SourceReader* reader, void* buffer, uint16_t count) {
+namespace {
+
+int16_t read_into(SourceReader* reader, Target out, uint16_t count) {
   if (!reader) return -1;
   // The count comes back as a signed 16-bit number: larger reads are cut,
   // so 32768 bytes never turn into a negative result.
   if (count > 0x7FFF) count = 0x7FFF;
   if (is_member(reader) && (g_store.storeFirstEntry == 0 || g_store.storeHandle < 0)) return -1;
-  uint8_t* out = static_cast<uint8_t*>(buffer);
   int32_t served = 0;
   // A failed read is failed whole: the retry asks for the same bytes.
   const int32_t startAt = reader->at;
@@ -317,7 +331,9 @@ int16_t source_read(SourceReader* reader, void* buffer, uint16_t count) {
     if (want > limit - reader->at) want = limit - reader->at;
     if (int32_t n = ahead_available(reader)) {
       if (n > want) n = want;
-      memcpy(out + served, reader->ahead + (reader->at - reader->aheadAt), size_t(n));
+      uint16_t from = uint16_t(reader->at - reader->aheadAt);
+      if (out.bytes) dos_block_get(out.bytes + served, reader->ahead, from, uint16_t(n));
+      else dos_block_move(out.block, uint16_t(served), reader->ahead, from, uint16_t(n));
       served += n;
       moved_to(reader, reader->at + n);
       continue;
@@ -325,7 +341,7 @@ int16_t source_read(SourceReader* reader, void* buffer, uint16_t count) {
     if (want >= BLOCK && reader->at % SECTOR == 0) {
       // Whole blocks straight into the caller's buffer.
       int32_t n = want - want % BLOCK;
-      int32_t got = read_at(reader, reader->at, out + served, uint16_t(n));
+      int32_t got = read_at(reader, reader->at, out, uint16_t(served), uint16_t(n));
       if (got < 0) return failed();
       served += got;
       moved_to(reader, reader->at + got);
@@ -336,6 +352,16 @@ int16_t source_read(SourceReader* reader, void* buffer, uint16_t count) {
     if (!ahead_available(reader)) break;
   }
   return int16_t(served);
+}
+
+}  // namespace
+
+int16_t source_read(SourceReader* reader, void* buffer, uint16_t count) {
+  return read_into(reader, Target{static_cast<uint8_t*>(buffer), 0}, count);
+}
+
+int16_t source_read_block(SourceReader* reader, DosBlock block, uint16_t count) {
+  return read_into(reader, Target{nullptr, block}, count);
 }
 
 int16_t source_read_held(SourceReader* reader, uint16_t count) {
@@ -400,11 +426,15 @@ char* source_read_line(char* buffer, int16_t capacity, SourceReader* reader) {
     }
     // Straight from the block read ahead, while it lasts.
     if (reader && (!is_member(reader) || g_store.storeFirstEntry != 0)) {
+      // As much as the line could still take comes over in one copy, and
+      // is read in place: carriage returns drop out, a line feed ends it.
       int32_t n = ahead_available(reader);
-      const char* p = n ? reinterpret_cast<const char*>(reader->ahead) + (reader->at - reader->aheadAt) : nullptr;
+      if (n > capacity - 1 - stored) n = capacity - 1 - stored;
+      if (n) dos_block_get(buffer + stored, reader->ahead, uint16_t(reader->at - reader->aheadAt), uint16_t(n));
+      const char* p = buffer + stored;
       int32_t used = 0;
       bool lineEnd = false;
-      while (used < n && stored < capacity - 1) {
+      while (used < n) {
         char c = p[used++];
         if (c == '\r') continue;
         buffer[stored++] = c;

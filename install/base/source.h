@@ -3,6 +3,8 @@
 #pragma once
 #include <stdint.h>
 
+#include "platform/dos.h"
+
 struct SourceReader {
   int16_t handle;    // DOS handle; -1 for a store member
   int32_t base;      // member's first byte in the executable
@@ -15,7 +17,9 @@ struct SourceReader {
   // serves small reads (the script's lines, a package's headers) without
   // a DOS call each; large reads go straight to DOS in whole blocks.
   // Offsets are of the file the bytes are in: the store's for a member.
-  uint8_t* ahead;  // none until a small read needs it
+  // Outside the program's data (dos_block_alloc): on DOS that is far memory.
+  DosBlock ahead;      // none until a small read needs it
+  uint16_t aheadRoom;  // its size
   int32_t aheadAt;
   uint16_t aheadLength;
   int32_t at;     // the caller's next byte
@@ -33,6 +37,8 @@ void store_close();
 SourceReader* source_open(const char* path);
 void source_close(SourceReader* reader);
 int16_t source_read(SourceReader* reader, void* buffer, uint16_t count);
+// The same into a block (dos_block_alloc), from its first byte.
+int16_t source_read_block(SourceReader* reader, DosBlock block, uint16_t count);
 int32_t source_seek(SourceReader* reader, int32_t offset, int origin);
 // For a plain copy: up to count bytes of an ordinary file into the DOS
 // side's own buffer (dos_read_held), whole sectors from a sector boundary.

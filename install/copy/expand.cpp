@@ -32,10 +32,9 @@ enum {
   CONTINUATION_NAME_SIZE = 99,
   MEMBER_PATH_SIZE = int(PATH_SIZE) + int(PACKAGE_MEMBER_NAME_SIZE),
   COMMAND_LINE_SIZE = 128,  // what DOS passes to a program, with the NUL
-  // The decoder's output goes to DOS in whole sectors: 62 at a time, or 16
-  // where data pointers are 16 bits and all the program's data shares one
-  // 64 KB segment.
-  OUTPUT_BUFFER_SIZE = sizeof(void*) > 2 ? 31744 : 8192,
+  // The decoder's output goes to DOS in whole sectors, 62 at a time, from
+  // a block outside the program's data.
+  OUTPUT_BUFFER_SIZE = 31744,
   // Attribute bits a file can be given (read-only, hidden, system, archive).
   FILE_ATTRIBUTE_BITS = DOS_ATTR_READONLY | DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_ARCHIVE,
 };
@@ -56,7 +55,7 @@ struct Package {
   int16_t outputHandle;
   uint32_t packedConsumed;
   uint8_t* workArea;
-  uint8_t* output;  // the member's bytes not yet written; none: unbuffered
+  DosBlock output;  // the member's bytes not yet written; none: unbuffered
   uint16_t outputUsed;
   Text<PATH_SIZE> sourcePrefix;
   Text<PATH_SIZE> destPrefix;
@@ -73,7 +72,7 @@ struct Package {
 // The install loop's row while a package is expanded (expand_package's loopRow).
 int16_t* g_loopRow = nullptr;
 
-Package g_package = {nullptr, {}, {}, 0, -1, 0, nullptr, nullptr, 0, {}, {}, {}, {}, false, false, false, false};
+Package g_package = {nullptr, {}, {}, 0, -1, 0, nullptr, 0, 0, {}, {}, {}, {}, false, false, false, false};
 
 struct ContinuationNames {
   char names[MAX_CONTINUATION_NAMES][CONTINUATION_NAME_SIZE];
@@ -97,8 +96,8 @@ void release_package() {
   p.packageReader = nullptr;
   free(p.workArea);
   p.workArea = nullptr;
-  free(p.output);
-  p.output = nullptr;
+  dos_block_free(p.output);
+  p.output = 0;
   p.outputUsed = 0;
 }
 
@@ -204,14 +203,18 @@ unsigned package_read(uint8_t* buffer, unsigned size, void*) {
   return unsigned(n);
 }
 
+// The decoder's bytes from our data, or (buffer null) the output block's first size bytes.
 void write_output(const uint8_t* buffer, unsigned size) {
   Package& p = g_package;
   if (p.outputFull) return;
+  uint16_t offset = 0;
   while (size > 0) {
     uint16_t chunk = size > 0x8000 ? 0x8000 : uint16_t(size);
     uint16_t done = 0;
     int err;
-    while ((err = dos_write(p.outputHandle, buffer, chunk, &done)) != 0 && check_disk_error(-1, -1)) {
+    while ((err = buffer ? dos_write(p.outputHandle, buffer, chunk, &done)
+                         : dos_write_block(p.outputHandle, p.output, offset, chunk, &done)) != 0 &&
+           check_disk_error(-1, -1)) {
     }
     if (write_cut_short(err, done, chunk) && p.mayFallBack) {
       p.outputFull = true;
@@ -220,7 +223,8 @@ void write_output(const uint8_t* buffer, unsigned size) {
     // A short write is a full disk: the file would silently come out cut.
     if (err != 0 || done != chunk) package_fatal(kWritingDiskError);
     if (g_state.progressTotal != 0) progress_add(chunk);
-    buffer += chunk;
+    if (buffer) buffer += chunk;
+    offset = uint16_t(offset + chunk);
     size -= chunk;
   }
 }
@@ -229,7 +233,7 @@ void flush_output() {
   Package& p = g_package;
   uint16_t used = p.outputUsed;
   p.outputUsed = 0;
-  if (used) write_output(p.output, used);
+  if (used) write_output(nullptr, used);
 }
 
 void package_write(const uint8_t* buffer, unsigned size, void*) {
@@ -241,7 +245,7 @@ void package_write(const uint8_t* buffer, unsigned size, void*) {
   while (size > 0 && !p.outputFull) {
     unsigned n = OUTPUT_BUFFER_SIZE - p.outputUsed;
     if (n > size) n = size;
-    memcpy(p.output + p.outputUsed, buffer, n);
+    dos_block_put(p.output, p.outputUsed, buffer, uint16_t(n));
     p.outputUsed = uint16_t(p.outputUsed + n);
     buffer += n;
     size -= n;
@@ -471,7 +475,7 @@ ExpandResult expand_package(const char* destination, int overwrite, uint16_t att
   p.workArea = static_cast<uint8_t*>(malloc(DCL_WORK_AREA_SIZE));
   if (!p.workArea) package_fatal("Not enough memory unshrinking files");
   // Short of memory the decoder's pieces go out as they come.
-  p.output = static_cast<uint8_t*>(malloc(OUTPUT_BUFFER_SIZE));
+  p.output = dos_block_alloc(OUTPUT_BUFFER_SIZE);
   p.outputUsed = 0;
   Text<MEMBER_PATH_SIZE> lastDirectory;  // made, and current, for the member before
 

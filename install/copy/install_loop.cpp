@@ -31,10 +31,8 @@ namespace {
 
 enum {
   CURSOR_HIDDEN = 0x2000,
-  // Whole sectors in each step: 62, or 16 where data pointers are 16 bits
-  // and all the program's data shares one 64 KB segment (a plain copy
-  // goes through the DOS side's own buffer there anyway).
-  COPY_BUFFER_SIZE = sizeof(void*) > 2 ? 31744 : 8192,
+  // Whole sectors in each step: 62, in a block outside the program's data.
+  COPY_BUFFER_SIZE = 31744,
   LONG_PATH = 256,  // room for any directory, backslash and file name
 };
 
@@ -48,7 +46,7 @@ struct LoopState {
   // matches the log, and its buffer and reader are given back.
   int16_t copyHandle = -1;
   LongPath copyPath;
-  char* copyBuffer = nullptr;
+  DosBlock copyBuffer = 0;
   SourceReader* copyReader = nullptr;
   bool exitHookRegistered = false;
 };
@@ -71,8 +69,8 @@ void release_copy() {
   g_loop.copyPath.clear();
   source_close(g_loop.copyReader);
   g_loop.copyReader = nullptr;
-  free(g_loop.copyBuffer);
-  g_loop.copyBuffer = nullptr;
+  dos_block_free(g_loop.copyBuffer);
+  g_loop.copyBuffer = 0;
 }
 
 [[noreturn]] void copy_failed(const char* message) {
@@ -378,14 +376,14 @@ namespace {
 // (a short write); every other failure ends the program.
 // What can, goes from the source to the destination in the DOS side's own
 // buffer, without coming up to the program.
-bool copy_data(SourceReader* reader, char* buffer, size_t size, int16_t handle) {
+bool copy_data(SourceReader* reader, DosBlock buffer, size_t size, int16_t handle) {
   for (;;) {
     int16_t count;
     while ((count = source_read_held(reader, uint16_t(size))) == -1 && check_disk_error(-1, -1)) {
     }
     bool held = count != SOURCE_NOT_HELD;
     if (!held) {
-      while ((count = source_read(reader, buffer, uint16_t(size))) == -1 && check_disk_error(-1, -1)) {
+      while ((count = source_read_block(reader, buffer, uint16_t(size))) == -1 && check_disk_error(-1, -1)) {
       }
     }
     if (count == -1) copy_failed("Reading disk error !!!");
@@ -393,7 +391,7 @@ bool copy_data(SourceReader* reader, char* buffer, size_t size, int16_t handle) 
     uint16_t written = 0;
     int error;
     while ((error = held ? dos_write_held(handle, uint16_t(count), &written)
-                         : dos_write(handle, buffer, uint16_t(count), &written)) != 0 &&
+                         : dos_write_block(handle, buffer, 0, uint16_t(count), &written)) != 0 &&
            check_disk_error(-1, -1)) {
     }
     if (error != 0) copy_failed("Writing disk error !!!");
@@ -407,11 +405,11 @@ bool copy_data(SourceReader* reader, char* buffer, size_t size, int16_t handle) 
 void copy_to(const char* destination, const char* source, bool replacing, uint16_t attributes, int noDisplay) {
   if (!g_loop.exitHookRegistered) g_loop.exitHookRegistered = register_exit_hook(copy_exit_hook) == 0;
   size_t size = COPY_BUFFER_SIZE;
-  char* buffer = static_cast<char*>(malloc(size));
+  DosBlock buffer = dos_block_alloc(uint16_t(size));
   // A smaller block still copies, only in more steps.
   while (!buffer && size > 512) {
     size /= 2;
-    buffer = static_cast<char*>(malloc(size));
+    buffer = dos_block_alloc(uint16_t(size));
   }
   if (!buffer) fatal_exit("Malloc failed !");
   g_loop.copyBuffer = buffer;

@@ -50,18 +50,35 @@ bool held_buffer() {
   return g_heldSegment != 0;
 }
 
-int held_call(unsigned ax, int16_t handle, uint16_t count, uint16_t* done) {
-  *done = 0;
-  if (!held_buffer()) return 8;  // insufficient memory
+// Read (3Fh) or write (40h) of count bytes at segment:offset.
+int far_transfer(unsigned ax, int16_t handle, uint16_t segment, uint16_t offset, uint16_t count, uint16_t* done) {
   cc86_regs r = {};
   r.ax = ax;
   r.bx = uint16_t(handle);
-  r.cx = count < kHeldBytes ? count : kHeldBytes;
-  r.dx = 0;
-  int err = rm86::dos_call_ds(r, g_heldSegment);
-  if (!err) *done = uint16_t(r.ax);
+  r.cx = count;
+  r.dx = offset;
+  int err = rm86::dos_call_ds(r, segment);
+  *done = err ? 0 : uint16_t(r.ax);
   return err;
 }
+
+int held_call(unsigned ax, int16_t handle, uint16_t count, uint16_t* done) {
+  *done = 0;
+  if (!held_buffer()) return 8;  // insufficient memory
+  return far_transfer(ax, handle, g_heldSegment, 0, count < kHeldBytes ? count : kHeldBytes, done);
+}
+
+// The blocks of dos_block_alloc, from the top of memory, out of the way
+// of a child program that runs while one is in use. One given back is
+// kept for the next that fits in it: the copy and the readers take one
+// for each file, and DOS's calls to allocate would add to every file's
+// count. Those kept go back to DOS before a child runs.
+struct Block {
+  uint16_t segment;  // 0: a free slot
+  uint16_t paragraphs;
+  bool inUse;
+};
+Block g_blocks[8];
 
 }  // namespace
 
@@ -69,6 +86,11 @@ namespace rm86 {
 void release_far_buffers() {
   if (g_heldSegment) far_free(g_heldSegment);
   g_heldSegment = 0;
+  for (Block& b : g_blocks)
+    if (b.segment && !b.inUse) {
+      far_free(b.segment);
+      b = Block{0, 0, false};
+    }
 }
 }  // namespace rm86
 
@@ -116,6 +138,61 @@ int dos_write(int16_t handle, const void* buffer, uint16_t count, uint16_t* done
 uint16_t dos_held_room() { return held_buffer() ? kHeldBytes : 0; }
 int dos_read_held(int16_t handle, uint16_t count, uint16_t* done) { return held_call(0x3F00, handle, count, done); }
 int dos_write_held(int16_t handle, uint16_t count, uint16_t* done) { return held_call(0x4000, handle, count, done); }
+
+DosBlock dos_block_alloc(uint16_t bytes) {
+  unsigned paragraphs = (unsigned(bytes) + 15) / 16;
+  Block* slot = nullptr;
+  for (Block& b : g_blocks) {
+    if (b.segment && !b.inUse && b.paragraphs >= paragraphs) {
+      b.inUse = true;
+      return b.segment;
+    }
+    if (!b.segment && !slot) slot = &b;
+  }
+  uint16_t segment = uint16_t(rm86_far_alloc_high(paragraphs));
+  if (segment && slot) *slot = Block{segment, uint16_t(paragraphs), true};
+  return segment;
+}
+
+void dos_block_free(DosBlock block) {
+  if (!block) return;
+  for (Block& b : g_blocks)
+    if (b.segment == block) {
+      b.inUse = false;
+      return;
+    }
+  far_free(unsigned(block));
+}
+
+int dos_read_block(int16_t handle, DosBlock block, uint16_t offset, uint16_t count, uint16_t* done) {
+  return far_transfer(0x3F00, handle, uint16_t(block), offset, count, done);
+}
+
+int dos_write_block(int16_t handle, DosBlock block, uint16_t offset, uint16_t count, uint16_t* done) {
+  return far_transfer(0x4000, handle, uint16_t(block), offset, count, done);
+}
+
+void dos_block_get(void* to, DosBlock block, uint16_t offset, uint16_t count) {
+  far_read(to, unsigned(block), offset, count);
+}
+
+void dos_block_put(DosBlock block, uint16_t offset, const void* from, uint16_t count) {
+  far_write(unsigned(block), offset, from, count);
+}
+
+// Through our data, a piece at a time: the C library copies only between
+// far memory and ours.
+void dos_block_move(DosBlock to, uint16_t toOffset, DosBlock from, uint16_t fromOffset, uint16_t count) {
+  uint8_t piece[256];
+  while (count) {
+    uint16_t n = count < sizeof piece ? count : uint16_t(sizeof piece);
+    far_read(piece, unsigned(from), fromOffset, n);
+    far_write(unsigned(to), toOffset, piece, n);
+    fromOffset = uint16_t(fromOffset + n);
+    toOffset = uint16_t(toOffset + n);
+    count = uint16_t(count - n);
+  }
+}
 
 int dos_seek(int16_t handle, int32_t offset, int origin, int32_t* position) {
   cc86_regs r = {};

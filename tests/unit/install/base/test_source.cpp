@@ -195,21 +195,27 @@ TEST_F(StoreTest, MixedReadsSeeksAndLinesGiveTheBytesAsked) {
       int32_t seek;  // -1: none
       int origin;
       uint16_t count;
+      bool block;  // into a block of dos_block_alloc
     };
-    for (const Step& st : {Step{-1, 0, 7}, Step{100, 0, 20000}, Step{-50, 1, 1}, Step{-1, 0, 32767},
-                           Step{15872, 0, 15872}, Step{33000, 0, 600}, Step{0, 2, 10}, Step{-10, 2, 30}}) {
+    DosBlock block = dos_block_alloc(32767);
+    ASSERT_NE(block, DosBlock(0));
+    for (const Step& st : {Step{-1, 0, 7, false}, Step{100, 0, 20000, true}, Step{-50, 1, 1, false},
+                           Step{-1, 0, 32767, true}, Step{15872, 0, 15872, false}, Step{33000, 0, 600, true},
+                           Step{1000, 0, 31744, true}, Step{0, 2, 10, false}, Step{-10, 2, 30, true}}) {
       if (st.seek != -1 || st.origin != 0) {
         int32_t from = st.origin == 0 ? 0 : st.origin == 1 ? at : size;
         at = from + st.seek;
         EXPECT_EQ(source_seek(r, st.seek, st.origin), at);
       }
       EXPECT_EQ(source_tell(r), at);
-      int16_t n = source_read(r, buf.data(), st.count);
+      int16_t n = st.block ? source_read_block(r, block, st.count) : source_read(r, buf.data(), st.count);
+      if (st.block && n > 0) dos_block_get(buf.data(), block, 0, uint16_t(n));
       int32_t want = std::min<int32_t>(st.count, size - at);
       ASSERT_EQ(n, want) << "at " << at;
       EXPECT_EQ(std::string(buf.data(), size_t(n)), text.substr(size_t(at), size_t(n))) << "at " << at;
       at += n;
     }
+    dos_block_free(block);
     EXPECT_EQ(source_read(r, buf.data(), 1), 0);
     EXPECT_EQ(source_size(r), size);
     source_close(r);
