@@ -29,24 +29,27 @@ bool same_path(const char* a, size_t an, const char* b) {
 
 void leave(LeftInPlace& left, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void leave(LeftInPlace& left, const char* format, ...) {
-  if (left.count == left.capacity) {
-    size_t capacity = grown_capacity(size_t(left.capacity), size_t(left.count) + 1, 16);
-    void* grown = realloc_array(left.items, capacity, sizeof(Text<640>));
-    // Without memory the item still counts; only its text is lost.
-    if (!grown) {
-      ++left.count;
-      return;
-    }
-    left.items = static_cast<Text<640>*>(grown);
-    left.capacity = int(capacity);
-  }
   char text[640];
   va_list args;
   va_start(args, format);
   vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  left.items[left.count].buf[0] = 0;
-  left.items[left.count++].assign(text);
+  ++left.count;
+  // Without memory the item still counts; only its text is lost, and
+  // those after it too, so that the kept ones stay in order.
+  if (left.kept != left.count - 1) return;
+  size_t length = strlen(text) + 1;
+  if (left.room - left.used < length) {
+    if (length > SIZE_MAX - left.used) return;
+    size_t room = grown_capacity(left.room, left.used + length, 1024);
+    void* grown = realloc(left.texts, room);
+    if (!grown) return;
+    left.texts = static_cast<char*>(grown);
+    left.room = room;
+  }
+  memcpy(left.texts + left.used, text, length);
+  left.used += length;
+  ++left.kept;
 }
 
 // A whole file's bytes; false when it cannot be read or is too large.
@@ -351,8 +354,15 @@ void remove_file(const UninstallLog& log, int index, const LogEntry& file, LeftI
 }  // namespace
 
 void free_left_in_place(LeftInPlace& left) {
-  free(left.items);
+  free(left.texts);
   left = LeftInPlace();
+}
+
+const char* next_left_text(const LeftInPlace& left, size_t* at) {
+  if (*at >= left.used) return nullptr;
+  const char* text = left.texts + *at;
+  *at += strlen(text) + 1;
+  return text;
 }
 
 int undo_installation(const UninstallLog& log, const char* logPath, UndoProgress progress, LeftInPlace& left) {

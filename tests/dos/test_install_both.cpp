@@ -1001,37 +1001,58 @@ void write_big_installation(const fs::path& drive, bool installed) {
 
 // UNINSTAL.EXE undoes such a big log on each machine, as the Linux build
 // does on the emulated PC: the drive comes back as it was, with the same
-// screens.
+// screens. When the user has deleted the installed files, each is named,
+// all of them.
 class BigUninstallUnderDosbox : public testing::TestWithParam<dostest::Machine> {};
 
 TEST_P(BigUninstallUnderDosbox, UndoesALogOfTwoBigInstallationsAsOnTheEmulatedPC) {
   dostest::run_on(GetParam(), [&] {
-    dostest::DosboxRig rig;
-    rig.set_machine(GetParam());
-    write_big_installation(rig.drive(), false);
-    std::map<std::string, std::string> before = drive_tree(rig.drive());
-    write_big_installation(rig.drive(), true);
-    rig.add_file(UNINSTALL_EXE, "DISK/UNINSTAL.EXE");
-    dostest::RigResult u = rig.run("DISK\\UNINSTAL.EXE C:\\BIG", kUninstallKeys, {}, {"@echo off", "cls"});
-    ASSERT_TRUE(u.dosboxOk) << u.log;
-    EXPECT_EQ(u.status, 0) << u.output;
-    EXPECT_EQ(drive_tree(rig.drive()), before);
+    struct Case {
+      const char* name;
+      bool filesDeleted;
+      int status;
+    };
+    for (const Case& c : {Case{"as installed", false, 0}, Case{"files deleted since", true, 1}}) {
+      SCOPED_TRACE(c.name);
+      auto prepare_drive = [&](const fs::path& drive) {
+        write_big_installation(drive, true);
+        if (c.filesDeleted)
+          for (int d = 0; d < 10; ++d)
+            for (const auto& e : fs::directory_iterator(drive / "BIG" / ("D" + std::to_string(d)))) fs::remove(e);
+      };
+      dostest::DosboxRig rig;
+      rig.set_machine(GetParam());
+      write_big_installation(rig.drive(), false);
+      std::map<std::string, std::string> before = drive_tree(rig.drive());
+      prepare_drive(rig.drive());
+      rig.add_file(UNINSTALL_EXE, "DISK/UNINSTAL.EXE");
+      dostest::RigResult u = rig.run("DISK\\UNINSTAL.EXE C:\\BIG", kUninstallKeys, {}, {"@echo off", "cls"});
+      ASSERT_TRUE(u.dosboxOk) << u.log;
+      EXPECT_EQ(u.status, c.status) << u.output;
+      EXPECT_EQ(drive_tree(rig.drive()), before);
+      size_t named = 0;
+      for (size_t at = 0; (at = u.output.find(".DAT (not found)\r\n", at)) != std::string::npos; ++at) ++named;
+      EXPECT_EQ(named, c.filesDeleted ? 399u : 0u) << u.output;
 
-    char tmpl[] = "/tmp/uninstall-dosrun-XXXXXX";
-    fs::path dir = mkdtemp(tmpl);
-    fs::path drive = dir / "c";
-    fs::create_directories(drive);
-    write_big_installation(drive, true);
-    copy_exe(UNINSTALL_HOST, drive / "DISK" / "UNINSTAL.EXE");
-    EXPECT_EQ(dosrun_status(dir, drive, "'C:\\DISK\\UNINSTAL.EXE' 'C:\\BIG'", kUninstallKeys), 0)
-        << dostest::read_text(dir / "err.txt");
-    EXPECT_EQ(drive_tree(drive), before);
-    std::vector<std::string> emu = rig::split_screens(dostest::read_text(dir / "screens.txt"));
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-    ASSERT_EQ(u.screens.size(), emu.size());
-    for (size_t i = 0; i < emu.size(); ++i)
-      EXPECT_EQ(rig::first_difference(u.screens[i], emu[i]), "") << "screen " << i + 1;
+      char tmpl[] = "/tmp/uninstall-dosrun-XXXXXX";
+      fs::path dir = mkdtemp(tmpl);
+      fs::path drive = dir / "c";
+      fs::create_directories(drive);
+      prepare_drive(drive);
+      copy_exe(UNINSTALL_HOST, drive / "DISK" / "UNINSTAL.EXE");
+      EXPECT_EQ(dosrun_status(dir, drive, "'C:\\DISK\\UNINSTAL.EXE' 'C:\\BIG'", kUninstallKeys), c.status)
+          << dostest::read_text(dir / "err.txt");
+      EXPECT_EQ(drive_tree(drive), before);
+      std::vector<std::string> emu = rig::split_screens(dostest::read_text(dir / "screens.txt"));
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+      ASSERT_EQ(u.screens.size(), emu.size());
+      // DOSBox-X's CLS clears through ANSI into the rig's redirection of
+      // standard output, so its screen at the exit is the last one drawn.
+      size_t compared = GetParam().emulator == dostest::Emulator::DosboxX ? emu.size() - 1 : emu.size();
+      for (size_t i = 0; i < compared; ++i)
+        EXPECT_EQ(rig::first_difference(u.screens[i], emu[i]), "") << "screen " << i + 1;
+    }
   });
 }
 
