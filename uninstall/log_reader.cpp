@@ -4,6 +4,7 @@
 // deletion.
 #include "uninstall/log_reader.h"
 
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -62,10 +63,9 @@ struct LogRecord {
   uint32_t body;
   int32_t line;
   uint16_t length;
-  uint16_t hash;  // of the path, for FILE and DIRECTORY
   LogKind kind;
   uint8_t flags;
-  uint8_t unused[2];
+  uint8_t unused[4];
 };
 static_assert(sizeof(LogRecord) == 16, "records are read in runs");
 enum : uint8_t { RECORD_CUT = 1, RECORD_REPEATED = 2 };
@@ -78,12 +78,18 @@ void write_record(const UninstallLog& log, int index, const LogRecord& r) {
   log_memory_write(log.records, uint32_t(index) * sizeof(LogRecord), &r, sizeof r);
 }
 
-// The same for paths that differ only in case.
-uint16_t path_hash(const char* path, size_t length) {
+// Each entry's key in log.keys: for a FILE or DIRECTORY a hash of its
+// path, the same for paths that differ only in case, and its kind; two
+// bytes, so that the search for a path named twice copies little.
+uint16_t path_key(LogKind kind, const char* path, size_t length) {
   uint16_t h = 0;
   for (size_t i = 0; i < length; ++i) h = uint16_t((h << 5) + (h >> 11) + uint8_t(upper(path[i])));
-  return h;
+  return uint16_t((h << 1) | (kind == LOG_FILE ? 1 : 0));
 }
+
+// A log too big for the memory free: on DOS, where the program has at
+// most the conventional memory, one far smaller than LOG_SIZE_MAX.
+const char kNoMemory[] = "not enough memory to read the log.";
 
 // RENAME's body: the new name's length and where the old one starts.
 // A DOS name holds no comma: exactly one separator.
@@ -99,8 +105,9 @@ bool rename_parts(const char* body, size_t length, size_t* newLength, size_t* ol
 }
 
 // One line of the log, without its line break; false with the error set.
-// at: where the line starts in the log's bytes.
-bool parse_line(const char* line, size_t length, int32_t number, uint32_t at, UninstallLog& log) {
+// at: where the line starts in the log's bytes. Its entry is counted,
+// and with `store` written.
+bool parse_line(const char* line, size_t length, int32_t number, uint32_t at, bool store, UninstallLog& log) {
   LogKind kind;
   size_t skip;
   if (!log_line_kind(line, length, &kind, &skip)) {
@@ -147,7 +154,8 @@ bool parse_line(const char* line, size_t length, int32_t number, uint32_t at, Un
     default:
       break;
   }
-  LogRecord r = {at + uint32_t(skip), number, uint16_t(restLength), 0, kind, 0, {0, 0}};
+  LogRecord r = {at + uint32_t(skip), number, uint16_t(restLength), kind, 0, {0, 0, 0, 0}};
+  uint16_t key = 0;
   // Checked here for length only; the paths once the drive is known.
   PathText path, oldPath;
   switch (kind) {
@@ -157,7 +165,7 @@ bool parse_line(const char* line, size_t length, int32_t number, uint32_t at, Un
         fail(log, number, "the path is longer than a DOS path.");
         return false;
       }
-      r.hash = path_hash(rest, restLength);
+      key = path_key(kind, rest, restLength);
       break;
     case LOG_RENAME: {
       size_t newLength = 0, oldAt = 0;
@@ -182,8 +190,17 @@ bool parse_line(const char* line, size_t length, int32_t number, uint32_t at, Un
       }
       break;
   }
-  // Room for a record per line was taken.
-  write_record(log, log.count++, r);
+  // Where int has 16 bits, that many records would not fit the memory
+  // beside the log either.
+  if (log.count == INT_MAX) {
+    fail(log, 0, kNoMemory);
+    return false;
+  }
+  if (store) {
+    write_record(log, log.count, r);
+    log_memory_write(log.keys, uint32_t(log.count) * 2, &key, 2);
+  }
+  ++log.count;
   return true;
 }
 
@@ -235,22 +252,27 @@ bool same_body(const UninstallLog& log, const LogRecord& a, const LogRecord& b) 
 }
 
 // A FILE or DIRECTORY named twice is undone once: a file at its first
-// line, a directory at its last. The records are compared a run at a
-// time, by their hashes first.
+// line, a directory at its last. The keys are compared a run at a time,
+// the records only where they match.
 void mark_repeats(UninstallLog& log) {
-  enum { RUN = 16 };
-  LogRecord run[RUN];
+  enum { RUN = 64 };
+  uint16_t run[RUN];
   for (int i = 0; i < log.count; ++i) {
-    LogRecord r;
+    LogRecord r, other;
     read_records(log, i, 1, &r);
     if (r.kind != LOG_FILE && r.kind != LOG_DIRECTORY) continue;
+    uint16_t key = 0;
+    log_memory_read(log.keys, uint32_t(i) * 2, &key, 2);
     int from = r.kind == LOG_FILE ? 0 : i + 1, to = r.kind == LOG_FILE ? i : log.count;
     bool repeated = false;
     for (int j = from; j < to && !repeated; j += RUN) {
       int n = to - j < RUN ? to - j : RUN;
-      read_records(log, j, n, run);
-      for (int k = 0; k < n && !repeated; ++k)
-        repeated = run[k].kind == r.kind && run[k].hash == r.hash && same_body(log, run[k], r);
+      log_memory_read(log.keys, uint32_t(j) * 2, run, uint16_t(n * 2));
+      for (int k = 0; k < n && !repeated; ++k) {
+        if (run[k] != key) continue;
+        read_records(log, j + k, 1, &other);
+        repeated = other.kind == r.kind && same_body(log, other, r);
+      }
     }
     if (repeated) {
       r.flags = uint8_t(r.flags | RECORD_REPEATED);
@@ -262,24 +284,19 @@ void mark_repeats(UninstallLog& log) {
 void clear_entries(UninstallLog& log) {
   log_memory_free(log.text);
   log_memory_free(log.records);
+  log_memory_free(log.keys);
   log.count = 0;
 }
 
-// A log too big for the memory free: on DOS, where the program has at
-// most the conventional memory, one far smaller than LOG_SIZE_MAX.
-const char kNoMemory[] = "not enough memory to read the log.";
-
-// The lines of the log's bytes, size of them in log.text: one record of
-// room a line break.
-int parse_held_log(uint32_t size, uint32_t lineBreaks, UninstallLog& log) {
+// The lines of the log's bytes, size of them in log.text; false with the
+// error set. With `store` the entries go to log.records, which has room.
+bool parse_lines(uint32_t size, bool store, UninstallLog& log) {
   log.defaultDir.clear();
-  log.error.clear();
   log.beginPrompt.assign("Do you want this application removed from your system?");
   log.endPrompt.assign("This application has been successfully removed from your system.");
   log.title.assign("UnInstall");
   log.count = 0;
-  bool ok = log_memory_take(log.records, (lineBreaks ? lineBreaks : 1) * uint32_t(sizeof(LogRecord)));
-  if (!ok) fail(log, 0, kNoMemory);
+  bool ok = true;
   // A DOS end-of-text mark after the last line.
   uint8_t last = 0;
   if (size) log_memory_read(log.text, size - 1, &last, 1);
@@ -328,12 +345,27 @@ int parse_held_log(uint32_t size, uint32_t lineBreaks, UninstallLog& log) {
     at = end + 1;
     if (length == 0) continue;
     log_memory_read(log.text, start, line, uint16_t(length));
-    ok = parse_line(line, size_t(length), number, start, log);
+    ok = parse_line(line, size_t(length), number, start, store, log);
   }
+  return ok;
+}
+
+// Parses the log's bytes, size of them in log.text: once to count the
+// entries, so that their records take only the room they need, then to
+// keep them.
+int parse_held_log(uint32_t size, UninstallLog& log) {
+  log.error.clear();
+  bool ok = parse_lines(size, false, log);
   if (ok && log.defaultDir.empty()) {
     fail(log, 0, "the log names no destination directory.");
     ok = false;
   }
+  if (ok && (!log_memory_take(log.records, uint32_t(log.count) * sizeof(LogRecord)) ||
+             !log_memory_take(log.keys, uint32_t(log.count) * 2))) {
+    fail(log, 0, kNoMemory);
+    ok = false;
+  }
+  if (ok) ok = parse_lines(size, true, log);
   if (ok) ok = check_entries(log);
   if (ok) mark_repeats(log);
   if (!ok) clear_entries(log);
@@ -421,14 +453,12 @@ int parse_install_log(const uint8_t* bytes, size_t size, UninstallLog& log) {
     fail(log, 0, kNoMemory);
     return -1;
   }
-  uint32_t lineBreaks = 0;
-  for (size_t i = 0; i < size; ++i) lineBreaks += bytes[i] == '\n';
   for (size_t at = 0; at < size;) {
     uint16_t n = size - at > 32768 ? 32768 : uint16_t(size - at);
     log_memory_write(log.text, uint32_t(at), bytes + at, n);
     at += n;
   }
-  return parse_held_log(uint32_t(size), lineBreaks, log);
+  return parse_held_log(uint32_t(size), log);
 }
 
 int read_install_log(const char* path, UninstallLog& log) {
@@ -455,14 +485,13 @@ int read_install_log(const char* path, UninstallLog& log) {
   }
   // Through a small buffer: the bytes go to the log's own memory.
   uint8_t piece[512];
-  uint32_t size = 0, lineBreaks = 0;
+  uint32_t size = 0;
   while (readOk && size < uint32_t(end)) {
     uint32_t room = uint32_t(end) - size;
     uint16_t want = room > sizeof piece ? uint16_t(sizeof piece) : uint16_t(room), done = 0;
     if (dos_read(handle, piece, want, &done) != 0) readOk = false;
     else if (done == 0) break;
     log_memory_write(log.text, size, piece, done);
-    for (uint16_t i = 0; i < done; ++i) lineBreaks += piece[i] == '\n';
     size += done;
   }
   dos_close(handle);
@@ -471,7 +500,7 @@ int read_install_log(const char* path, UninstallLog& log) {
     fail(log, 0, "the file cannot be read.");
     return -1;
   }
-  return parse_held_log(size, lineBreaks, log);
+  return parse_held_log(size, log);
 }
 
 void free_install_log(UninstallLog& log) { clear_entries(log); }

@@ -34,6 +34,7 @@ struct UninstallLog {
   LineText beginPrompt, endPrompt, title;
   LogMemory text;     // the log's bytes
   LogMemory records;  // where each entry's body is in them, and its line
+  LogMemory keys;     // what finds a path named twice
   int count = 0;      // entries
   // Set when the log was refused: the message names the line.
   Text<160> error;
