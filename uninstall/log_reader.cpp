@@ -57,8 +57,8 @@ bool quoted(const char* text, size_t length, const char** inner, size_t* innerLe
   return true;
 }
 
-// Where an entry's body is in the log's bytes; 16 bytes, so that a run
-// of them is read at once.
+// Where an entry's body is in the log's bytes, 16 bytes at 16 x its index
+// in log.records.
 struct LogRecord {
   uint32_t body;
   int32_t line;
@@ -67,11 +67,11 @@ struct LogRecord {
   uint8_t flags;
   uint8_t unused[4];
 };
-static_assert(sizeof(LogRecord) == 16, "records are read in runs");
+static_assert(sizeof(LogRecord) == 16, "a record's place is its index x 16");
 enum : uint8_t { RECORD_CUT = 1, RECORD_REPEATED = 2 };
 
-void read_records(const UninstallLog& log, int first, int n, LogRecord* out) {
-  log_memory_read(log.records, uint32_t(first) * sizeof(LogRecord), out, uint16_t(n * sizeof(LogRecord)));
+void read_record(const UninstallLog& log, int index, LogRecord& r) {
+  log_memory_read(log.records, uint32_t(index) * sizeof(LogRecord), &r, sizeof r);
 }
 
 void write_record(const UninstallLog& log, int index, const LogRecord& r) {
@@ -259,7 +259,7 @@ void mark_repeats(UninstallLog& log) {
   uint16_t run[RUN];
   for (int i = 0; i < log.count; ++i) {
     LogRecord r, other;
-    read_records(log, i, 1, &r);
+    read_record(log, i, r);
     if (r.kind != LOG_FILE && r.kind != LOG_DIRECTORY) continue;
     uint16_t key = 0;
     log_memory_read(log.keys, uint32_t(i) * 2, &key, 2);
@@ -270,7 +270,7 @@ void mark_repeats(UninstallLog& log) {
       log_memory_read(log.keys, uint32_t(j) * 2, run, uint16_t(n * 2));
       for (int k = 0; k < n && !repeated; ++k) {
         if (run[k] != key) continue;
-        read_records(log, j + k, 1, &other);
+        read_record(log, j + k, other);
         repeated = other.kind == r.kind && same_body(log, other, r);
       }
     }
@@ -417,7 +417,7 @@ bool text_edit_reading(const LogEntry& entry, const char* drive, int index, Text
 
 void log_entry(const UninstallLog& log, int index, LogEntry& out) {
   LogRecord r;
-  read_records(log, index, 1, &r);
+  read_record(log, index, r);
   out.kind = r.kind;
   out.line = r.line;
   out.cut = (r.flags & RECORD_CUT) != 0;
@@ -437,7 +437,7 @@ void log_entry(const UninstallLog& log, int index, LogEntry& out) {
 
 LogKind log_entry_kind(const UninstallLog& log, int index) {
   LogRecord r;
-  read_records(log, index, 1, &r);
+  read_record(log, index, r);
   return r.kind;
 }
 
