@@ -144,15 +144,12 @@ bool parse_line(const char* line, size_t length, int32_t number, uint32_t at, bo
         fail(log, number, "the text is not in quotes.");
         return false;
       }
-      LineText& field = kind == LOG_BEGIN_PROMPT ? log.beginPrompt
-                        : kind == LOG_END_PROMPT  ? log.endPrompt
-                                                  : log.title;
+      LineText& field = kind == LOG_BEGIN_PROMPT ? log.beginPrompt : kind == LOG_END_PROMPT ? log.endPrompt : log.title;
       // Only shown: a longer text is cut to what the installer could hold.
       field.assign(inner, innerLength);
       return true;
     }
-    default:
-      break;
+    default: break;
   }
   LogRecord r = {at + uint32_t(skip), number, uint16_t(restLength), kind, 0, {0, 0, 0, 0}};
   uint16_t key = 0;
@@ -215,14 +212,11 @@ bool check_entries(UninstallLog& log) {
     bool sound = true;
     switch (e.kind) {
       case LOG_DIRECTORY:
-      case LOG_FILE:
-        sound = sound_log_path(e.path.c_str(), e.path.size(), drive, false);
-        break;
+      case LOG_FILE: sound = sound_log_path(e.path.c_str(), e.path.size(), drive, false); break;
       case LOG_RENAME:
         sound = sound_log_path(e.path.c_str(), e.path.size(), drive, false) &&
-                (has_backslash(e.oldPath.c_str())
-                     ? sound_log_path(e.oldPath.c_str(), e.oldPath.size(), drive, false)
-                     : sound_name(e.oldPath.c_str(), e.oldPath.size()));
+                (has_backslash(e.oldPath.c_str()) ? sound_log_path(e.oldPath.c_str(), e.oldPath.size(), drive, false)
+                                                  : sound_name(e.oldPath.c_str(), e.oldPath.size()));
         break;
       default: {
         TextEdit edit;

@@ -17,10 +17,10 @@ enum : uint32_t { LOG_SIZE_MAX = 1024ul * 1024ul };  // unsigned long: 32 bits w
 // holds its entries compactly; log_entry() gives one in this form.
 struct LogEntry {
   LogKind kind;
-  int32_t line;         // line number in the log, from 1
+  int32_t line;  // line number in the log, from 1
   PathText path;
-  PathText oldPath;     // RENAME only; empty when the log gave a bare name
-  LogLine body;         // the text after "KEYWORD: "
+  PathText oldPath;  // RENAME only; empty when the log gave a bare name
+  LogLine body;      // the text after "KEYWORD: "
   // A text line of the longest length: the installer may have cut it, so
   // it is not undone but named.
   bool cut;
@@ -46,9 +46,9 @@ struct UninstallLog {
 struct TextEdit {
   const char* old;
   size_t oldLength;
-  const char* file;     // ADDTEXT only
+  const char* file;  // ADDTEXT only
   size_t fileLength;
-  const char* text;     // the new line
+  const char* text;  // the new line
   size_t textLength;
 };
 

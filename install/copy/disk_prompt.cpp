@@ -55,9 +55,8 @@ int prompt_for_disk(int row, const char* missingFile) {
   const int textColor = console_get_text_color();
   const int background = console_get_background();
 
-  const FileEntry* disk = row >= 0 && row < s.fileCount && s.files && s.files[row].kind != FILE_KIND_FILE
-                              ? &s.files[row]
-                              : nullptr;
+  const FileEntry* disk =
+      row >= 0 && row < s.fileCount && s.files && s.files[row].kind != FILE_KIND_FILE ? &s.files[row] : nullptr;
   const char* description = disk ? disk->name.c_str() : "the next disk";
   const char* label = disk && disk->checkFile && !disk->checkFile->empty() ? disk->checkFile->c_str() : nullptr;
   const int popId = disk ? disk->popId : -1;
