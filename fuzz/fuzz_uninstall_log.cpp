@@ -15,8 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   char drive = log.defaultDir[0];
   if (!sound_log_path(log.defaultDir.c_str(), log.defaultDir.size(), drive, true)) abort();
+  LogEntry e;
   for (int i = 0; i < log.count; ++i) {
-    const LogEntry& e = log.entries[i];
+    log_entry(log, i, e);
     if ((e.kind == LOG_FILE || e.kind == LOG_DIRECTORY || e.kind == LOG_RENAME) &&
         !sound_log_path(e.path.c_str(), e.path.size(), drive, false))
       abort();

@@ -4,12 +4,12 @@
 // deletion.
 #include "uninstall/log_reader.h"
 
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "install/base/ascii.h"
-#include "install/base/heap_size.h"
 #include "install/base/lexer.h"
 #include "install/base/substitute.h"
 #include "platform/dos.h"
@@ -57,25 +57,57 @@ bool quoted(const char* text, size_t length, const char** inner, size_t* innerLe
   return true;
 }
 
-LogEntry* add_entry(UninstallLog& log) {
-  if (log.count == log.capacity) {
-    // Where data pointers are 16 bits, the whole log shares one 64 KB data
-    // segment with the program: a few entries more at a time, not twice
-    // as many.
-    size_t capacity =
-        sizeof(void*) > 2 ? grown_capacity(size_t(log.capacity), size_t(log.count) + 1, 64) : size_t(log.capacity) + 8;
-    void* grown = realloc_array(log.entries, capacity, sizeof(LogEntry));
-    if (!grown) return nullptr;
-    log.entries = static_cast<LogEntry*>(grown);
-    log.capacity = int(capacity);
-  }
-  LogEntry* e = &log.entries[log.count++];
-  memset(static_cast<void*>(e), 0, sizeof *e);
-  return e;
+// Where an entry's body is in the log's bytes, 16 bytes at 16 x its index
+// in log.records.
+struct LogRecord {
+  uint32_t body;
+  int32_t line;
+  uint16_t length;
+  LogKind kind;
+  uint8_t flags;
+  uint8_t unused[4];
+};
+static_assert(sizeof(LogRecord) == 16, "a record's place is its index x 16");
+enum : uint8_t { RECORD_CUT = 1, RECORD_REPEATED = 2 };
+
+void read_record(const UninstallLog& log, int index, LogRecord& r) {
+  log_memory_read(log.records, uint32_t(index) * sizeof(LogRecord), &r, sizeof r);
+}
+
+void write_record(const UninstallLog& log, int index, const LogRecord& r) {
+  log_memory_write(log.records, uint32_t(index) * sizeof(LogRecord), &r, sizeof r);
+}
+
+// Each entry's key in log.keys: for a FILE or DIRECTORY a hash of its
+// path, the same for paths that differ only in case, and its kind; two
+// bytes, so that the search for a path named twice copies little.
+uint16_t path_key(LogKind kind, const char* path, size_t length) {
+  uint16_t h = 0;
+  for (size_t i = 0; i < length; ++i) h = uint16_t((h << 5) + (h >> 11) + uint8_t(upper(path[i])));
+  return uint16_t((h << 1) | (kind == LOG_FILE ? 1 : 0));
+}
+
+// A log too big for the memory free: on DOS, where the program has at
+// most the conventional memory, one far smaller than LOG_SIZE_MAX.
+const char kNoMemory[] = "not enough memory to read the log.";
+
+// RENAME's body: the new name's length and where the old one starts.
+// A DOS name holds no comma: exactly one separator.
+bool rename_parts(const char* body, size_t length, size_t* newLength, size_t* oldAt) {
+  const size_t sep = strlen(kLogNameSeparator);
+  const char* comma = static_cast<const char*>(memchr(body, kLogNameSeparator[0], length));
+  if (!comma || size_t(comma - body) + sep > length || memcmp(comma, kLogNameSeparator, sep) != 0 ||
+      memchr(comma + 1, kLogNameSeparator[0], length - size_t(comma + 1 - body)))
+    return false;
+  *newLength = size_t(comma - body);
+  *oldAt = *newLength + sep;
+  return true;
 }
 
 // One line of the log, without its line break; false with the error set.
-bool parse_line(const char* line, size_t length, int32_t number, UninstallLog& log) {
+// at: where the line starts in the log's bytes. Its entry is counted,
+// and with `store` written.
+bool parse_line(const char* line, size_t length, int32_t number, uint32_t at, bool store, UninstallLog& log) {
   LogKind kind;
   size_t skip;
   if (!log_line_kind(line, length, &kind, &skip)) {
@@ -119,49 +151,54 @@ bool parse_line(const char* line, size_t length, int32_t number, UninstallLog& l
     }
     default: break;
   }
-  LogEntry* e = add_entry(log);
-  if (!e) {
-    fail(log, 0, "not enough memory to read the log.");
-    return false;
-  }
-  e->kind = kind;
-  e->line = number;
-  e->body.assign(rest, restLength);
-  switch (e->kind) {
+  LogRecord r = {at + uint32_t(skip), number, uint16_t(restLength), kind, 0, {0, 0, 0, 0}};
+  uint16_t key = 0;
+  // Checked here for length only; the paths once the drive is known.
+  PathText path, oldPath;
+  switch (kind) {
     case LOG_DIRECTORY:
     case LOG_FILE:
-      if (!e->path.assign(rest, restLength)) {
+      if (!path.assign(rest, restLength)) {
         fail(log, number, "the path is longer than a DOS path.");
         return false;
       }
-      return true;
+      key = path_key(kind, rest, restLength);
+      break;
     case LOG_RENAME: {
-      // A DOS name holds no comma: exactly one separator.
-      const size_t sep = strlen(kLogNameSeparator);
-      const char* comma = static_cast<const char*>(memchr(rest, kLogNameSeparator[0], restLength));
-      if (!comma || size_t(comma - rest) + sep > restLength || memcmp(comma, kLogNameSeparator, sep) != 0 ||
-          memchr(comma + 1, kLogNameSeparator[0], restLength - size_t(comma + 1 - rest))) {
+      size_t newLength = 0, oldAt = 0;
+      if (!rename_parts(rest, restLength, &newLength, &oldAt)) {
         fail(log, number, "the rename does not name a new and an old file.");
         return false;
       }
-      size_t newLength = size_t(comma - rest);
-      if (!e->path.assign(rest, newLength) || !e->oldPath.assign(comma + sep, restLength - newLength - sep)) {
+      if (!path.assign(rest, newLength) || !oldPath.assign(rest + oldAt, restLength - oldAt)) {
         fail(log, number, "the path is longer than a DOS path.");
         return false;
       }
-      return true;
+      break;
     }
     default:
       if (length == LOG_LINE_MAX) {
-        e->cut = true;
-        return true;
+        r.flags = RECORD_CUT;
+        break;
       }
       if (!quoted(rest, restLength, &inner, &innerLength)) {
         fail(log, number, "the texts are not in quotes.");
         return false;
       }
-      return true;
+      break;
   }
+  // Where int has 16 bits, that many records would not fit the memory
+  // beside the log either.
+  if (log.count == INT_MAX) {
+    fail(log, 0, kNoMemory);
+    return false;
+  }
+  if (store) {
+    write_record(log, log.count, r);
+    log_memory_write(log.keys, uint32_t(log.count) * 2, &key, 2);
+  }
+  ++log.count;
+  return true;
 }
 
 bool has_backslash(const char* s) { return strchr(s, '\\') != nullptr; }
@@ -169,8 +206,9 @@ bool has_backslash(const char* s) { return strchr(s, '\\') != nullptr; }
 // The paths of the entries, now that the destination drive is known.
 bool check_entries(UninstallLog& log) {
   char drive = log.defaultDir[0];
+  LogEntry e;
   for (int i = 0; i < log.count; ++i) {
-    const LogEntry& e = log.entries[i];
+    log_entry(log, i, e);
     bool sound = true;
     switch (e.kind) {
       case LOG_DIRECTORY:
@@ -197,10 +235,135 @@ bool check_entries(UninstallLog& log) {
   return true;
 }
 
+bool same_body(const UninstallLog& log, const LogRecord& a, const LogRecord& b) {
+  if (a.length != b.length) return false;
+  char x[PATH_SIZE], y[PATH_SIZE];
+  log_memory_read(log.text, a.body, x, a.length);
+  log_memory_read(log.text, b.body, y, b.length);
+  for (size_t i = 0; i < a.length; ++i)
+    if (upper(x[i]) != upper(y[i])) return false;
+  return true;
+}
+
+// A FILE or DIRECTORY named twice is undone once: a file at its first
+// line, a directory at its last. The keys are compared a run at a time,
+// the records only where they match.
+void mark_repeats(UninstallLog& log) {
+  enum { RUN = 64 };
+  uint16_t run[RUN];
+  for (int i = 0; i < log.count; ++i) {
+    LogRecord r, other;
+    read_record(log, i, r);
+    if (r.kind != LOG_FILE && r.kind != LOG_DIRECTORY) continue;
+    uint16_t key = 0;
+    log_memory_read(log.keys, uint32_t(i) * 2, &key, 2);
+    int from = r.kind == LOG_FILE ? 0 : i + 1, to = r.kind == LOG_FILE ? i : log.count;
+    bool repeated = false;
+    for (int j = from; j < to && !repeated; j += RUN) {
+      int n = to - j < RUN ? to - j : RUN;
+      log_memory_read(log.keys, uint32_t(j) * 2, run, uint16_t(n * 2));
+      for (int k = 0; k < n && !repeated; ++k) {
+        if (run[k] != key) continue;
+        read_record(log, j + k, other);
+        repeated = other.kind == r.kind && same_body(log, other, r);
+      }
+    }
+    if (repeated) {
+      r.flags = uint8_t(r.flags | RECORD_REPEATED);
+      write_record(log, i, r);
+    }
+  }
+}
+
 void clear_entries(UninstallLog& log) {
-  free(log.entries);
-  log.entries = nullptr;
-  log.count = log.capacity = 0;
+  log_memory_free(log.text);
+  log_memory_free(log.records);
+  log_memory_free(log.keys);
+  log.count = 0;
+}
+
+// The lines of the log's bytes, size of them in log.text; false with the
+// error set. With `store` the entries go to log.records, which has room.
+bool parse_lines(uint32_t size, bool store, UninstallLog& log) {
+  log.defaultDir.clear();
+  log.beginPrompt.assign("Do you want this application removed from your system?");
+  log.endPrompt.assign("This application has been successfully removed from your system.");
+  log.title.assign("UnInstall");
+  log.count = 0;
+  bool ok = true;
+  // A DOS end-of-text mark after the last line.
+  uint8_t last = 0;
+  if (size) log_memory_read(log.text, size - 1, &last, 1);
+  if (last == 0x1A) --size;
+  static char line[LOG_LINE_MAX + 1];
+  enum { PIECE = 128 };
+  uint8_t piece[PIECE];
+  uint32_t at = 0;
+  // Empty lines count too: past 32767 at 16 bits.
+  for (int32_t number = 1; ok && at < size; ++number) {
+    // The line break, and the first byte that is not text on the way.
+    uint32_t end = at, bad = size;
+    bool found = false;
+    while (!found && end < size) {
+      uint16_t n = size - end < PIECE ? uint16_t(size - end) : uint16_t(PIECE);
+      log_memory_read(log.text, end, piece, n);
+      for (uint16_t i = 0; i < n; ++i, ++end) {
+        uint8_t c = piece[i];
+        if (c == '\n') {
+          found = true;
+          break;
+        }
+        if (bad == size && ((c < 0x20 && c != '\t') || c == 0x7F)) bad = end;
+      }
+    }
+    if (!found) {
+      fail(log, number, "the line is cut short; the log is incomplete.");
+      ok = false;
+      break;
+    }
+    uint32_t length = end - at;
+    uint8_t beforeBreak = 0;
+    if (length) log_memory_read(log.text, end - 1, &beforeBreak, 1);
+    if (beforeBreak == '\r') --length;
+    if (bad < at + length) {
+      fail(log, number, "the line holds binary data; this is not an install log.");
+      ok = false;
+      break;
+    }
+    if (length > LOG_LINE_MAX) {
+      fail(log, number, "the line is longer than any the installer writes.");
+      ok = false;
+      break;
+    }
+    uint32_t start = at;
+    at = end + 1;
+    if (length == 0) continue;
+    log_memory_read(log.text, start, line, uint16_t(length));
+    ok = parse_line(line, size_t(length), number, start, store, log);
+  }
+  return ok;
+}
+
+// Parses the log's bytes, size of them in log.text: once to count the
+// entries, so that their records take only the room they need, then to
+// keep them.
+int parse_held_log(uint32_t size, UninstallLog& log) {
+  log.error.clear();
+  bool ok = parse_lines(size, false, log);
+  if (ok && log.defaultDir.empty()) {
+    fail(log, 0, "the log names no destination directory.");
+    ok = false;
+  }
+  if (ok && (!log_memory_take(log.records, uint32_t(log.count) * sizeof(LogRecord)) ||
+             !log_memory_take(log.keys, uint32_t(log.count) * 2))) {
+    fail(log, 0, kNoMemory);
+    ok = false;
+  }
+  if (ok) ok = parse_lines(size, true, log);
+  if (ok) ok = check_entries(log);
+  if (ok) mark_repeats(log);
+  if (!ok) clear_entries(log);
+  return ok ? 0 : -1;
 }
 
 }  // namespace
@@ -246,60 +409,55 @@ bool text_edit_reading(const LogEntry& entry, const char* drive, int index, Text
   return false;
 }
 
+void log_entry(const UninstallLog& log, int index, LogEntry& out) {
+  LogRecord r;
+  read_record(log, index, r);
+  out.kind = r.kind;
+  out.line = r.line;
+  out.cut = (r.flags & RECORD_CUT) != 0;
+  out.repeated = (r.flags & RECORD_REPEATED) != 0;
+  log_memory_read(log.text, r.body, out.body.buf, r.length);
+  out.body.buf[r.length] = 0;
+  out.path.clear();
+  out.oldPath.clear();
+  size_t newLength = 0, oldAt = 0;
+  if (r.kind == LOG_DIRECTORY || r.kind == LOG_FILE) {
+    out.path.assign(out.body.c_str(), r.length);
+  } else if (r.kind == LOG_RENAME && rename_parts(out.body.c_str(), r.length, &newLength, &oldAt)) {
+    out.path.assign(out.body.c_str(), newLength);
+    out.oldPath.assign(out.body.c_str() + oldAt, r.length - oldAt);
+  }
+}
+
+LogKind log_entry_kind(const UninstallLog& log, int index) {
+  LogRecord r;
+  read_record(log, index, r);
+  return r.kind;
+}
+
 int parse_install_log(const uint8_t* bytes, size_t size, UninstallLog& log) {
   clear_entries(log);
-  log.defaultDir.clear();
   log.error.clear();
-  log.beginPrompt.assign("Do you want this application removed from your system?");
-  log.endPrompt.assign("This application has been successfully removed from your system.");
-  log.title.assign("UnInstall");
-  bool ok = true;
-  if (size > LOG_SIZE_MAX) {
+  // Where size_t has 16 bits no size passes it.
+  if (uint32_t(size) != size || uint32_t(size) > LOG_SIZE_MAX) {
     fail(log, 0, "the file is too large to be an install log.");
-    ok = false;
+    return -1;
   }
-  // A DOS end-of-text mark after the last line.
-  if (size && bytes[size - 1] == 0x1A) --size;
-  size_t at = 0;
-  // Empty lines count too: past 32767 at 16 bits.
-  for (int32_t number = 1; ok && at < size; ++number) {
-    const uint8_t* lf = static_cast<const uint8_t*>(memchr(bytes + at, '\n', size - at));
-    if (!lf) {
-      fail(log, number, "the line is cut short; the log is incomplete.");
-      ok = false;
-      break;
-    }
-    size_t length = size_t(lf - (bytes + at));
-    if (length && bytes[at + length - 1] == '\r') --length;
-    const char* line = reinterpret_cast<const char*>(bytes + at);
-    at = size_t(lf - bytes) + 1;
-    for (size_t i = 0; ok && i < length; ++i) {
-      uint8_t c = uint8_t(line[i]);
-      if ((c < 0x20 && c != '\t') || c == 0x7F) {
-        fail(log, number, "the line holds binary data; this is not an install log.");
-        ok = false;
-      }
-    }
-    if (!ok) break;
-    if (length > LOG_LINE_MAX) {
-      fail(log, number, "the line is longer than any the installer writes.");
-      ok = false;
-      break;
-    }
-    if (length == 0) continue;
-    ok = parse_line(line, length, number, log);
+  if (!log_memory_take(log.text, uint32_t(size))) {
+    fail(log, 0, kNoMemory);
+    return -1;
   }
-  if (ok && log.defaultDir.empty()) {
-    fail(log, 0, "the log names no destination directory.");
-    ok = false;
+  for (size_t at = 0; at < size;) {
+    uint16_t n = size - at > 32768 ? 32768 : uint16_t(size - at);
+    log_memory_write(log.text, uint32_t(at), bytes + at, n);
+    at += n;
   }
-  if (ok) ok = check_entries(log);
-  if (!ok) clear_entries(log);
-  return ok ? 0 : -1;
+  return parse_held_log(uint32_t(size), log);
 }
 
 int read_install_log(const char* path, UninstallLog& log) {
   clear_entries(log);
+  log.error.clear();
   int16_t handle = -1;
   if (dos_open(path, DOS_OPEN_READ, &handle) != 0) {
     char text[160];
@@ -307,29 +465,36 @@ int read_install_log(const char* path, UninstallLog& log) {
     log.error.assign(text);
     return -1;
   }
-  // The file's length; one byte more than a log may hold, when it is
-  // longer or its length is unknown, tells a file that is too large.
-  uint32_t capacity = LOG_SIZE_MAX + 1;
   int32_t end = 0, at = 0;
-  if (dos_seek(handle, 0, DOS_SEEK_END, &end) == 0 && end >= 0 && uint32_t(end) < capacity) capacity = uint32_t(end);
-  bool rewound = dos_seek(handle, 0, DOS_SEEK_SET, &at) == 0;
-  // Where size_t has 16 bits, a longer file does not fit one block.
-  uint8_t* bytes = static_cast<uint8_t*>(malloc_counted(capacity + 1));
-  size_t size = 0;
-  bool readOk = bytes != nullptr && rewound;
-  while (readOk && size < capacity) {
-    uint32_t room = capacity - size;
-    uint16_t want = room > 32768 ? 32768 : uint16_t(room), done = 0;
-    if (dos_read(handle, bytes + size, want, &done) != 0) readOk = false;
+  bool readOk = dos_seek(handle, 0, DOS_SEEK_END, &end) == 0 && end >= 0 && dos_seek(handle, 0, DOS_SEEK_SET, &at) == 0;
+  if (readOk && uint32_t(end) > LOG_SIZE_MAX) {
+    dos_close(handle);
+    fail(log, 0, "the file is too large to be an install log.");
+    return -1;
+  }
+  if (readOk && !log_memory_take(log.text, uint32_t(end))) {
+    dos_close(handle);
+    fail(log, 0, kNoMemory);
+    return -1;
+  }
+  // Through a small buffer: the bytes go to the log's own memory.
+  uint8_t piece[512];
+  uint32_t size = 0;
+  while (readOk && size < uint32_t(end)) {
+    uint32_t room = uint32_t(end) - size;
+    uint16_t want = room > sizeof piece ? uint16_t(sizeof piece) : uint16_t(room), done = 0;
+    if (dos_read(handle, piece, want, &done) != 0) readOk = false;
     else if (done == 0) break;
+    log_memory_write(log.text, size, piece, done);
     size += done;
   }
   dos_close(handle);
-  int result = -1;
-  if (!readOk) log.error.assign(bytes ? "install.log: the file cannot be read." : "install.log: not enough memory.");
-  else result = parse_install_log(bytes, size, log);
-  free(bytes);
-  return result;
+  if (!readOk) {
+    clear_entries(log);
+    fail(log, 0, "the file cannot be read.");
+    return -1;
+  }
+  return parse_held_log(size, log);
 }
 
 void free_install_log(UninstallLog& log) { clear_entries(log); }

@@ -7,12 +7,14 @@
 #include "install/base/log_grammar.h"
 #include "install/base/state.h"
 #include "install/base/text.h"
+#include "uninstall/log_memory.h"
 
 // A bigger log is not one the installer wrote.
 enum : uint32_t { LOG_SIZE_MAX = 1024ul * 1024ul };  // unsigned long: 32 bits where int has 16
 
 // One change: the kinds of install/base/log_grammar.h from LOG_DIRECTORY
-// to LOG_ADDTEXT (the others set the fields of UninstallLog).
+// to LOG_ADDTEXT (the others set the fields of UninstallLog). The log
+// holds its entries compactly; log_entry() gives one in this form.
 struct LogEntry {
   LogKind kind;
   int32_t line;  // line number in the log, from 1
@@ -22,14 +24,18 @@ struct LogEntry {
   // A text line of the longest length: the installer may have cut it, so
   // it is not undone but named.
   bool cut;
+  // A FILE an earlier FILE line names too, a DIRECTORY a later one does:
+  // undone once, at the other line.
+  bool repeated;
 };
 
 struct UninstallLog {
   PathText defaultDir;
   LineText beginPrompt, endPrompt, title;
-  LogEntry* entries = nullptr;
-  int count = 0;
-  int capacity = 0;
+  LogMemory text;     // the log's bytes
+  LogMemory records;  // where each entry's body is in them, and its line
+  LogMemory keys;     // what finds a path named twice
+  int count = 0;      // entries
   // Set when the log was refused: the message names the line.
   Text<160> error;
 };
@@ -52,6 +58,10 @@ int parse_install_log(const uint8_t* bytes, size_t size, UninstallLog& log);
 // Reads and parses the file at path; -1 with `error` set on failure.
 int read_install_log(const char* path, UninstallLog& log);
 void free_install_log(UninstallLog& log);
+
+// Entry index of a sound log, from 0.
+void log_entry(const UninstallLog& log, int index, LogEntry& out);
+LogKind log_entry_kind(const UninstallLog& log, int index);
 
 // The index-th reading of the entry's body, from 0; false when there are
 // no more. Readings whose file is not a sound path are skipped.

@@ -29,24 +29,27 @@ bool same_path(const char* a, size_t an, const char* b) {
 
 void leave(LeftInPlace& left, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void leave(LeftInPlace& left, const char* format, ...) {
-  if (left.count == left.capacity) {
-    size_t capacity = grown_capacity(size_t(left.capacity), size_t(left.count) + 1, 16);
-    void* grown = realloc_array(left.items, capacity, sizeof(Text<640>));
-    // Without memory the item still counts; only its text is lost.
-    if (!grown) {
-      ++left.count;
-      return;
-    }
-    left.items = static_cast<Text<640>*>(grown);
-    left.capacity = int(capacity);
-  }
   char text[640];
   va_list args;
   va_start(args, format);
   vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  left.items[left.count].buf[0] = 0;
-  left.items[left.count++].assign(text);
+  ++left.count;
+  // Without memory the item still counts; only its text is lost, and
+  // those after it too, so that the kept ones stay in order.
+  if (left.kept != left.count - 1) return;
+  size_t length = strlen(text) + 1;
+  if (left.room - left.used < length) {
+    if (length > SIZE_MAX - left.used) return;
+    size_t room = grown_capacity(left.room, left.used + length, 1024);
+    void* grown = realloc(left.texts, room);
+    if (!grown) return;
+    left.texts = static_cast<char*>(grown);
+    left.room = room;
+  }
+  memcpy(left.texts + left.used, text, length);
+  left.used += length;
+  ++left.kept;
 }
 
 // A whole file's bytes; false when it cannot be read or is too large.
@@ -97,6 +100,7 @@ struct Line {
   size_t breakLength;  // 0, 1 (LF) or 2 (CR LF)
   bool removed;
   bool restored;  // holds the old text again: not matched a second time
+  char* copy;     // that old text, which outlives the log entry it came from
 };
 
 struct TextFile {
@@ -107,6 +111,7 @@ struct TextFile {
 };
 
 void close_text(TextFile& f) {
+  for (int i = 0; i < f.count; ++i) free(f.lines[i].copy);
   free(f.bytes);
   free(f.lines);
   f = TextFile();
@@ -134,7 +139,7 @@ bool open_text(const char* path, TextFile& f) {
       --length;
       ++breakLength;
     }
-    f.lines[f.count++] = Line{text + start, length, text + start + length, breakLength, false, false};
+    f.lines[f.count++] = Line{text + start, length, text + start + length, breakLength, false, false, nullptr};
     start = lf ? end + 1 : size;
   }
   return true;
@@ -174,7 +179,12 @@ bool undo_edit(TextFile& f, const TextEdit& edit) {
   if (edit.oldLength == 0) {
     l.removed = true;
   } else {
-    l.text = edit.old;
+    char* copy = static_cast<char*>(malloc(edit.oldLength));
+    if (!copy) return false;
+    memcpy(copy, edit.old, edit.oldLength);
+    free(l.copy);
+    l.copy = copy;
+    l.text = copy;
     l.length = edit.oldLength;
     l.restored = true;
   }
@@ -244,14 +254,15 @@ void describe_line(char* out, size_t size, const TextEdit& edit, const char* fil
 void undo_system_file(const UninstallLog& log, LogKind kind, const char* path, UndoProgress progress, int* done,
                       int total, LeftInPlace& left) {
   bool any = false;
-  for (int i = 0; i < log.count; ++i) any = any || log.entries[i].kind == kind;
+  for (int i = 0; i < log.count && !any; ++i) any = log_entry_kind(log, i) == kind;
   if (!any) return;
   TextFile f;
   bool opened = open_text(path, f);
   char drive = log.defaultDir[0];
+  LogEntry e;
   for (int i = log.count - 1; i >= 0; --i) {
-    const LogEntry& e = log.entries[i];
-    if (e.kind != kind) continue;
+    if (log_entry_kind(log, i) != kind) continue;
+    log_entry(log, i, e);
     progress("Restoring", path, (*done)++, total);
     if (e.cut) {
       leave(left, "the change of install.log line %ld to %s (cut short in the log)", long(e.line), path);
@@ -299,25 +310,17 @@ void undo_addtext(const LogEntry& e, const UninstallLog& log, LeftInPlace& left)
 // A file that ADDTEXT created has its FILE line right ahead of the
 // ADDTEXT line. It holds only the installer's lines; one that holds more
 // now has the user's lines in it.
-bool made_by_addtext(const UninstallLog& log, int index) {
+bool made_by_addtext(const UninstallLog& log, int index, const LogEntry& file) {
   char drive = log.defaultDir[0];
-  const LogEntry& file = log.entries[index];
-  if (index + 1 >= log.count || log.entries[index + 1].kind != LOG_ADDTEXT) return false;
+  if (index + 1 >= log.count || log_entry_kind(log, index + 1) != LOG_ADDTEXT) return false;
+  LogEntry next;
+  log_entry(log, index + 1, next);
   TextEdit edit;
-  return text_edit_reading(log.entries[index + 1], &drive, 0, edit) &&
-         same_path(edit.file, edit.fileLength, file.path.c_str());
+  return text_edit_reading(next, &drive, 0, edit) && same_path(edit.file, edit.fileLength, file.path.c_str());
 }
 
-bool seen_before(const UninstallLog& log, int index, int step) {
-  const LogEntry& e = log.entries[index];
-  for (int i = index - step; i >= 0 && i < log.count; i -= step)
-    if (log.entries[i].kind == e.kind && same_path(e.path.c_str(), e.path.size(), log.entries[i].path.c_str()))
-      return true;
-  return false;
-}
-
-void remove_file(const UninstallLog& log, int index, LeftInPlace& left) {
-  const char* path = log.entries[index].path.c_str();
+void remove_file(const UninstallLog& log, int index, const LogEntry& file, LeftInPlace& left) {
+  const char* path = file.path.c_str();
   uint16_t attributes = 0;
   if (dos_get_attributes(path, &attributes) != 0) {
     leave(left, "%s (not found)", path);
@@ -327,7 +330,7 @@ void remove_file(const UninstallLog& log, int index, LeftInPlace& left) {
     leave(left, "%s (not a file)", path);
     return;
   }
-  if (made_by_addtext(log, index)) {
+  if (made_by_addtext(log, index, file)) {
     int16_t handle = -1;
     int32_t end = 1;
     if (dos_open(path, DOS_OPEN_READ, &handle) == 0) {
@@ -350,8 +353,15 @@ void remove_file(const UninstallLog& log, int index, LeftInPlace& left) {
 }  // namespace
 
 void free_left_in_place(LeftInPlace& left) {
-  free(left.items);
+  free(left.texts);
   left = LeftInPlace();
+}
+
+const char* next_left_text(const LeftInPlace& left, size_t* at) {
+  if (*at >= left.used) return nullptr;
+  const char* text = left.texts + *at;
+  *at += strlen(text) + 1;
+  return text;
 }
 
 int undo_installation(const UninstallLog& log, const char* logPath, UndoProgress progress, LeftInPlace& left) {
@@ -360,9 +370,10 @@ int undo_installation(const UninstallLog& log, const char* logPath, UndoProgress
 
   undo_system_file(log, LOG_AUTOEXEC, kAutoexec, progress, &done, total, left);
   undo_system_file(log, LOG_CONFIG, kConfig, progress, &done, total, left);
+  LogEntry e;
   for (int i = log.count - 1; i >= 0; --i) {
-    const LogEntry& e = log.entries[i];
-    if (e.kind != LOG_ADDTEXT) continue;
+    if (log_entry_kind(log, i) != LOG_ADDTEXT) continue;
+    log_entry(log, i, e);
     if (e.cut) {
       progress("Restoring", "", done++, total);
       leave(left, "the change of install.log line %ld (cut short in the log)", long(e.line));
@@ -378,8 +389,8 @@ int undo_installation(const UninstallLog& log, const char* logPath, UndoProgress
   }
 
   for (int i = log.count - 1; i >= 0; --i) {
-    const LogEntry& e = log.entries[i];
-    if (e.kind != LOG_RENAME) continue;
+    if (log_entry_kind(log, i) != LOG_RENAME) continue;
+    log_entry(log, i, e);
     progress("Renaming", e.path.c_str(), done++, total);
     uint16_t attributes = 0;
     if (!strchr(e.oldPath.c_str(), '\\'))
@@ -392,10 +403,10 @@ int undo_installation(const UninstallLog& log, const char* logPath, UndoProgress
   }
 
   for (int i = 0; i < log.count; ++i) {
-    const LogEntry& e = log.entries[i];
-    if (e.kind != LOG_FILE) continue;
+    if (log_entry_kind(log, i) != LOG_FILE) continue;
+    log_entry(log, i, e);
     progress("Deleting", e.path.c_str(), done++, total);
-    if (!seen_before(log, i, 1)) remove_file(log, i, left);
+    if (!e.repeated) remove_file(log, i, e, left);
   }
 
   progress("Deleting", logPath, done++, total);
@@ -406,10 +417,10 @@ int undo_installation(const UninstallLog& log, const char* logPath, UndoProgress
   char root[4] = {log.defaultDir[0], ':', '\\', 0};
   dos_chdir(root);
   for (int i = log.count - 1; i >= 0; --i) {
-    const LogEntry& e = log.entries[i];
-    if (e.kind != LOG_DIRECTORY) continue;
+    if (log_entry_kind(log, i) != LOG_DIRECTORY) continue;
+    log_entry(log, i, e);
     progress("Removing", e.path.c_str(), done++, total);
-    if (seen_before(log, i, -1)) continue;
+    if (e.repeated) continue;
     if (dos_rmdir(e.path.c_str()) == 0) continue;
     uint16_t attributes = 0;
     if (dos_get_attributes(e.path.c_str(), &attributes) == 0 && (attributes & DOS_ATTR_DIRECTORY))

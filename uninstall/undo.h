@@ -4,13 +4,19 @@
 #pragma once
 #include "uninstall/log_reader.h"
 
-// What could not be undone, one text each ("C:\APP\X.DAT (not found)").
+// What could not be undone, one text each ("C:\APP\X.DAT (not found)"),
+// kept at their length one after another: a big installation may leave
+// hundreds.
 struct LeftInPlace {
-  Text<640>* items = nullptr;
+  char* texts = nullptr;
+  size_t used = 0, room = 0;
   int count = 0;
-  int capacity = 0;
+  int kept = 0;  // the first `kept` have their text; memory ran out for the rest
 };
 void free_left_in_place(LeftInPlace& left);
+// The kept texts in order: the one at *at (0 for the first), moving *at
+// past it; nullptr past the last.
+const char* next_left_text(const LeftInPlace& left, size_t* at);
 
 // Called before each step: what is being done and to which path, with
 // the steps done so far and the total.

@@ -96,11 +96,13 @@ void show_left(const LeftInPlace& left) {
   int rows = shown + (left.count > shown ? 1 : 0);
   int height = rows + 4;
   draw_window(WINDOW_SINGLE, 3, 12 - height / 2, LIST_WIDTH + 4, height, c.windowBg, c.windowFg, nullptr);
+  size_t at = 0;
   for (int i = 0; i < shown; ++i) {
     // Cut to the window; the full text follows on standard output.
     Text<LIST_WIDTH + 1> line;
     line.assign("left in place: ");
-    line.append(i < left.capacity ? left.items[i].c_str() : "");
+    const char* text = next_left_text(left, &at);
+    line.append(text ? text : "");
     put_text(2, i + 2, line.c_str());
   }
   if (left.count > shown) {
@@ -182,9 +184,11 @@ int uninstall_main(int argc, char** argv) {
   if (left.count == 0) show_end(log.endPrompt.c_str());
   else show_left(left);
   restore_user_screen();
+  size_t at = 0;
   for (int i = 0; i < left.count; ++i) {
+    const char* text = next_left_text(left, &at);
     write_stdout("left in place: ");
-    write_stdout(i < left.capacity ? left.items[i].c_str() : "(no memory to say what)");
+    write_stdout(text ? text : "(no memory to say what)");
     write_stdout("\n");
   }
   int status = left.count ? 1 : 0;

@@ -105,13 +105,14 @@ std::vector<Machine> machines_for(bool eightySixClean, Vcpi vcpi) {
 
 const std::vector<KnownFault>& known_faults() {
   static const char kAbortsUnderVcpi[] =
-      "now and then DOSBox-X aborted inside a DOS call of the 32-bit programs this build replaced, under "
-      "VCPI (Normal_Loop under CALLBACK_RunRealFar from DOS_21Handler); never seen without VCPI";
+      "now and then DOSBox-X aborted inside a DOS call under VCPI (Normal_Loop under CALLBACK_RunRealFar from "
+      "DOS_21Handler), first with the 32-bit programs this build replaced, again with UNINSTAL.EXE's many "
+      "deletions; never seen without VCPI";
   static const char kAbort[] = "RuntimeError: unreachable";
   static const std::vector<KnownFault> list = [] {
     std::vector<KnownFault> l;
     for (const char* m : {"dosboxx_vcpi_4mb", "dosboxx_vcpi_8mb", "dosboxx_vcpi_16mb", "dosboxx_vcpi_64mb"})
-      for (const char* t : {"InstallOnBothMachines.", "InstallUnderDosbox."})
+      for (const char* t : {"InstallOnBothMachines.", "InstallUnderDosbox.", "BigUninstallUnderDosbox."})
         l.push_back({m, t, kAbortsUnderVcpi, kAbort, false});
     return l;
   }();

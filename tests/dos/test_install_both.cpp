@@ -985,6 +985,130 @@ TEST(UninstallUnderDosbox, PutsTheDriveBackAsOnTheEmulatedPC) {
     EXPECT_EQ(rig::first_difference(dos.screens[i], emu.screens[i]), "") << "screen " << i + 1;
 }
 
+// The C: drive of two installations into C:\BIG, the second over part
+// of the first, as a big product leaves it: 399 files in ten
+// directories, more files of the second run, text-file edits and a
+// rename, and their install.log of well over 500 entries. Without
+// `installed` the drive as it was before either.
+void write_big_installation(const fs::path& drive, bool installed) {
+  std::ofstream(drive / "AUTOEXEC.BAT") << (installed ? "@ECHO OFF\r\nPATH C:\\BIG;C:\\DOS\r\n"
+                                                      : "@ECHO OFF\r\nPATH C:\\DOS\r\n");
+  std::ofstream(drive / "CONFIG.SYS") << (installed ? "FILES=30\r\nBUFFERS=5\r\nSTACKS=9,256\r\n"
+                                                    : "FILES=10\r\nBUFFERS=5\r\n");
+  std::ofstream(drive / "APP.INI") << (installed ? "[app]\r\nbig=1\r\n" : "[app]\r\n");
+  fs::create_directories(drive / "OLD");
+  fs::create_directories(drive / "DISK");
+  std::ofstream(drive / "OLD" / "APP.CFG") << "cfg\r\n";
+  if (!installed) return;
+  std::string log = "DEFAULTDIR: C:\\BIG\r\nDIRECTORY: C:\\BIG\r\n";
+  auto file = [&](const std::string& dos) {
+    std::ofstream(drive / host_name(dos), std::ios::binary) << dos << "\r\n";
+    log += "FILE: C:\\" + dos + "\r\n";
+  };
+  auto dir = [&](int d) { return "BIG\\D" + std::to_string(d); };
+  for (int d = 0; d < 10; ++d) {
+    fs::create_directories(drive / host_name(dir(d)));
+    log += "DIRECTORY: C:\\" + dir(d) + "\r\n";
+  }
+  for (int f = 0; f < 399; ++f) file(dir(f % 10) + "\\F" + std::to_string(f) + ".DAT");
+  log +=
+      "AUTOEXEC: \"PATH C:\\DOS\", \"PATH C:\\BIG;C:\\DOS\"\r\n"
+      "CONFIG: \"FILES=10\", \"FILES=30\"\r\n"
+      "ADDTEXT: \"\", C:\\APP.INI, \"big=1\"\r\n";
+  fs::rename(drive / "OLD" / "APP.CFG", drive / "BIG" / "APP.CFG");
+  log += "RENAME: C:\\BIG\\APP.CFG, C:\\OLD\\APP.CFG\r\n";
+  // The second run: its directories and the first 100 files again, in
+  // lower case as a script may name them, and files of its own.
+  log += "DEFAULTDIR: C:\\BIG\\\r\nUNINSTALLTITLEPROMPT: \"Big product\"\r\n";
+  for (int d = 0; d < 10; ++d) log += "DIRECTORY: c:\\big\\d" + std::to_string(d) + "\r\n";
+  for (int f = 0; f < 100; ++f)
+    log += "FILE: c:\\big\\d" + std::to_string(f % 10) + "\\f" + std::to_string(f) + ".dat\r\n";
+  for (int f = 0; f < 40; ++f) file("BIG\\N" + std::to_string(f) + ".TXT");
+  log += "CONFIG: \"\", \"STACKS=9,256\"\r\n";
+  std::ofstream(drive / "BIG" / "INSTALL.LOG", std::ios::binary) << log;
+}
+
+// UNINSTAL.EXE undoes such a big log on each machine, as the Linux build
+// does on the emulated PC: the drive comes back as it was, with the same
+// screens. When the user has deleted the installed files, each is named,
+// all of them.
+class BigUninstallUnderDosbox : public testing::TestWithParam<dostest::Machine> {};
+
+TEST_P(BigUninstallUnderDosbox, UndoesALogOfTwoBigInstallationsAsOnTheEmulatedPC) {
+  dostest::run_on(GetParam(), [&] {
+    struct Case {
+      const char* name;
+      bool filesDeleted;
+      int status;
+    };
+    for (const Case& c : {Case{"as installed", false, 0}, Case{"files deleted since", true, 1}}) {
+      SCOPED_TRACE(c.name);
+      auto prepare_drive = [&](const fs::path& drive) {
+        write_big_installation(drive, true);
+        if (c.filesDeleted)
+          for (int d = 0; d < 10; ++d)
+            for (const auto& e : fs::directory_iterator(drive / "BIG" / ("D" + std::to_string(d)))) fs::remove(e);
+      };
+      dostest::DosboxRig rig;
+      rig.set_machine(GetParam());
+      write_big_installation(rig.drive(), false);
+      std::map<std::string, std::string> before = drive_tree(rig.drive());
+      prepare_drive(rig.drive());
+      rig.add_file(UNINSTALL_EXE, "DISK/UNINSTAL.EXE");
+      dostest::RigResult u = rig.run("DISK\\UNINSTAL.EXE C:\\BIG", kUninstallKeys, {}, {"@echo off", "cls"});
+      ASSERT_TRUE(u.dosboxOk) << u.log;
+      EXPECT_EQ(u.status, c.status) << u.output;
+      EXPECT_EQ(drive_tree(rig.drive()), before);
+      size_t named = 0;
+      for (size_t at = 0; (at = u.output.find(".DAT (not found)\r\n", at)) != std::string::npos; ++at) ++named;
+      EXPECT_EQ(named, c.filesDeleted ? 399u : 0u) << u.output;
+
+      char tmpl[] = "/tmp/uninstall-dosrun-XXXXXX";
+      fs::path dir = mkdtemp(tmpl);
+      fs::path drive = dir / "c";
+      fs::create_directories(drive);
+      prepare_drive(drive);
+      copy_exe(UNINSTALL_HOST, drive / "DISK" / "UNINSTAL.EXE");
+      EXPECT_EQ(dosrun_status(dir, drive, "'C:\\DISK\\UNINSTAL.EXE' 'C:\\BIG'", kUninstallKeys), c.status)
+          << dostest::read_text(dir / "err.txt");
+      EXPECT_EQ(drive_tree(drive), before);
+      std::vector<std::string> emu = rig::split_screens(dostest::read_text(dir / "screens.txt"));
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+      ASSERT_EQ(u.screens.size(), emu.size());
+      // DOSBox-X's CLS clears through ANSI into the rig's redirection of
+      // standard output, so its screen at the exit is the last one drawn.
+      size_t compared = GetParam().emulator == dostest::Emulator::DosboxX ? emu.size() - 1 : emu.size();
+      for (size_t i = 0; i < compared; ++i)
+        EXPECT_EQ(rig::first_difference(u.screens[i], emu[i]), "") << "screen " << i + 1;
+    }
+  });
+}
+
+// A log too big for the memory of a DOS machine is refused whole, before
+// anything is undone.
+TEST(BigUninstallUnderDosboxRaw, ALogTooBigForMemoryChangesNothing) {
+  dostest::DosboxRig rig;
+  write_big_installation(rig.drive(), true);
+  // Well under the largest log the reader takes, far over 640 KB with
+  // the program.
+  std::string log = dostest::read_text(rig.drive() / "BIG" / "INSTALL.LOG");
+  while (log.size() < 700000) log += "FILE: C:\\BIG\\N0.TXT\r\n";
+  std::ofstream(rig.drive() / "BIG" / "INSTALL.LOG", std::ios::binary) << log;
+  std::map<std::string, std::string> before = drive_tree(rig.drive());
+  rig.add_file(UNINSTALL_EXE, "DISK/UNINSTAL.EXE");
+  dostest::RigResult u = rig.run("DISK\\UNINSTAL.EXE C:\\BIG", kUninstallKeys, {}, {"@echo off"});
+  ASSERT_TRUE(u.dosboxOk) << u.log;
+  EXPECT_EQ(u.status, 1);
+  EXPECT_NE(u.output.find("install.log: not enough memory to read the log.\r\nNothing was changed."), std::string::npos)
+      << u.output;
+  EXPECT_EQ(drive_tree(rig.drive()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Machines, BigUninstallUnderDosbox,
+                         testing::ValuesIn(dostest::machines_for(true, dostest::Vcpi::Either)),
+                         [](const testing::TestParamInfo<dostest::Machine>& i) { return i.param.name; });
+
 INSTANTIATE_TEST_SUITE_P(Scenarios, InstallOnBothMachines, testing::ValuesIn(machine_scenarios()),
                          [](const testing::TestParamInfo<InstallOnBothMachines::ParamType>& i) {
                            return std::string(std::get<0>(i.param).name) + "_on_" + std::get<1>(i.param).name;

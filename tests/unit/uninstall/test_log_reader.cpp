@@ -13,6 +13,12 @@ int parse(const std::string& bytes, UninstallLog& log) {
   return parse_install_log(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), log);
 }
 
+LogEntry entry(const UninstallLog& log, int index) {
+  LogEntry e;
+  log_entry(log, index, e);
+  return e;
+}
+
 std::string reading(const LogEntry& e, int index) {
   TextEdit t{};
   char drive = 'C';
@@ -39,16 +45,19 @@ TEST(LogReader, ASoundLogOfTwoRuns) {
   EXPECT_STREQ(log.endPrompt.c_str(), "This application has been successfully removed from your system.");
   EXPECT_STREQ(log.title.c_str(), "New title");
   ASSERT_EQ(log.count, 8);
-  EXPECT_EQ(log.entries[0].kind, LOG_DIRECTORY);
-  EXPECT_EQ(log.entries[1].kind, LOG_RENAME);
-  EXPECT_STREQ(log.entries[1].path.c_str(), "C:\\APP\\A.CFG");
-  EXPECT_STREQ(log.entries[1].oldPath.c_str(), "C:\\OLD\\A.CFG");
-  EXPECT_STREQ(log.entries[2].oldPath.c_str(), "FOO.OLD");
-  EXPECT_EQ(log.entries[3].line, 8);
-  EXPECT_EQ(reading(log.entries[4], 0), "PATH C:\\DOS||PATH C:\\APP;C:\\DOS");
-  EXPECT_EQ(reading(log.entries[4], 1), "none");
-  EXPECT_EQ(reading(log.entries[5], 0), "||FILES = 30");
-  EXPECT_EQ(reading(log.entries[6], 0), "|C:\\WIN\\WIN.INI|app=1");
+  EXPECT_EQ(entry(log, 0).kind, LOG_DIRECTORY);
+  EXPECT_EQ(entry(log, 1).kind, LOG_RENAME);
+  EXPECT_STREQ(entry(log, 1).path.c_str(), "C:\\APP\\A.CFG");
+  EXPECT_STREQ(entry(log, 1).oldPath.c_str(), "C:\\OLD\\A.CFG");
+  EXPECT_STREQ(entry(log, 2).oldPath.c_str(), "FOO.OLD");
+  EXPECT_EQ(entry(log, 3).line, 8);
+  // The file of both runs is deleted once, at its first line.
+  EXPECT_FALSE(entry(log, 3).repeated);
+  EXPECT_TRUE(entry(log, 7).repeated);
+  EXPECT_EQ(reading(entry(log, 4), 0), "PATH C:\\DOS||PATH C:\\APP;C:\\DOS");
+  EXPECT_EQ(reading(entry(log, 4), 1), "none");
+  EXPECT_EQ(reading(entry(log, 5), 0), "||FILES = 30");
+  EXPECT_EQ(reading(entry(log, 6), 0), "|C:\\WIN\\WIN.INI|app=1");
   free_install_log(log);
 }
 
@@ -74,11 +83,11 @@ TEST(LogReader, EveryReadingOfACopiedText) {
             0)
       << log.error.c_str();
   ASSERT_EQ(log.count, 2);
-  EXPECT_EQ(reading(log.entries[0], 0), "ECHO \"a||b\"\", \"ECHO \"c\"");
-  EXPECT_EQ(reading(log.entries[0], 1), "ECHO \"a\", \"b\"||ECHO \"c\"");
-  EXPECT_EQ(reading(log.entries[0], 2), "none");
-  EXPECT_EQ(reading(log.entries[1], 0), "x\", NOT A PATH, \"y|C:\\B.INI|z");
-  EXPECT_EQ(reading(log.entries[1], 1), "none");
+  EXPECT_EQ(reading(entry(log, 0), 0), "ECHO \"a||b\"\", \"ECHO \"c\"");
+  EXPECT_EQ(reading(entry(log, 0), 1), "ECHO \"a\", \"b\"||ECHO \"c\"");
+  EXPECT_EQ(reading(entry(log, 0), 2), "none");
+  EXPECT_EQ(reading(entry(log, 1), 0), "x\", NOT A PATH, \"y|C:\\B.INI|z");
+  EXPECT_EQ(reading(entry(log, 1), 1), "none");
   free_install_log(log);
 }
 
@@ -91,7 +100,7 @@ TEST(LogReader, AnEntryOfTheLongestLengthMayBeCut) {
   UninstallLog log;
   ASSERT_EQ(parse("DEFAULTDIR: C:\\APP\r\n" + cut + "\r\n", log), 0) << log.error.c_str();
   ASSERT_EQ(log.count, 1);
-  EXPECT_TRUE(log.entries[0].cut);
+  EXPECT_TRUE(entry(log, 0).cut);
   EXPECT_EQ(parse("DEFAULTDIR: C:\\APP\r\n" + cut + "x\r\n", log), -1);
   free_install_log(log);
 }
@@ -177,7 +186,7 @@ std::string read_back(const LogLine& line, LogKind kind) {
                     : kind == LOG_TITLE_PROMPT ? log.title.c_str()
                                                : "";
   for (int i = 0; i < log.count; ++i) {
-    const LogEntry& e = log.entries[i];
+    const LogEntry e = entry(log, i);
     got += std::string(log_keyword(e.kind)) + e.path.c_str() + "|" + e.oldPath.c_str();
     if (e.kind >= LOG_AUTOEXEC) got += "|" + reading(e, 0);
   }
