@@ -13,7 +13,7 @@ pkgs=(cmake ninja-build g++ clang libgtest-dev libncurses-dev tmux unzip lhasa
       dosbox g++-multilib libstorm-dev dynamite console-setup-linux
       libclang-rt-14-dev libpng-dev attr imagemagick netpbm mtools
       zip xvfb xdotool dosfstools nodejs
-      clang-14 llvm-14-dev llvm-14-tools)
+      clang-14 llvm-14-dev llvm-14-tools clang-format-14)
 missing=()
 for p in "${pkgs[@]}" "${cc86_pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -314,11 +314,9 @@ TEST_F(Reader, ReplayedGroupConditionsAreChecked) {
     int status;     // -1: replay returned
     int16_t state;  // ifState after the IF line, when it returned
   } cases[] = {
-      {"GROUP=2", -1, 1},  {"GROUP = 1, 2", -1, 0}, {"GROUP=2,1", -1, 0}, {"GROUP=1,77", -1, 0},  // decided before the
-                                                                                                  // bad number is
-                                                                                                  // reached
-      {"GROUP=", 1, 0},    {"GROUP 1", 1, 0},       {"GROUP=0", 1, 0},    {"GROUP=100", 1, 0},   {"GROUP=3", 1, 0},
-      {"GROUP=2,x", 1, 0},
+      // "GROUP=1,77" is decided before the bad number is reached.
+      {"GROUP=2", -1, 1}, {"GROUP = 1, 2", -1, 0}, {"GROUP=2,1", -1, 0}, {"GROUP=1,77", -1, 0}, {"GROUP=", 1, 0},
+      {"GROUP 1", 1, 0},  {"GROUP=0", 1, 0},       {"GROUP=100", 1, 0},  {"GROUP=3", 1, 0},     {"GROUP=2,x", 1, 0},
   };
   for (const auto& c : cases) {
     fresh();
