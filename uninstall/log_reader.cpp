@@ -71,11 +71,11 @@ static_assert(sizeof(LogRecord) == 16, "a record's place is its index x 16");
 enum : uint8_t { RECORD_CUT = 1, RECORD_REPEATED = 2 };
 
 void read_record(const UninstallLog& log, int index, LogRecord& r) {
-  log_memory_read(log.records, uint32_t(index) * sizeof(LogRecord), &r, sizeof r);
+  far_memory_read(log.records, uint32_t(index) * sizeof(LogRecord), &r, sizeof r);
 }
 
 void write_record(const UninstallLog& log, int index, const LogRecord& r) {
-  log_memory_write(log.records, uint32_t(index) * sizeof(LogRecord), &r, sizeof r);
+  far_memory_write(log.records, uint32_t(index) * sizeof(LogRecord), &r, sizeof r);
 }
 
 // Each entry's key in log.keys: for a FILE or DIRECTORY a hash of its
@@ -195,7 +195,7 @@ bool parse_line(const char* line, size_t length, int32_t number, uint32_t at, bo
   }
   if (store) {
     write_record(log, log.count, r);
-    log_memory_write(log.keys, uint32_t(log.count) * 2, &key, 2);
+    far_memory_write(log.keys, uint32_t(log.count) * 2, &key, 2);
   }
   ++log.count;
   return true;
@@ -238,8 +238,8 @@ bool check_entries(UninstallLog& log) {
 bool same_body(const UninstallLog& log, const LogRecord& a, const LogRecord& b) {
   if (a.length != b.length) return false;
   char x[PATH_SIZE], y[PATH_SIZE];
-  log_memory_read(log.text, a.body, x, a.length);
-  log_memory_read(log.text, b.body, y, b.length);
+  far_memory_read(log.text, a.body, x, a.length);
+  far_memory_read(log.text, b.body, y, b.length);
   for (size_t i = 0; i < a.length; ++i)
     if (upper(x[i]) != upper(y[i])) return false;
   return true;
@@ -256,12 +256,12 @@ void mark_repeats(UninstallLog& log) {
     read_record(log, i, r);
     if (r.kind != LOG_FILE && r.kind != LOG_DIRECTORY) continue;
     uint16_t key = 0;
-    log_memory_read(log.keys, uint32_t(i) * 2, &key, 2);
+    far_memory_read(log.keys, uint32_t(i) * 2, &key, 2);
     int from = r.kind == LOG_FILE ? 0 : i + 1, to = r.kind == LOG_FILE ? i : log.count;
     bool repeated = false;
     for (int j = from; j < to && !repeated; j += RUN) {
       int n = to - j < RUN ? to - j : RUN;
-      log_memory_read(log.keys, uint32_t(j) * 2, run, uint16_t(n * 2));
+      far_memory_read(log.keys, uint32_t(j) * 2, run, uint16_t(n * 2));
       for (int k = 0; k < n && !repeated; ++k) {
         if (run[k] != key) continue;
         read_record(log, j + k, other);
@@ -276,9 +276,9 @@ void mark_repeats(UninstallLog& log) {
 }
 
 void clear_entries(UninstallLog& log) {
-  log_memory_free(log.text);
-  log_memory_free(log.records);
-  log_memory_free(log.keys);
+  far_memory_free(log.text);
+  far_memory_free(log.records);
+  far_memory_free(log.keys);
   log.count = 0;
 }
 
@@ -293,7 +293,7 @@ bool parse_lines(uint32_t size, bool store, UninstallLog& log) {
   bool ok = true;
   // A DOS end-of-text mark after the last line.
   uint8_t last = 0;
-  if (size) log_memory_read(log.text, size - 1, &last, 1);
+  if (size) far_memory_read(log.text, size - 1, &last, 1);
   if (last == 0x1A) --size;
   static char line[LOG_LINE_MAX + 1];
   enum { PIECE = 128 };
@@ -306,7 +306,7 @@ bool parse_lines(uint32_t size, bool store, UninstallLog& log) {
     bool found = false;
     while (!found && end < size) {
       uint16_t n = size - end < PIECE ? uint16_t(size - end) : uint16_t(PIECE);
-      log_memory_read(log.text, end, piece, n);
+      far_memory_read(log.text, end, piece, n);
       for (uint16_t i = 0; i < n; ++i, ++end) {
         uint8_t c = piece[i];
         if (c == '\n') {
@@ -323,7 +323,7 @@ bool parse_lines(uint32_t size, bool store, UninstallLog& log) {
     }
     uint32_t length = end - at;
     uint8_t beforeBreak = 0;
-    if (length) log_memory_read(log.text, end - 1, &beforeBreak, 1);
+    if (length) far_memory_read(log.text, end - 1, &beforeBreak, 1);
     if (beforeBreak == '\r') --length;
     if (bad < at + length) {
       fail(log, number, "the line holds binary data; this is not an install log.");
@@ -338,7 +338,7 @@ bool parse_lines(uint32_t size, bool store, UninstallLog& log) {
     uint32_t start = at;
     at = end + 1;
     if (length == 0) continue;
-    log_memory_read(log.text, start, line, uint16_t(length));
+    far_memory_read(log.text, start, line, uint16_t(length));
     ok = parse_line(line, size_t(length), number, start, store, log);
   }
   return ok;
@@ -354,8 +354,8 @@ int parse_held_log(uint32_t size, UninstallLog& log) {
     fail(log, 0, "the log names no destination directory.");
     ok = false;
   }
-  if (ok && (!log_memory_take(log.records, uint32_t(log.count) * sizeof(LogRecord)) ||
-             !log_memory_take(log.keys, uint32_t(log.count) * 2))) {
+  if (ok && (!far_memory_take(log.records, uint32_t(log.count) * sizeof(LogRecord)) ||
+             !far_memory_take(log.keys, uint32_t(log.count) * 2))) {
     fail(log, 0, kNoMemory);
     ok = false;
   }
@@ -416,7 +416,7 @@ void log_entry(const UninstallLog& log, int index, LogEntry& out) {
   out.line = r.line;
   out.cut = (r.flags & RECORD_CUT) != 0;
   out.repeated = (r.flags & RECORD_REPEATED) != 0;
-  log_memory_read(log.text, r.body, out.body.buf, r.length);
+  far_memory_read(log.text, r.body, out.body.buf, r.length);
   out.body.buf[r.length] = 0;
   out.path.clear();
   out.oldPath.clear();
@@ -443,13 +443,13 @@ int parse_install_log(const uint8_t* bytes, size_t size, UninstallLog& log) {
     fail(log, 0, "the file is too large to be an install log.");
     return -1;
   }
-  if (!log_memory_take(log.text, uint32_t(size))) {
+  if (!far_memory_take(log.text, uint32_t(size))) {
     fail(log, 0, kNoMemory);
     return -1;
   }
   for (size_t at = 0; at < size;) {
     uint16_t n = size - at > 32768 ? 32768 : uint16_t(size - at);
-    log_memory_write(log.text, uint32_t(at), bytes + at, n);
+    far_memory_write(log.text, uint32_t(at), bytes + at, n);
     at += n;
   }
   return parse_held_log(uint32_t(size), log);
@@ -472,7 +472,7 @@ int read_install_log(const char* path, UninstallLog& log) {
     fail(log, 0, "the file is too large to be an install log.");
     return -1;
   }
-  if (readOk && !log_memory_take(log.text, uint32_t(end))) {
+  if (readOk && !far_memory_take(log.text, uint32_t(end))) {
     dos_close(handle);
     fail(log, 0, kNoMemory);
     return -1;
@@ -485,7 +485,7 @@ int read_install_log(const char* path, UninstallLog& log) {
     uint16_t want = room > sizeof piece ? uint16_t(sizeof piece) : uint16_t(room), done = 0;
     if (dos_read(handle, piece, want, &done) != 0) readOk = false;
     else if (done == 0) break;
-    log_memory_write(log.text, size, piece, done);
+    far_memory_write(log.text, size, piece, done);
     size += done;
   }
   dos_close(handle);

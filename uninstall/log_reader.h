@@ -7,7 +7,7 @@
 #include "install/base/log_grammar.h"
 #include "install/base/state.h"
 #include "install/base/text.h"
-#include "uninstall/log_memory.h"
+#include "platform/far_memory.h"
 
 // A bigger log is not one the installer wrote.
 enum : uint32_t { LOG_SIZE_MAX = 1024ul * 1024ul };  // unsigned long: 32 bits where int has 16
@@ -32,9 +32,9 @@ struct LogEntry {
 struct UninstallLog {
   PathText defaultDir;
   LineText beginPrompt, endPrompt, title;
-  LogMemory text;     // the log's bytes
-  LogMemory records;  // where each entry's body is in them, and its line
-  LogMemory keys;     // what finds a path named twice
+  FarMemory text;     // the log's bytes
+  FarMemory records;  // where each entry's body is in them, and its line
+  FarMemory keys;     // what finds a path named twice
   int count = 0;      // entries
   // Set when the log was refused: the message names the line.
   Text<160> error;
