@@ -159,10 +159,7 @@ void first_pass() {
   if (s.firstScreen.lineCount) --s.firstScreen.lineCount;
   if (s.lastScreen.lineCount) --s.lastScreen.lineCount;
 
-  if (s.fileCount > 0) {
-    s.files = static_cast<FileEntry*>(calloc(size_t(s.fileCount), sizeof(FileEntry)));
-    if (!s.files) table_out_of_memory();
-  }
+  if (s.fileCount > 0 && !s.files.resize(s.fileCount)) table_out_of_memory();
   allocate_line_tables();
 }
 
