@@ -544,8 +544,10 @@ void install_files() {
       continue;
     }
     if (!entry_selected(installIndex)) continue;
+    // A package's parts move installIndex on to the rows of later disks.
+    int16_t row = installIndex;
     install_row(entry);
-    s.files.put(installIndex, entry);  // its names as substituted
+    s.files.put(row, entry);  // its names as substituted
   }
 
   draw_progress(100, 100);
