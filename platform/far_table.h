@@ -9,6 +9,7 @@
 struct FarTable {
   uintptr_t handle = 0;  // 0: no memory
   uint16_t rows = 0;     // rows the memory holds
+  uint8_t inData = 0;    // DOS: a small table kept in the data segment's heap
 };
 
 // Room for `rows` rows of `rowSize` bytes, the rows that stay kept and new
