@@ -104,7 +104,7 @@ void free_deferred_blocks() {
   for (int i = 0; i < s.deferredBlockCount && i < MAX_DEFERRED_BLOCKS; ++i) {
     DeferredBlock* b = s.deferredBlocks[i];
     if (!b) continue;
-    for (int j = 0; j < b->lineCount && j < MAX_DEFERRED_LINES; ++j) free(b->lines[j]);
+    b->lines.free();
     free(b);
     s.deferredBlocks[i] = nullptr;
   }

@@ -82,7 +82,7 @@ struct FileEntry {
 struct DeferredBlock {
   int16_t lineCount;
   int16_t firstLineNumber;                // script line of its IF
-  LineText* lines[MAX_DEFERRED_LINES];    // "IF cond", then the raw lines
+  TextRows lines;  // "IF cond", then the raw lines; up to MAX_DEFERRED_LINES
 };
 
 // The file table and the AUTOEXEC/CONFIG line arrays: far tables, each

@@ -240,8 +240,9 @@ void replay_deferred_blocks() {
     const DeferredBlock* block = s.deferredBlocks[b];
     s.scriptLineNumber = block->firstLineNumber;
     for (int i = 0; i < block->lineCount; ++i) {
-      s.scriptCurrentLine = block->lines[i]->c_str();
-      handle_script_line(block->lines[i]->c_str());
+      LineText line = block->lines.get(i);
+      s.scriptCurrentLine = line.c_str();
+      handle_script_line(line.c_str());
       next_line_number();
     }
     if (section_open()) {

@@ -132,7 +132,8 @@ std::string letter() {
 // The largest script the installer takes: 399 FILE rows, 100 group items
 // over 16 groups (the first one's items open the other 15), 16 pop-up
 // messages and the first and last screens, every text 25 lines of 76
-// columns, with CONFIG.SYS and AUTOEXEC.BAT of 500 lines each to edit.
+// columns, a block of 50 lines decided after the groups, and CONFIG.SYS
+// and AUTOEXEC.BAT of 500 lines each to edit.
 // The 16-bit program keeps these tables in far memory.
 Files full_size_files() {
   auto text_line = [](const std::string& tag, int i) {
@@ -169,6 +170,10 @@ Files full_size_files() {
   }
   script += "CONFIG FILEMIN=30 BUFFERMIN=20 ADD=\"DEVICE=$DEFAULTDIR$\\FULL.SYS\"\n"
             "AUTOEXEC ADDPATH ADD=\"SET FULL=$DEFAULTDIR$\"\n";
+  // A block decided after the groups, as long as one can be.
+  script += "IF GROUP=99\n";
+  for (int i = 1; i <= 48; ++i) script += "CONFIG ADD=\"REM item 99 line " + std::to_string(i) + "\"\n";
+  script += "ENDIF\n";
   section("BEGINLASTSCREEN", "ENDLASTSCREEN", "Last");
   files.push_back({"DISK\\INSTALL.CFG", dos_text(script.c_str())});
   std::string config, autoexec;

@@ -22,7 +22,7 @@ std::vector<std::string> lines_of(const TextBlock& b) {
 
 std::vector<std::string> lines_of(const DeferredBlock& b) {
   std::vector<std::string> out;
-  for (int i = 0; i < b.lineCount; ++i) out.push_back(b.lines[i]->c_str());
+  for (int i = 0; i < b.lineCount; ++i) out.push_back(b.lines.get(i).c_str());
   return out;
 }
 
@@ -332,7 +332,7 @@ TEST_F(Reader, ReplayedGroupConditionsAreChecked) {
     g_state.itemSelected[0] = 1;
     // Drop the ENDIF so that the state after the IF stays visible.
     DeferredBlock* b = g_state.deferredBlocks[0];
-    free(b->lines[--b->lineCount]);
+    --b->lineCount;
     Outcome o = replay();
     EXPECT_EQ(o.status, c.status) << c.condition;
     EXPECT_EQ(g_state.scriptLineNumber, c.status == 1 ? 5 : 6) << c.condition;
