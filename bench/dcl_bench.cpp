@@ -69,8 +69,8 @@ Bytes make_corpus(size_t size) {
   while (out.size() < size) {
     // Roughly what an installer unpacks: documents, programs, images with
     // flat areas, some already compressed data.
-    Bytes parts[] = {make_text(512 << 10, seed), make_binary(384 << 10, seed + 1),
-                     make_runs(128 << 10, seed + 2), make_random(64 << 10, seed + 3)};
+    Bytes parts[] = {make_text(512 << 10, seed), make_binary(384 << 10, seed + 1), make_runs(128 << 10, seed + 2),
+                     make_random(64 << 10, seed + 3)};
     for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
     seed += 4;
   }
@@ -142,9 +142,9 @@ int main(int argc, char** argv) {
            mode ? "ascii" : "binary", packed.size(), o, corpus.size() / 1e6 / o, t, corpus.size() / 1e6 / t, o / t);
   }
 
-  Bytes sample(corpus.begin(), corpus.begin() + static_cast<ptrdiff_t>(
-                                                   encodeKb && (encodeKb << 10) < corpus.size() ? encodeKb << 10
-                                                                                                : corpus.size()));
+  Bytes sample(corpus.begin(),
+               corpus.begin() + static_cast<ptrdiff_t>(encodeKb && (encodeKb << 10) < corpus.size() ? encodeKb << 10
+                                                                                                    : corpus.size()));
   printf("encoded size of %zu bytes, ours / StormLib's:\n", sample.size());
   for (unsigned mode : {0u, 1u})
     for (unsigned dict : {1024u, 2048u, 4096u}) {

@@ -255,14 +255,14 @@ int main(int argc, char** argv) {
         box.add_file(installer, round + "/INSTALL.EXE");
         std::string script = "DEFAULTDIR C:\\" + round + "\\PI NOASKDRIVE NOASKDIR\n";
         for (int d = 1; d <= kDirectories; ++d)
-          script += "FILE \"D" + std::to_string(d) + "\\*.*\" SOURCE=\"C:\\P" + suffix + "\\D" + std::to_string(d) +
-                    "\"\n";
+          script +=
+              "FILE \"D" + std::to_string(d) + "\\*.*\" SOURCE=\"C:\\P" + suffix + "\\D" + std::to_string(d) + "\"\n";
         write_text(c / round / "INSTALL.CFG", script);
         fs::create_directories(c / (round + "K"));
         box.add_file(installer, round + "K/INSTALL.EXE");
-        write_text(c / (round + "K") / "INSTALL.CFG", "DEFAULTDIR C:\\" + round +
-                                                          "\\KI NOASKDRIVE NOASKDIR\nFILE \"APP.PAK\" SOURCE=\"C:\\KP" +
-                                                          suffix + "\"\n");
+        write_text(
+            c / (round + "K") / "INSTALL.CFG",
+            "DEFAULTDIR C:\\" + round + "\\KI NOASKDRIVE NOASKDIR\nFILE \"APP.PAK\" SOURCE=\"C:\\KP" + suffix + "\"\n");
         counted("CP" + suffix + n, "C:\\COPY32.COM C:\\P" + suffix + " C:\\" + round + "\\PC");
         counted("IP" + suffix + n, "C:\\" + round + "\\INSTALL.EXE");
         counted("CK" + suffix + n, "C:\\COPY32.COM C:\\KF" + suffix + " C:\\" + round + "\\KC");
@@ -308,7 +308,7 @@ int main(int argc, char** argv) {
     }
   }
   const Run& first = runs[0];
-  const std::vector<Counts> &cp = first.cp, &ip = first.ip, &ck = first.ck, &ik = first.ik;
+  const std::vector<Counts>&cp = first.cp, &ip = first.ip, &ck = first.ck, &ik = first.ik;
   Counts is = parse_counts(c / "T" / "RIS");
   if (!is.found || is.status != 0) {
     std::fprintf(stderr, "dos_calls_bench: the long script's run failed (status %d)\n", is.status);
@@ -322,11 +322,10 @@ int main(int argc, char** argv) {
     return median(t);
   };
   const Counts &cp1 = cp[0], &ip1 = ip[0], &ck1 = ck[0], &ik1 = ik[0];
-  std::printf("Under DOSBox, %d files of %.1f MB, %d rounds; counts of one round:\n", files, bytes / 1048576,
-              rounds);
+  std::printf("Under DOSBox, %d files of %.1f MB, %d rounds; counts of one round:\n", files, bytes / 1048576, rounds);
   auto show = [&](const char* who, const Counts& k) {
-    std::printf("  %-26s %6.0f calls (%5.1f per file), reads %5.0f (%5.0f bytes each), writes %5.0f, %.3f s\n",
-                who, k.calls, k.calls / files, k.reads.calls, k.reads.calls ? k.reads.asked / k.reads.calls : 0,
+    std::printf("  %-26s %6.0f calls (%5.1f per file), reads %5.0f (%5.0f bytes each), writes %5.0f, %.3f s\n", who,
+                k.calls, k.calls / files, k.reads.calls, k.reads.calls ? k.reads.asked / k.reads.calls : 0,
                 k.writes.calls, k.seconds);
     std::printf("  %-26s", "");
     for (const auto& [function, n] : k.byFunction) std::printf(" %02Xh:%.0f", function, n);
@@ -359,18 +358,16 @@ int main(int argc, char** argv) {
 
   double copyPerFile = cp1.calls / files, packPerFile = ck1.calls / files;
   figure("plain install: DOS calls per file over COPY32's", ip1.calls / files / copyPerFile, "<=", 1.5);
-  figure("plain install: transfers off a sector boundary",
-         ip1.reads.offSector + ip1.writes.offSector, "<=", 0);
-  figure("plain install: transfers of part sectors per file",
-         (ip1.reads.partial + ip1.writes.partial) / files, "<=", 1);
+  figure("plain install: transfers off a sector boundary", ip1.reads.offSector + ip1.writes.offSector, "<=", 0);
+  figure("plain install: transfers of part sectors per file", (ip1.reads.partial + ip1.writes.partial) / files,
+         "<=", 1);
   figure("plain install: time over COPY32's", seconds(ip) / seconds(cp), "<=", 1.5);
   for (const Run& run : runs)
     std::printf("  (%s: a one-file install takes %.3f s; less that, plain %.2f and package %.2f times COPY32's)\n",
                 run.what, seconds(run.one), (seconds(run.ip) - seconds(run.one)) / seconds(run.cp),
                 (seconds(run.ik) - seconds(run.one)) / seconds(run.ck));
   figure("package install: reads and writes of the package below 15,872 bytes", ik1.of("APP.PAK", 0), "<=", 0);
-  figure("package install: DOS calls per member over COPY32's per file", ik1.calls / files / packPerFile, "<=",
-         1.5);
+  figure("package install: DOS calls per member over COPY32's per file", ik1.calls / files / packPerFile, "<=", 1.5);
   figure("package install: time over COPY32's", seconds(ik) / seconds(ck), "<=", 2);
   // The same on the large product, where the fixed cost is a smaller part,
   // and both sizes with every program translated.

@@ -26,8 +26,8 @@ using namespace dcltest;
 
 namespace {
 
-void gather(const std::string& dir, const std::function<bool(const std::string&)>& take,
-            std::vector<std::string>& out, int depth) {
+void gather(const std::string& dir, const std::function<bool(const std::string&)>& take, std::vector<std::string>& out,
+            int depth) {
   DIR* d = opendir(dir.c_str());
   if (!d) return;
   std::vector<std::string> names;
@@ -84,9 +84,11 @@ int main(int argc, char** argv) {
     else if (!strcmp(argv[i], "--max-mb")) maxMb = strtoul(argv[i + 1], nullptr, 10);
   }
   std::vector<std::string> headers, libraries;
-  gather("/usr/include", [](const std::string& n) { return ends_with(n, ".h"); }, headers, 4);
-  gather("/usr/lib/x86_64-linux-gnu", [](const std::string& n) { return n.find(".so") != std::string::npos; },
-         libraries, 0);
+  gather(
+      "/usr/include", [](const std::string& n) { return ends_with(n, ".h"); }, headers, 4);
+  gather(
+      "/usr/lib/x86_64-linux-gnu", [](const std::string& n) { return n.find(".so") != std::string::npos; }, libraries,
+      0);
   if (headers.empty() || libraries.empty()) {
     fprintf(stderr, "encode_bench: no C headers or shared libraries to build the input from\n");
     return 1;
@@ -123,9 +125,10 @@ int main(int argc, char** argv) {
       double ratio = median(to) / median(tt);
       bool smaller = ours.size() <= theirs.size();
       worst = std::max(worst, ratio);
-      printf("encode %-10s %3zu MB: ours %.3f s, StormLib %.3f s: ratio %.2f (goal <= 1.0) %s; size ours/theirs %.4f%s\n",
-             k.name, mb, median(to), median(tt), ratio, ratio <= 1.0 ? "ok" : "MISSED",
-             double(ours.size()) / double(theirs.size()), smaller ? "" : " LARGER: MISSED");
+      printf(
+          "encode %-10s %3zu MB: ours %.3f s, StormLib %.3f s: ratio %.2f (goal <= 1.0) %s; size ours/theirs %.4f%s\n",
+          k.name, mb, median(to), median(tt), ratio, ratio <= 1.0 ? "ok" : "MISSED",
+          double(ours.size()) / double(theirs.size()), smaller ? "" : " LARGER: MISSED");
       if (!same) printf("  a stream does not decode back to the input\n");
       ok = ok && same;
     }

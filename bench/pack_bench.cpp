@@ -146,10 +146,12 @@ int main(int argc, char** argv) {
   // Three kinds of files in turn, sizes spread around the mean.
   const size_t files = 2000, mean = (mb << 20) / files;
   Bytes text = make_text(size_t(16) << 20, 11);
-  Bytes csrc = host_corpus("/usr/include", [](const std::string& n) { return n.size() > 2 && n.substr(n.size() - 2) == ".h"; },
-                           size_t(16) << 20, true);
-  Bytes bin = host_corpus("/usr/lib/x86_64-linux-gnu", [](const std::string& n) { return n.find(".so") != std::string::npos; },
-                          size_t(16) << 20, false);
+  Bytes csrc = host_corpus(
+      "/usr/include", [](const std::string& n) { return n.size() > 2 && n.substr(n.size() - 2) == ".h"; },
+      size_t(16) << 20, true);
+  Bytes bin = host_corpus(
+      "/usr/lib/x86_64-linux-gnu", [](const std::string& n) { return n.find(".so") != std::string::npos; },
+      size_t(16) << 20, false);
   if (csrc.size() < (1u << 20) || bin.size() < (1u << 20)) {
     fprintf(stderr, "pack_bench: too few C headers or shared libraries on this host\n");
     return 1;
@@ -173,7 +175,8 @@ int main(int argc, char** argv) {
   auto ours = [&]() -> Run {
     char go = 1;
     Run r{};
-    if (write(toLauncher[1], &go, 1) != 1 || read(fromLauncher[0], &r, sizeof r) != ssize_t(sizeof r)) return {0, 0, 127};
+    if (write(toLauncher[1], &go, 1) != 1 || read(fromLauncher[0], &r, sizeof r) != ssize_t(sizeof r))
+      return {0, 0, 127};
     return r;
   };
   auto theirs = [&] {
@@ -225,7 +228,8 @@ int main(int argc, char** argv) {
          size_t(total >> 20), files, median(to), median(tt), ratio, ratio <= 1.5 ? "ok" : "MISSED");
   printf("instkit pack: members %.2f %% over the smallest of all settings (goal <= 1 %%) %s\n", over * 100,
          over <= 0.01 ? "ok" : "MISSED");
-  printf("instkit pack: peak memory %.1f MB (goal <= 64 MB) %s\n", peakKb / 1024.0, peakKb <= 64 * 1024 ? "ok" : "MISSED");
+  printf("instkit pack: peak memory %.1f MB (goal <= 64 MB) %s\n", peakKb / 1024.0,
+         peakKb <= 64 * 1024 ? "ok" : "MISSED");
   close(toLauncher[1]);
   wait(nullptr);
   fs::remove_all(work);

@@ -48,7 +48,7 @@ static_assert(kNarrow || kTopped >= 16, "a wide buffer holds a match's length pa
 // Fewer bits than this call for a top-up: what the next step may take.
 constexpr int kNeeded = kNarrow ? 9 : kWholeItem ? 30 : 16;
 
-constexpr size_t kHistory = 4096;      // farthest distance any stream can use
+constexpr size_t kHistory = 4096;  // farthest distance any stream can use
 constexpr size_t kInputSize = 2048;
 constexpr size_t kWindowSize = 10240;  // history plus the block handed to write
 constexpr size_t kCopySlack = 8;       // match copies may run 7 bytes ahead
@@ -80,20 +80,20 @@ struct Stream {
 };
 
 struct Core {
-  BitWord bits;         // stream bits, next one in bit 0
-  int avail;            // how many of them are real; below 0 past the end
-  const uint8_t* in;    // next input byte not yet in bits
+  BitWord bits;       // stream bits, next one in bit 0
+  int avail;          // how many of them are real; below 0 past the end
+  const uint8_t* in;  // next input byte not yet in bits
   const uint8_t* inEnd;
-  uint64_t fetched;     // input bytes received so far
+  uint64_t fetched;  // input bytes received so far
   uint8_t* out;
-  uint8_t* op;          // next output byte
-  uint8_t* end;         // out's room ends here
-  uint8_t* copyEnd;     // a match ending beyond this is copied byte by byte
-  uint8_t* flushed;     // out up to here already handed to write
-  uint64_t discarded;   // output bytes dropped from the window
+  uint8_t* op;         // next output byte
+  uint8_t* end;        // out's room ends here
+  uint8_t* copyEnd;    // a match ending beyond this is copied byte by byte
+  uint8_t* flushed;    // out up to here already handed to write
+  uint64_t discarded;  // output bytes dropped from the window
   unsigned distBits;
   bool binary;
-  Stream* stream;       // null when decoding a buffer
+  Stream* stream;  // null when decoding a buffer
 };
 
 // Gets more input from the read routine; false when there is none.
@@ -228,8 +228,8 @@ int decode_items(Core& c) {
         if (DCL_RARELY(e.bits == 0)) {
           take(1 + LITERAL_FIRST_BITS);
           top_up();
-          e = kLiteralTables.second[(unsigned{e.value} << LITERAL_LONG_BITS) +
-                                    (peek() & ((1u << LITERAL_LONG_BITS) - 1))];
+          e = kLiteralTables
+                  .second[(unsigned{e.value} << LITERAL_LONG_BITS) + (peek() & ((1u << LITERAL_LONG_BITS) - 1))];
         }
         literal = e.value;
         take(e.bits);
@@ -353,10 +353,8 @@ int run(Core& c, DclCounts* counts) {
   uint8_t header[2];
   int result = DCL_OK;
   for (int i = 0; i < 2 && result == DCL_OK; ++i) {
-    if (c.in == c.inEnd && !fetch(c))
-      result = DCL_ERROR_SHORT_HEADER;
-    else
-      header[i] = *c.in++;
+    if (c.in == c.inEnd && !fetch(c)) result = DCL_ERROR_SHORT_HEADER;
+    else header[i] = *c.in++;
   }
   if (result == DCL_OK) result = check_header(header[0], header[1]);
   if (result == DCL_OK) {
@@ -373,8 +371,7 @@ int run(Core& c, DclCounts* counts) {
 
 }  // namespace
 
-int dcl_expand(DclReadRoutine read, DclWriteRoutine write, void* workArea, void* param,
-               DclCounts* counts) {
+int dcl_expand(DclReadRoutine read, DclWriteRoutine write, void* workArea, void* param, DclCounts* counts) {
   if (counts) *counts = DclCounts{0, 0};
   if (!read || !write || !workArea) return DCL_ERROR_ARGUMENT;
   // The caller's block may sit at any address.

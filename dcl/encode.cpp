@@ -16,10 +16,10 @@ using namespace dcl_tables;
 namespace {
 
 constexpr int kHashBits = 15;
-constexpr size_t kRing = 8192;        // chain links; > twice the largest window
-constexpr size_t kBlock = 1 << 15;    // positions per shortest-path pass
-constexpr size_t kRebase = 1 << 20;   // the tables' positions are moved down after this many
-constexpr unsigned kNice = 64;      // a match this long is taken whole, without a search inside it
+constexpr size_t kRing = 8192;       // chain links; > twice the largest window
+constexpr size_t kBlock = 1 << 15;   // positions per shortest-path pass
+constexpr size_t kRebase = 1 << 20;  // the tables' positions are moved down after this many
+constexpr unsigned kNice = 64;       // a match this long is taken whole, without a search inside it
 // How hard the match finder looks, by mode: text repeats short words at
 // many places, so its chains are walked less far; binary data has the time
 // to spare, and StormLib's matches to beat.
@@ -97,9 +97,9 @@ struct Encoder {
 
   std::vector<int32_t> head4, head3, head2, prev;
   unsigned literalCost[256];
-  unsigned lengthCost[END_LENGTH];    // length code and extra bits
-  unsigned distanceCost[4097];        // for lengths of 3 and more
-  unsigned pairCost[257];             // for length 2
+  unsigned lengthCost[END_LENGTH];  // length code and extra bits
+  unsigned distanceCost[4097];      // for lengths of 3 and more
+  unsigned pairCost[257];           // for length 2
   // Lengths after which the length code costs more: between two of them a
   // longer match costs the same, so only the longest of each is tried.
   uint16_t costSteps[END_LENGTH];
@@ -114,7 +114,7 @@ struct Encoder {
   };
   Match matches[END_LENGTH];
   unsigned matchCount;
-  Match carried{0, 0};  // the longest match of the position before
+  Match carried{0, 0};    // the longest match of the position before
   unsigned pairDistance;  // nearest length-2 match, 0 = none
 
   unsigned hashBits = kHashBits;  // fewer for a small input: less to clear
@@ -139,8 +139,7 @@ struct Encoder {
   uint32_t slot2 = 0, slot3 = 0, slot4 = 0;
   void slots_of(size_t i) {
     uint32_t v = 0;
-    if (i + 4 <= size)
-      v = load32(data + i);
+    if (i + 4 <= size) v = load32(data + i);
     else
       for (size_t k = 0; i + k < size; ++k) v |= uint32_t{data[i + k]} << (8 * k);
     quad = v;
@@ -249,10 +248,8 @@ struct Encoder {
     size_t i = start;
     for (size_t k = path.size(); k-- > 0;) {
       const Step& s = path[k];
-      if (s.length == 1)
-        put_literal(data[i]);
-      else
-        put_match(s.length, s.distance);
+      if (s.length == 1) put_literal(data[i]);
+      else put_match(s.length, s.distance);
       i += s.length;
     }
   }
@@ -279,7 +276,8 @@ struct Encoder {
 
   void setup_costs() {
     for (int b = 0; b < 256; ++b) {
-      literalCode[b] = binary ? Code{uint32_t(b) << 1, 9} : Code{uint32_t{kLiteralCodes[b]} << 1, 1u + kLiteralLengths[b]};
+      literalCode[b] =
+          binary ? Code{uint32_t(b) << 1, 9} : Code{uint32_t{kLiteralCodes[b]} << 1, 1u + kLiteralLengths[b]};
       literalCost[b] = literalCode[b].width;
     }
     for (int n = 2; n < END_LENGTH; ++n) {
@@ -383,7 +381,8 @@ struct Encoder {
           unsigned d = matches[m].distance, len = matches[m].length;
           uint32_t base = here + distanceCost[d];
           for (; costSteps[step] < len; ++step)
-            if (costSteps[step] > shorter) relax(rel + costSteps[step], base + lengthCost[costSteps[step]], costSteps[step], d);
+            if (costSteps[step] > shorter)
+              relax(rel + costSteps[step], base + lengthCost[costSteps[step]], costSteps[step], d);
           relax(rel + len, base + lengthCost[len], len, d);
           shorter = len;
         }
@@ -412,8 +411,7 @@ struct Encoder {
 
 }  // namespace
 
-int dcl_implode(const uint8_t* data, size_t size, unsigned mode, unsigned dictionarySize,
-                std::vector<uint8_t>& out) {
+int dcl_implode(const uint8_t* data, size_t size, unsigned mode, unsigned dictionarySize, std::vector<uint8_t>& out) {
   out.clear();
   if (mode > 1) return DCL_ERROR_BAD_MODE;
   unsigned distBits;

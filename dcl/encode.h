@@ -16,8 +16,7 @@ enum { DCL_MODE_BINARY = 0, DCL_MODE_ASCII = 1 };
 // dictionarySize is 1024, 2048 or 4096. Returns DCL_OK, or
 // DCL_ERROR_BAD_MODE / DCL_ERROR_BAD_DICTIONARY / DCL_ERROR_ARGUMENT (null
 // data with a size) with out left empty.
-int dcl_implode(const uint8_t* data, size_t size, unsigned mode, unsigned dictionarySize,
-                std::vector<uint8_t>& out);
+int dcl_implode(const uint8_t* data, size_t size, unsigned mode, unsigned dictionarySize, std::vector<uint8_t>& out);
 
 // Tries the three dictionary sizes and keeps the shortest stream (a small
 // dictionary makes near matches cheaper).

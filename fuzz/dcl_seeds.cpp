@@ -22,9 +22,13 @@ bool write_seed(const std::string& dir, const std::string& name, const Bytes& b)
 }
 
 std::vector<std::pair<std::string, Bytes>> samples() {
-  return {{"text", make_text(3000)},     {"binary", make_binary(3000)}, {"random", make_random(600)},
-          {"runs", make_runs(3000)},     {"period", make_period(2500, 1024)},
-          {"short", {'a', 'b', 'a', 'b', 'a'}}, {"empty", {}}};
+  return {{"text", make_text(3000)},
+          {"binary", make_binary(3000)},
+          {"random", make_random(600)},
+          {"runs", make_runs(3000)},
+          {"period", make_period(2500, 1024)},
+          {"short", {'a', 'b', 'a', 'b', 'a'}},
+          {"empty", {}}};
 }
 
 }  // namespace

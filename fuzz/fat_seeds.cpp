@@ -30,15 +30,15 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> b(64 * 512, 0);
     b[0] = 0xEB, b[1] = 0x3C, b[2] = 0x90;
     put16(b, 11, 512);
-    b[13] = 1;                          // sectors per cluster
-    put16(b, 14, 1);                    // reserved
-    b[16] = 2;                          // FATs
-    put16(b, 17, 16);                   // root entries: one sector
-    put16(b, 19, 64);                   // sectors
+    b[13] = 1;         // sectors per cluster
+    put16(b, 14, 1);   // reserved
+    b[16] = 2;         // FATs
+    put16(b, 17, 16);  // root entries: one sector
+    put16(b, 19, 64);  // sectors
     b[21] = 0xF8;
-    put16(b, 22, 1);                    // sectors per FAT
-    put16(b, 24, 8);                    // sectors per track
-    put16(b, 26, 2);                    // heads
+    put16(b, 22, 1);  // sectors per FAT
+    put16(b, 24, 8);  // sectors per track
+    put16(b, 26, 2);  // heads
     b[510] = 0x55, b[511] = 0xAA;
     for (size_t fat : {size_t(512), size_t(1024)}) b[fat] = 0xF8, b[fat + 1] = 0xFF, b[fat + 2] = 0xFF;
     std::string path = dir + "/seed" + std::to_string(variant) + ".img";

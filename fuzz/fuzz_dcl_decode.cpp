@@ -49,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Feed feed{data, size, 0, static_cast<unsigned>(size * 7919 + 13), 0, {}};
   DclCounts a;
   int ra = dcl_expand(feed_read, feed_write, work.data(), &feed, &a);
-  check(ra == DCL_OK || ra == DCL_ERROR_SHORT_HEADER || ra == DCL_ERROR_BAD_MODE ||
-        ra == DCL_ERROR_BAD_DICTIONARY || ra == DCL_ERROR_TRUNCATED || ra == DCL_ERROR_DISTANCE);
+  check(ra == DCL_OK || ra == DCL_ERROR_SHORT_HEADER || ra == DCL_ERROR_BAD_MODE || ra == DCL_ERROR_BAD_DICTIONARY ||
+        ra == DCL_ERROR_TRUNCATED || ra == DCL_ERROR_DISTANCE);
   check(a.produced == feed.out.size());
   check(a.consumed <= size);
 

@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pc::fat::Entry dir, file;
   std::vector<uint8_t> bytes(3000, 0x5A);
   uint32_t done = 0;
-  if (img->create(0, "FUZZ", 0x10, 0x21, 0, dir) == 0 && img->create(dir.firstCluster, "F.TXT", 0x20, 0x21, 0, file) == 0) {
+  if (img->create(0, "FUZZ", 0x10, 0x21, 0, dir) == 0 &&
+      img->create(dir.firstCluster, "F.TXT", 0x20, 0x21, 0, file) == 0) {
     img->write(file, 0, bytes.data(), uint32_t(bytes.size()), done);
     img->write(file, 10000, bytes.data(), 100, done);
     img->truncate(file, 1234);

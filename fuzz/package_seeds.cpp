@@ -36,8 +36,7 @@ int main(int argc, char** argv) {
   }
   std::string dir = argv[1];
   std::vector<kit::PackInput> inputs = {member("A.TXT", dcltest::make_text(700)),
-                                        member("SUB\\B.BIN", dcltest::make_binary(500)),
-                                        member("EMPTY.DAT", {})};
+                                        member("SUB\\B.BIN", dcltest::make_binary(500)), member("EMPTY.DAT", {})};
   bool ok = true;
   int n = 0;
   for (uint64_t partSize : {uint64_t(0), uint64_t(900)}) {

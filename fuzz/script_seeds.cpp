@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
   uint32_t state = 12345;
   for (int i = 0; i < 100; ++i) {
     std::string s;
-    for (int w = 0; w < 60; ++w) s += hostile::kWords[next_random(state) % (sizeof hostile::kWords / sizeof *hostile::kWords)];
+    for (int w = 0; w < 60; ++w)
+      s += hostile::kWords[next_random(state) % (sizeof hostile::kWords / sizeof *hostile::kWords)];
     if (!seed(s)) return 1;
   }
   for (int i = 0; const char* k = script_keyword(i); ++i)

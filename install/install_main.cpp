@@ -111,8 +111,7 @@ void read_arguments(int argc, char** argv, PathText* scriptPath) {
     bool fits = true;
     bool newSourceDir = true;
     if (arg[0] == '\\') {
-      fits = path.assign(g_state.sourceDir.c_str(), strnlen(g_state.sourceDir.c_str(), 2)) &&
-             path.append(arg);
+      fits = path.assign(g_state.sourceDir.c_str(), strnlen(g_state.sourceDir.c_str(), 2)) && path.append(arg);
     } else if (arg[0] && arg[1] == ':' && arg[2] == '\\') {
       fits = path.assign(arg);
     } else if (arg[0] && arg[1] == ':') {
@@ -213,9 +212,8 @@ void adjust_colour_scheme() {
     bool window;
   };
   const Pair pairs[] = {
-      {&c.titleBg, &c.titleFg, false},   {&c.bottomBg, &c.bottomFg, false},
-      {&c.screenBg, &c.screenFg, false}, {&c.windowBg, &c.windowFg, true},
-      {&c.alertBg, &c.alertFg, false},   {&c.promptBg, &c.promptFg, false},
+      {&c.titleBg, &c.titleFg, false},  {&c.bottomBg, &c.bottomFg, false}, {&c.screenBg, &c.screenFg, false},
+      {&c.windowBg, &c.windowFg, true}, {&c.alertBg, &c.alertFg, false},   {&c.promptBg, &c.promptFg, false},
   };
   uint8_t adapter = 0, monitor = 0;
   console_video_config(&adapter, &monitor);

@@ -28,8 +28,7 @@ struct ChildWindow {
 enum { CHILD_WINDOW_COLUMNS = 80, CHILD_WINDOW_ROWS = 25 };
 
 // The whole screen in grey on black, output at the top-left cell.
-constexpr ChildWindow kChildWindowStart = {
-    0, 0, 0, 0, CHILD_WINDOW_COLUMNS - 1, CHILD_WINDOW_ROWS - 1, 0x07, 0, 0};
+constexpr ChildWindow kChildWindowStart = {0, 0, 0, 0, CHILD_WINDOW_COLUMNS - 1, CHILD_WINDOW_ROWS - 1, 0x07, 0, 0};
 
 // Stores the attribute and the window, cut to the screen, and starts output
 // at its top-left cell.
@@ -78,10 +77,8 @@ void draw(ChildWindow& w, Bios& bios, uint8_t character) {
     ++w.cursorColumn;
   } else {
     w.cursorColumn = w.windowLeft;
-    if (w.cursorRow < w.windowBottom)
-      ++w.cursorRow;
-    else
-      bios.scroll_up(w);
+    if (w.cursorRow < w.windowBottom) ++w.cursorRow;
+    else bios.scroll_up(w);
   }
   follow(w, bios);
 }
@@ -94,8 +91,7 @@ void child_window_put(ChildWindow& w, Bios& bios, uint8_t character) {
   using namespace child_window_detail;
   w.busy = 1;
   switch (character) {
-    case 0x07:
-      break;
+    case 0x07: break;
     case 0x08:
       if (w.cursorColumn > w.windowLeft) {
         --w.cursorColumn;
@@ -108,15 +104,12 @@ void child_window_put(ChildWindow& w, Bios& bios, uint8_t character) {
       for (int i = 0; i < n; ++i) draw(w, bios, ' ');
       break;
     }
-    case 0x0A:
-      line_feed(w, bios);
-      break;
+    case 0x0A: line_feed(w, bios); break;
     case 0x0D:
       w.cursorColumn = w.windowLeft;
       follow(w, bios);
       break;
-    default:
-      draw(w, bios, character);
+    default: draw(w, bios, character);
   }
   w.busy = 0;
 }
@@ -138,8 +131,7 @@ bool child_window_video(ChildWindow& w, Bios& bios, R& r) {
     case 0x09:
       child_window_put(w, bios, uint8_t(r.ax));  // once, whatever the count
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -152,9 +144,7 @@ bool child_window_dos(ChildWindow& w, Bios& bios, R& r) {
     case 0x06:
       if (uint8_t(r.dx) == 0xFF) return false;  // input, not output
       [[fallthrough]];
-    case 0x02:
-      child_window_put(w, bios, uint8_t(r.dx));
-      break;
+    case 0x02: child_window_put(w, bios, uint8_t(r.dx)); break;
     case 0x09:
       // A string without its '$' ends at the end of its segment.
       for (uint16_t i = 0; i < 0xFFFF && bios.fetch(i, byte) && byte != '$'; ++i) child_window_put(w, bios, byte);
@@ -169,8 +159,7 @@ bool child_window_dos(ChildWindow& w, Bios& bios, R& r) {
       r.ax = n;
       break;
     }
-    default:
-      return false;
+    default: return false;
   }
   r.flags &= uint16_t(~1u);
   return true;

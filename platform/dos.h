@@ -51,7 +51,7 @@ struct DosFind {
   uint16_t time;
   uint16_t date;
   uint32_t size;
-  char name[13];           // bare 8.3 name, upper case
+  char name[13];  // bare 8.3 name, upper case
 };
 int dos_find_first(const char* pattern, uint16_t attributes, DosFind* find);
 int dos_find_next(DosFind* find);
@@ -85,8 +85,8 @@ uint8_t dos_get_drive();
 // missing drive leaves the current drive unchanged.
 uint8_t dos_set_drive(uint8_t drive);
 // Free space (36h) of drive (0 = default, 1 = A): returns 0 or an error.
-int dos_free_space(uint8_t drive, uint16_t* sectorsPerCluster, uint16_t* freeClusters,
-                   uint16_t* bytesPerSector, uint16_t* totalClusters);
+int dos_free_space(uint8_t drive, uint16_t* sectorsPerCluster, uint16_t* freeClusters, uint16_t* bytesPerSector,
+                   uint16_t* totalClusters);
 
 void dos_version(uint8_t* major, uint8_t* minor);
 
@@ -103,6 +103,6 @@ uint16_t dos_psp_segment();
 // "a+", "rb", "wb".
 struct DosFile;
 DosFile* dos_fopen(const char* path, const char* mode);
-char* dos_fgets(char* buffer, int capacity, DosFile* file);   // line break kept
-int dos_fputs(const char* text, DosFile* file);               // 0 or -1
-int dos_fclose(DosFile* file);                                // 0 or -1
+char* dos_fgets(char* buffer, int capacity, DosFile* file);  // line break kept
+int dos_fputs(const char* text, DosFile* file);              // 0 or -1
+int dos_fclose(DosFile* file);                               // 0 or -1

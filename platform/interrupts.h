@@ -6,8 +6,8 @@
 struct Regs {
   uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, bp = 0;
   uint16_t ds = 0, es = 0;
-  uint16_t flags = 0;              // bit 0 = carry
-  void* buffer = nullptr;          // host memory that ES:DI (or DS:DX) points at
+  uint16_t flags = 0;      // bit 0 = carry
+  void* buffer = nullptr;  // host memory that ES:DI (or DS:DX) points at
   uint8_t al() const { return uint8_t(ax); }
   uint8_t ah() const { return uint8_t(ax >> 8); }
   void set_al(uint8_t v) { ax = uint16_t((ax & 0xFF00) | v); }

@@ -62,8 +62,8 @@ LogEntry* add_entry(UninstallLog& log) {
     // Where data pointers are 16 bits, the whole log shares one 64 KB data
     // segment with the program: a few entries more at a time, not twice
     // as many.
-    size_t capacity = sizeof(void*) > 2 ? grown_capacity(size_t(log.capacity), size_t(log.count) + 1, 64)
-                                        : size_t(log.capacity) + 8;
+    size_t capacity =
+        sizeof(void*) > 2 ? grown_capacity(size_t(log.capacity), size_t(log.count) + 1, 64) : size_t(log.capacity) + 8;
     void* grown = realloc_array(log.entries, capacity, sizeof(LogEntry));
     if (!grown) return nullptr;
     log.entries = static_cast<LogEntry*>(grown);
@@ -112,15 +112,12 @@ bool parse_line(const char* line, size_t length, int32_t number, UninstallLog& l
         fail(log, number, "the text is not in quotes.");
         return false;
       }
-      LineText& field = kind == LOG_BEGIN_PROMPT ? log.beginPrompt
-                        : kind == LOG_END_PROMPT  ? log.endPrompt
-                                                  : log.title;
+      LineText& field = kind == LOG_BEGIN_PROMPT ? log.beginPrompt : kind == LOG_END_PROMPT ? log.endPrompt : log.title;
       // Only shown: a longer text is cut to what the installer could hold.
       field.assign(inner, innerLength);
       return true;
     }
-    default:
-      break;
+    default: break;
   }
   LogEntry* e = add_entry(log);
   if (!e) {
@@ -177,14 +174,11 @@ bool check_entries(UninstallLog& log) {
     bool sound = true;
     switch (e.kind) {
       case LOG_DIRECTORY:
-      case LOG_FILE:
-        sound = sound_log_path(e.path.c_str(), e.path.size(), drive, false);
-        break;
+      case LOG_FILE: sound = sound_log_path(e.path.c_str(), e.path.size(), drive, false); break;
       case LOG_RENAME:
         sound = sound_log_path(e.path.c_str(), e.path.size(), drive, false) &&
-                (has_backslash(e.oldPath.c_str())
-                     ? sound_log_path(e.oldPath.c_str(), e.oldPath.size(), drive, false)
-                     : sound_name(e.oldPath.c_str(), e.oldPath.size()));
+                (has_backslash(e.oldPath.c_str()) ? sound_log_path(e.oldPath.c_str(), e.oldPath.size(), drive, false)
+                                                  : sound_name(e.oldPath.c_str(), e.oldPath.size()));
         break;
       default: {
         TextEdit edit;

@@ -15,10 +15,10 @@ enum : uint32_t { LOG_SIZE_MAX = 1024ul * 1024ul };  // unsigned long: 32 bits w
 // to LOG_ADDTEXT (the others set the fields of UninstallLog).
 struct LogEntry {
   LogKind kind;
-  int32_t line;         // line number in the log, from 1
+  int32_t line;  // line number in the log, from 1
   PathText path;
-  PathText oldPath;     // RENAME only; empty when the log gave a bare name
-  LogLine body;         // the text after "KEYWORD: "
+  PathText oldPath;  // RENAME only; empty when the log gave a bare name
+  LogLine body;      // the text after "KEYWORD: "
   // A text line of the longest length: the installer may have cut it, so
   // it is not undone but named.
   bool cut;
@@ -40,9 +40,9 @@ struct UninstallLog {
 struct TextEdit {
   const char* old;
   size_t oldLength;
-  const char* file;     // ADDTEXT only
+  const char* file;  // ADDTEXT only
   size_t fileLength;
-  const char* text;     // the new line
+  const char* text;  // the new line
   size_t textLength;
 };
 

@@ -92,11 +92,11 @@ bool write_all(int16_t handle, const char* data, size_t length) {
 // written back unchanged, whatever its line ends or characters.
 struct Line {
   const char* text;
-  size_t length;       // without the line break
+  size_t length;  // without the line break
   const char* lineBreak;
   size_t breakLength;  // 0, 1 (LF) or 2 (CR LF)
   bool removed;
-  bool restored;       // holds the old text again: not matched a second time
+  bool restored;  // holds the old text again: not matched a second time
 };
 
 struct TextFile {
@@ -237,8 +237,7 @@ bool save_other_file(const char* path, const TextFile& f) {
 }
 
 void describe_line(char* out, size_t size, const TextEdit& edit, const char* file) {
-  snprintf(out, size, "the line \"%.*s\" in %s", int(edit.textLength > 200 ? 200 : edit.textLength), edit.text,
-           file);
+  snprintf(out, size, "the line \"%.*s\" in %s", int(edit.textLength > 200 ? 200 : edit.textLength), edit.text, file);
 }
 
 // The AUTOEXEC or CONFIG lines of the log, last first, in one file.
@@ -385,8 +384,7 @@ int undo_installation(const UninstallLog& log, const char* logPath, UndoProgress
     uint16_t attributes = 0;
     if (!strchr(e.oldPath.c_str(), '\\'))
       leave(left, "%s (the log does not say where %s was)", e.path.c_str(), e.oldPath.c_str());
-    else if (dos_get_attributes(e.path.c_str(), &attributes) != 0)
-      leave(left, "%s (not found)", e.path.c_str());
+    else if (dos_get_attributes(e.path.c_str(), &attributes) != 0) leave(left, "%s (not found)", e.path.c_str());
     else if (dos_get_attributes(e.oldPath.c_str(), &attributes) == 0)
       leave(left, "%s (%s is in use)", e.path.c_str(), e.oldPath.c_str());
     else if (dos_rename(e.path.c_str(), e.oldPath.c_str()) != 0)
@@ -416,8 +414,7 @@ int undo_installation(const UninstallLog& log, const char* logPath, UndoProgress
     uint16_t attributes = 0;
     if (dos_get_attributes(e.path.c_str(), &attributes) == 0 && (attributes & DOS_ATTR_DIRECTORY))
       leave(left, "%s (holds files that were not installed)", e.path.c_str());
-    else
-      leave(left, "%s (not found)", e.path.c_str());
+    else leave(left, "%s (not found)", e.path.c_str());
   }
   progress("", "", total, total);
   return left.count - before;

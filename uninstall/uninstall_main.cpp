@@ -138,8 +138,9 @@ void say_where_logs_are() {
     }
   }
   if (!found)
-    write_stdout("Give UNINSTAL the directory the product was installed to, where its install.log is "
-                 "(UNINSTAL C:\\DIR), or start it there.\n");
+    write_stdout(
+        "Give UNINSTAL the directory the product was installed to, where its install.log is "
+        "(UNINSTAL C:\\DIR), or start it there.\n");
 }
 
 }  // namespace

@@ -150,9 +150,13 @@ int probe_chips(Probe&) {
   if (code) return code;
   // The family numbers of the chips that have no row of their own.
   switch (r.bl() >> 4) {
-    case 0: case 2: case 5: case 6: return kCt451;
+    case 0:
+    case 2:
+    case 5:
+    case 6: return kCt451;
     case 1: return kCt452;
-    case 3: case 4: return kCt450;
+    case 3:
+    case 4: return kCt450;
     default: return kCt64000;
   }
 }
@@ -290,8 +294,7 @@ int probe_avance(Probe&) {
 }
 
 int probe_realtek(Probe&) {
-  if (reg_bits_writable(kCrtc, 0x1F, 0x3F) && port_bits_writable(0x3D7, 0x0F) &&
-      port_bits_writable(0x3D8, 0x0F))
+  if (reg_bits_writable(kCrtc, 0x1F, 0x3F) && port_bits_writable(0x3D7, 0x0F) && port_bits_writable(0x3D8, 0x0F))
     return kRealtek;
   return kUnknown;
 }
@@ -364,14 +367,12 @@ uint16_t ahead_memory(int code, const Probe&) {
 uint16_t ati_memory(int code, const Probe&) {
   switch (code) {
     case kAti18800:
-    case kAti18800_1:
-      return (reg_get(atiExtendedPort, 0xBB) & 0x20) ? 512 : 256;
+    case kAti18800_1: return (reg_get(atiExtendedPort, 0xBB) & 0x20) ? 512 : 256;
     case kAti28800: {
       uint8_t v = reg_get(atiExtendedPort, 0xB0) & 0x18;
       return v == 0 ? 256 : v == 0x10 ? 512 : 1024;
     }
-    case kMach32:
-      return (port_in(0x36EE) & 0x0C) ? 1024 : 512;
+    case kMach32: return (port_in(0x36EE) & 0x0C) ? 1024 : 512;
     default:  // mach64
       return (port_in(0x52EC) & 0x07) ? 1024 : 512;
   }
@@ -390,9 +391,7 @@ uint16_t chips_memory(int code, const Probe&) {
   return kb_shifted(r.bh());
 }
 
-uint16_t genoa_memory(int, const Probe& pr) {
-  return (pr.genoaMemory == 0x00 || pr.genoaMemory == 0x22) ? 256 : 512;
-}
+uint16_t genoa_memory(int, const Probe& pr) { return (pr.genoaMemory == 0x00 || pr.genoaMemory == 0x22) ? 256 : 512; }
 
 uint8_t oak_get(uint8_t index) { return reg_get(kOakIndex, index); }
 
@@ -475,9 +474,9 @@ using MemoryReading = uint16_t (*)(int code, const Probe& pr);
 
 // By Family.
 const MemoryReading kMemoryReadings[] = {
-    no_memory,     vesa_memory,   ahead_memory,    ati_memory,  chips_memory, genoa_memory,
-    oak_memory,    paradise_memory, trident_memory, tseng_memory, video7_memory, cirrus_memory,
-    s3_memory,     ncr_memory,    avance_memory,   ark_memory,  realtek_memory,
+    no_memory,  vesa_memory,     ahead_memory,   ati_memory,   chips_memory,   genoa_memory,
+    oak_memory, paradise_memory, trident_memory, tseng_memory, video7_memory,  cirrus_memory,
+    s3_memory,  ncr_memory,      avance_memory,  ark_memory,   realtek_memory,
 };
 static_assert(sizeof kMemoryReadings / sizeof kMemoryReadings[0] == kFamilyCount, "one reading per family");
 

@@ -65,8 +65,7 @@ bool copy_tree(const char* from, const char* to) {
   if (!join(pattern, from, "*.*")) return false;
   dos_int21(0x1A00, 0, 0, uint16_t(uintptr_t(&f)));
   bool ok = true;
-  for (DosRegs r = dos_int21(0x4E00, 0, 0x10, uint16_t(uintptr_t(pattern))); !r.carry && ok;
-       r = dos_int21(0x4F00)) {
+  for (DosRegs r = dos_int21(0x4E00, 0, 0x10, uint16_t(uintptr_t(pattern))); !r.carry && ok; r = dos_int21(0x4F00)) {
     if (f.name[0] == '.') continue;
     if (!join(source, from, f.name) || !join(target, to, f.name)) return false;
     if (f.attributes & 0x10) {

@@ -42,7 +42,11 @@ struct Rel {
 class Elf {
  public:
   Elf(const Bytes& data, const std::string& what) : d_(data), what_(what) {
-    if (d_.size() < 52 || std::memcmp(d_.data(), "\x7F" "ELF", 4) != 0) fail("not an ELF file");
+    if (d_.size() < 52 || std::memcmp(d_.data(),
+                                      "\x7F"
+                                      "ELF",
+                                      4) != 0)
+      fail("not an ELF file");
     if (d_[4] != 1 || d_[5] != 1) fail("not a 32-bit little-endian ELF file");
     type_ = u16(16);
     if (u16(18) != kEm386) fail("not an x86 ELF file (machine " + std::to_string(u16(18)) + ")");
@@ -91,7 +95,8 @@ class Elf {
   const std::vector<Symbol>& symbols() const { return symbols_; }
 
   const Symbol& symbol(uint32_t index) const {
-    if (index == 0 || index > symbols_.size()) fail("relocation names symbol " + std::to_string(index) + ", not in the table");
+    if (index == 0 || index > symbols_.size())
+      fail("relocation names symbol " + std::to_string(index) + ", not in the table");
     return symbols_[index - 1];
   }
 
@@ -170,8 +175,9 @@ struct Linked {
   }
   void check_symbol(const Rel& r, const std::string& where) const {
     const Symbol& s = e.symbol(r.sym);
-    if (s.shndx == kShnUndef) e.fail("symbol " + (s.name.empty() ? "#" + std::to_string(r.sym) : s.name) +
-                                     " undefined (referenced from " + where + ")");
+    if (s.shndx == kShnUndef)
+      e.fail("symbol " + (s.name.empty() ? "#" + std::to_string(r.sym) : s.name) + " undefined (referenced from " +
+             where + ")");
   }
   std::string place(size_t sec, uint32_t offset) const { return e.sections()[sec].name + "+" + hex(offset); }
   Elf e;
@@ -224,7 +230,8 @@ Bytes elf_to_mz(const Bytes& elf, const ImageOptions& options) {
     } else if (!(s.flags & kShfAlloc) || s.size == 0) {
       continue;
     } else if (is_code_segment(s.name, &n)) {
-      if (s.size > 0x10000) l.e.fail("code segment " + s.name + " overflows 64 KB (" + std::to_string(s.size) + " bytes)");
+      if (s.size > 0x10000)
+        l.e.fail("code segment " + s.name + " overflows 64 KB (" + std::to_string(s.size) + " bytes)");
       if (s.addr != 0) l.e.fail("code segment " + s.name + " at " + hex(s.addr) + ", not at 0");
       code[n] = i;
     } else {
@@ -253,10 +260,12 @@ Bytes elf_to_mz(const Bytes& elf, const ImageOptions& options) {
     l.e.fail("DGROUP overflows 64 KB: " + std::to_string(dataEnd) + " bytes of data and " +
              std::to_string(options.stackBytes) + " of stack");
   const uint32_t imageSize = dgroup * 16 + fileEnd;
-  if (imageSize > 0x9FFF0) l.e.fail("image of " + std::to_string(imageSize) + " bytes does not fit conventional memory");
+  if (imageSize > 0x9FFF0)
+    l.e.fail("image of " + std::to_string(imageSize) + " bytes does not fit conventional memory");
   Bytes image(imageSize, 0);
   for (auto& [i, para] : paragraph)
-    if (secs[i].type != kShtNobits) std::memcpy(image.data() + para * 16 + secs[i].addr, l.e.contents(secs[i]), secs[i].size);
+    if (secs[i].type != kShtNobits)
+      std::memcpy(image.data() + para * 16 + secs[i].addr, l.e.contents(secs[i]), secs[i].size);
 
   // Every relocation must be one the segments can hold.
   auto sectionOf = [&](const Rel& r) { return l.e.symbol(r.sym).shndx; };
@@ -325,11 +334,11 @@ Bytes elf_to_mz(const Bytes& elf, const ImageOptions& options) {
   put16(out, 4, (fileSize + 511) / 512);
   put16(out, 6, uint32_t(fixups.size()));
   put16(out, 8, headerSize / 16);
-  put16(out, 10, extra);            // minimum paragraphs after the image: bss and stack
-  put16(out, 12, extra);            // and no more, so that DOS keeps the rest for allocation
-  put16(out, 14, dgroup);           // SS
-  put16(out, 16, 0xFFFE);           // SP
-  put16(out, 20, entry.value);      // IP
+  put16(out, 10, extra);                   // minimum paragraphs after the image: bss and stack
+  put16(out, 12, extra);                   // and no more, so that DOS keeps the rest for allocation
+  put16(out, 14, dgroup);                  // SS
+  put16(out, 16, 0xFFFE);                  // SP
+  put16(out, 20, entry.value);             // IP
   put16(out, 22, paragraph[entry.shndx]);  // CS
   put16(out, 24, 28);
   for (size_t k = 0; k < fixups.size(); ++k) {
@@ -395,10 +404,8 @@ void archive_sections(const LinkInput& in, std::vector<CodeSection>& out) {
 std::string medium_link_script(const std::vector<LinkInput>& inputs, uint32_t segmentLimit) {
   std::vector<CodeSection> all;
   for (const LinkInput& in : inputs) {
-    if (in.data.size() >= 8 && std::memcmp(in.data.data(), "!<arch>\n", 8) == 0)
-      archive_sections(in, all);
-    else
-      code_sections_of(in.path, in.data, all);
+    if (in.data.size() >= 8 && std::memcmp(in.data.data(), "!<arch>\n", 8) == 0) archive_sections(in, all);
+    else code_sections_of(in.path, in.data, all);
   }
   // The start-up code's section first: it opens segment 0.
   std::stable_sort(all.begin(), all.end(), [](const CodeSection& a, const CodeSection& b) {

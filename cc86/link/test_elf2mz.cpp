@@ -128,7 +128,10 @@ Bytes make_elf(std::vector<Sec> secs, const std::vector<Sym>& syms, const std::v
     put(out, 1, 4);
     put(out, s.type == 2 ? 16 : s.type == kRel ? 8 : 0, 4);
   }
-  std::memcpy(out.data(), "\x7F" "ELF\x01\x01\x01", 7);
+  std::memcpy(out.data(),
+              "\x7F"
+              "ELF\x01\x01\x01",
+              7);
   set16(out, 16, rel ? 1 : 2);
   set16(out, 18, 3);
   out[20] = 1;
@@ -152,8 +155,8 @@ struct Medium {
   std::vector<Reloc> rels;
   Medium() {
     Bytes seg0 = {0x9A, 0x04, 0x00, 0x00, 0x00, 0xCB};  // lcall f (seg word at 3); lret
-    Bytes seg1 = {0x90, 0x90, 0x90, 0x90, 0xCB};      // f at 4
-    Bytes data = {0x04, 0x00, 0x00, 0x00, 'x', 0};   // cell: offset of f, segment word
+    Bytes seg1 = {0x90, 0x90, 0x90, 0x90, 0xCB};        // f at 4
+    Bytes data = {0x04, 0x00, 0x00, 0x00, 'x', 0};      // cell: offset of f, segment word
     Bytes farseg;
     put(farseg, 3, 4);  // place: seg0+3
     put(farseg, 0, 4);
@@ -165,12 +168,8 @@ struct Medium {
             {".bss", kNobits, kAlloc | kWrite, 6, {}, 10},
             {".farseg", kProgbits, 0, 0, farseg}};
     syms = {{"_start", ".text.seg0", 0}, {"f", ".text.seg1", 4}, {"s0", ".text.seg0", 0}, {"d", ".data", 0}};
-    rels = {{".text.seg0", 1, kR16, "f"},
-            {".farseg", 0, kR32, "s0"},
-            {".farseg", 4, kR32, "f"},
-            {".farseg", 8, kR32, "d"},
-            {".farseg", 12, kR32, "f"},
-            {".data", 0, kR16, "f"}};
+    rels = {{".text.seg0", 1, kR16, "f"}, {".farseg", 0, kR32, "s0"}, {".farseg", 4, kR32, "f"},
+            {".farseg", 8, kR32, "d"},    {".farseg", 12, kR32, "f"}, {".data", 0, kR16, "f"}};
   }
   Bytes elf() const { return make_elf(secs, syms, rels); }
 };
@@ -184,18 +183,18 @@ TEST(Elf2Mz, MediumProgramGetsItsSegmentsAndFixups) {
   const uint16_t header = uint16_t(get16(exe, 8) * 16);
   EXPECT_EQ(get16(exe, 6), 2);  // two segment words
   // seg0 at paragraph 0, seg1 at 1, DGROUP at 2.
-  EXPECT_EQ(get16(exe, 14), 2);       // SS = DGROUP
-  EXPECT_EQ(get16(exe, 22), 0);       // CS
-  EXPECT_EQ(get16(exe, 20), 0);       // IP
-  EXPECT_EQ(get16(exe, 28), 3);       // fixup 1: offset 3 of seg 0
+  EXPECT_EQ(get16(exe, 14), 2);  // SS = DGROUP
+  EXPECT_EQ(get16(exe, 22), 0);  // CS
+  EXPECT_EQ(get16(exe, 20), 0);  // IP
+  EXPECT_EQ(get16(exe, 28), 3);  // fixup 1: offset 3 of seg 0
   EXPECT_EQ(get16(exe, 30), 0);
-  EXPECT_EQ(get16(exe, 32), 2);       // fixup 2: offset 2 of DGROUP
+  EXPECT_EQ(get16(exe, 32), 2);  // fixup 2: offset 2 of DGROUP
   EXPECT_EQ(get16(exe, 34), 2);
   const Bytes image(exe.begin() + header, exe.end());
   ASSERT_EQ(image.size(), 0x20u + 6);  // bss and stack are not in the file
   EXPECT_EQ(get16(image, 3), 1);       // lcall's segment: seg1's paragraph
   EXPECT_EQ(image[0x10], 0x90);
-  EXPECT_EQ(get16(image, 0x22), 1);    // the cell's segment word
+  EXPECT_EQ(get16(image, 0x22), 1);  // the cell's segment word
   EXPECT_EQ(image[0x24], 'x');
   const uint32_t fileSize = (get16(exe, 4) - 1) * 512u + (get16(exe, 2) ? get16(exe, 2) : 512);
   EXPECT_EQ(fileSize, exe.size());
@@ -274,9 +273,9 @@ TEST(Elf2Mz, TinyProgramRefusesSegmentWordsAndOverflow) {
   Bytes withFar = make_elf({{".text", kProgbits, kAlloc | kExec, 0x100, code(4)}, {".farseg", kProgbits, 0, 0, farseg}},
                            {{"_start", ".text", 0x100}}, {});
   EXPECT_THROW(cc86::elf_to_com(withFar, {}), cc86::LinkError);
-  Bytes big = make_elf({{".text", kProgbits, kAlloc | kExec, 0x100, code(4)},
-                        {".bss", kNobits, kAlloc | kWrite, 0x104, {}, 0xE000}},
-                       {{"_start", ".text", 0x100}}, {});
+  Bytes big = make_elf(
+      {{".text", kProgbits, kAlloc | kExec, 0x100, code(4)}, {".bss", kNobits, kAlloc | kWrite, 0x104, {}, 0xE000}},
+      {{"_start", ".text", 0x100}}, {});
   try {
     cc86::elf_to_com(big, {});
     ADD_FAILURE();

@@ -19,8 +19,7 @@
 using namespace llvm;
 
 static cl::opt<std::string> InputFile(cl::Positional, cl::desc("<input .ll or .bc>"), cl::init("-"));
-static cl::opt<std::string> OutputFile("o", cl::desc("output assembly file"), cl::value_desc("file"),
-                                       cl::init("-"));
+static cl::opt<std::string> OutputFile("o", cl::desc("output assembly file"), cl::value_desc("file"), cl::init("-"));
 static cl::opt<std::string> MemModel("mmodel", cl::desc("memory model: tiny (near calls) or medium (far calls)"),
                                      cl::init("tiny"));
 static cl::opt<char> OptLevel("O", cl::desc("optimization level: -O0, -O1, -O2 (default), -Os"), cl::Prefix,
@@ -37,19 +36,18 @@ int main(int argc, char **argv) {
   initializeI8086Target();
 
   CodeModel::Model CM;
-  if (MemModel == "tiny")
-    CM = CodeModel::Small;
-  else if (MemModel == "medium")
-    CM = CodeModel::Medium;
-  else
-    return fail("unknown memory model '" + MemModel + "' (tiny or medium)");
+  if (MemModel == "tiny") CM = CodeModel::Small;
+  else if (MemModel == "medium") CM = CodeModel::Medium;
+  else return fail("unknown memory model '" + MemModel + "' (tiny or medium)");
   CodeGenOpt::Level OL;
   switch (OptLevel) {
-  case '0': OL = CodeGenOpt::None; break;
-  case '1': OL = CodeGenOpt::Less; break;
-  case '2': case 's': case 'z': OL = CodeGenOpt::Default; break;
-  case '3': OL = CodeGenOpt::Aggressive; break;
-  default: return fail(Twine("unknown optimization level -O") + Twine(OptLevel.getValue()));
+    case '0': OL = CodeGenOpt::None; break;
+    case '1': OL = CodeGenOpt::Less; break;
+    case '2':
+    case 's':
+    case 'z': OL = CodeGenOpt::Default; break;
+    case '3': OL = CodeGenOpt::Aggressive; break;
+    default: return fail(Twine("unknown optimization level -O") + Twine(OptLevel.getValue()));
   }
 
   LLVMContext Ctx;
@@ -90,8 +88,7 @@ int main(int argc, char **argv) {
   // int is 16 bits: libcall shift counts are ints.
   TLII.setIntSize(16);
   PM.add(new TargetLibraryInfoWrapperPass(TLII));
-  if (TM->addPassesToEmitFile(PM, Out.os(), nullptr, CGFT_AssemblyFile))
-    return fail("the target cannot emit assembly");
+  if (TM->addPassesToEmitFile(PM, Out.os(), nullptr, CGFT_AssemblyFile)) return fail("the target cannot emit assembly");
   PM.run(*M);
   Out.keep();
   return 0;

@@ -92,11 +92,9 @@ class I8086InstrInfo : public I8086GenInstrInfo {
   void copyPhysReg(MachineBasicBlock &MBB, MachineBasicBlock::iterator I, const DebugLoc &DL, MCRegister DestReg,
                    MCRegister SrcReg, bool KillSrc) const override;
   void storeRegToStackSlot(MachineBasicBlock &MBB, MachineBasicBlock::iterator MI, Register SrcReg, bool isKill,
-                           int FrameIndex, const TargetRegisterClass *RC,
-                           const TargetRegisterInfo *TRI) const override;
-  void loadRegFromStackSlot(MachineBasicBlock &MBB, MachineBasicBlock::iterator MI, Register DestReg,
-                            int FrameIndex, const TargetRegisterClass *RC,
-                            const TargetRegisterInfo *TRI) const override;
+                           int FrameIndex, const TargetRegisterClass *RC, const TargetRegisterInfo *TRI) const override;
+  void loadRegFromStackSlot(MachineBasicBlock &MBB, MachineBasicBlock::iterator MI, Register DestReg, int FrameIndex,
+                            const TargetRegisterClass *RC, const TargetRegisterInfo *TRI) const override;
   MachineInstr *foldMemoryOperandImpl(MachineFunction &MF, MachineInstr &MI, ArrayRef<unsigned> Ops,
                                       MachineBasicBlock::iterator InsertPt, int FrameIndex,
                                       LiveIntervals *LIS = nullptr, VirtRegMap *VRM = nullptr) const override;
@@ -106,8 +104,7 @@ class I8086InstrInfo : public I8086GenInstrInfo {
                      SmallVectorImpl<MachineOperand> &Cond, bool AllowModify) const override;
   unsigned removeBranch(MachineBasicBlock &MBB, int *BytesRemoved = nullptr) const override;
   unsigned insertBranch(MachineBasicBlock &MBB, MachineBasicBlock *TBB, MachineBasicBlock *FBB,
-                        ArrayRef<MachineOperand> Cond, const DebugLoc &DL,
-                        int *BytesAdded = nullptr) const override;
+                        ArrayRef<MachineOperand> Cond, const DebugLoc &DL, int *BytesAdded = nullptr) const override;
   bool reverseBranchCondition(SmallVectorImpl<MachineOperand> &Cond) const override;
 };
 
@@ -126,11 +123,10 @@ class I8086FrameLowering : public TargetFrameLowering {
   bool needsFrameIndexResolution(const MachineFunction &) const override { return true; }
   MachineBasicBlock::iterator eliminateCallFramePseudoInstr(MachineFunction &MF, MachineBasicBlock &MBB,
                                                             MachineBasicBlock::iterator I) const override;
-  bool spillCalleeSavedRegisters(MachineBasicBlock &MBB, MachineBasicBlock::iterator MI,
-                                 ArrayRef<CalleeSavedInfo> CSI, const TargetRegisterInfo *TRI) const override;
+  bool spillCalleeSavedRegisters(MachineBasicBlock &MBB, MachineBasicBlock::iterator MI, ArrayRef<CalleeSavedInfo> CSI,
+                                 const TargetRegisterInfo *TRI) const override;
   bool restoreCalleeSavedRegisters(MachineBasicBlock &MBB, MachineBasicBlock::iterator MI,
-                                   MutableArrayRef<CalleeSavedInfo> CSI,
-                                   const TargetRegisterInfo *TRI) const override;
+                                   MutableArrayRef<CalleeSavedInfo> CSI, const TargetRegisterInfo *TRI) const override;
 };
 
 class I8086TargetLowering : public TargetLowering {
@@ -150,8 +146,8 @@ class I8086TargetLowering : public TargetLowering {
   }
   ConstraintType getConstraintType(StringRef Constraint) const override;
   std::pair<unsigned, const TargetRegisterClass *> getRegForInlineAsmConstraint(const TargetRegisterInfo *TRI,
-                                                                               StringRef Constraint,
-                                                                               MVT VT) const override;
+                                                                                StringRef Constraint,
+                                                                                MVT VT) const override;
   SDValue LowerOperation(SDValue Op, SelectionDAG &DAG) const override;
   void ReplaceNodeResults(SDNode *N, SmallVectorImpl<SDValue> &Results, SelectionDAG &DAG) const override;
   SDValue LowerFormalArguments(SDValue Chain, CallingConv::ID CallConv, bool isVarArg,

@@ -65,10 +65,8 @@ class I8086InstPrinter : public MCInstPrinter {
 
   void printOperand(const MCInst *MI, unsigned OpNo, raw_ostream &O) {
     const MCOperand &Op = MI->getOperand(OpNo);
-    if (Op.isReg())
-      printRegName(O, Op.getReg());
-    else if (Op.isImm())
-      O << '$' << Op.getImm();
+    if (Op.isReg()) printRegName(O, Op.getReg());
+    else if (Op.isImm()) O << '$' << Op.getImm();
     else {
       O << '$';
       Op.getExpr()->print(O, &MAI);
@@ -76,10 +74,8 @@ class I8086InstPrinter : public MCInstPrinter {
   }
   void printPCRelOperand(const MCInst *MI, unsigned OpNo, raw_ostream &O) {
     const MCOperand &Op = MI->getOperand(OpNo);
-    if (Op.isImm())
-      O << Op.getImm();
-    else
-      Op.getExpr()->print(O, &MAI);
+    if (Op.isImm()) O << Op.getImm();
+    else Op.getExpr()->print(O, &MAI);
   }
   void printMemOperand(const MCInst *MI, unsigned OpNo, raw_ostream &O) {
     const MCOperand &Base = MI->getOperand(OpNo);
@@ -124,8 +120,7 @@ class I8086AsmPrinter : public AsmPrinter {
   void emitInstruction(const MachineInstr *MI) override;
   const MCExpr *lowerConstant(const Constant *CV) override;
   bool PrintAsmOperand(const MachineInstr *MI, unsigned OpNo, const char *ExtraCode, raw_ostream &O) override;
-  bool PrintAsmMemoryOperand(const MachineInstr *MI, unsigned OpNo, const char *ExtraCode,
-                             raw_ostream &O) override;
+  bool PrintAsmMemoryOperand(const MachineInstr *MI, unsigned OpNo, const char *ExtraCode, raw_ostream &O) override;
 
  private:
   bool medium() const { return TM.getCodeModel() == CodeModel::Medium; }
@@ -157,55 +152,41 @@ MCOperand I8086AsmPrinter::lowerSymbol(const MachineOperand &MO, MCSymbol *Sym) 
 
 bool I8086AsmPrinter::lowerOperand(const MachineOperand &MO, MCOperand &Out) {
   switch (MO.getType()) {
-  case MachineOperand::MO_Register:
-    if (MO.isImplicit()) return false;
-    Out = MCOperand::createReg(MO.getReg());
-    return true;
-  case MachineOperand::MO_Immediate:
-    Out = MCOperand::createImm(MO.getImm());
-    return true;
-  case MachineOperand::MO_MachineBasicBlock:
-    Out = lowerSymbol(MO, MO.getMBB()->getSymbol());
-    return true;
-  case MachineOperand::MO_GlobalAddress: {
-    const GlobalValue *GV = MO.getGlobal();
-    MCSymbol *Sym = MO.getTargetFlags() == I86II::MO_FPCELL ? cellSymbol(cast<Function>(GV)) : getSymbol(GV);
-    Out = lowerSymbol(MO, Sym);
-    return true;
-  }
-  case MachineOperand::MO_ExternalSymbol:
-    Out = lowerSymbol(MO, GetExternalSymbolSymbol(MO.getSymbolName()));
-    return true;
-  case MachineOperand::MO_JumpTableIndex:
-    Out = lowerSymbol(MO, GetJTISymbol(MO.getIndex()));
-    return true;
-  case MachineOperand::MO_BlockAddress:
-    Out = lowerSymbol(MO, GetBlockAddressSymbol(MO.getBlockAddress()));
-    return true;
-  case MachineOperand::MO_RegisterMask:
-    return false;
-  default:
-    report_fatal_error("i8086: unknown operand kind");
+    case MachineOperand::MO_Register:
+      if (MO.isImplicit()) return false;
+      Out = MCOperand::createReg(MO.getReg());
+      return true;
+    case MachineOperand::MO_Immediate: Out = MCOperand::createImm(MO.getImm()); return true;
+    case MachineOperand::MO_MachineBasicBlock: Out = lowerSymbol(MO, MO.getMBB()->getSymbol()); return true;
+    case MachineOperand::MO_GlobalAddress: {
+      const GlobalValue *GV = MO.getGlobal();
+      MCSymbol *Sym = MO.getTargetFlags() == I86II::MO_FPCELL ? cellSymbol(cast<Function>(GV)) : getSymbol(GV);
+      Out = lowerSymbol(MO, Sym);
+      return true;
+    }
+    case MachineOperand::MO_ExternalSymbol:
+      Out = lowerSymbol(MO, GetExternalSymbolSymbol(MO.getSymbolName()));
+      return true;
+    case MachineOperand::MO_JumpTableIndex: Out = lowerSymbol(MO, GetJTISymbol(MO.getIndex())); return true;
+    case MachineOperand::MO_BlockAddress:
+      Out = lowerSymbol(MO, GetBlockAddressSymbol(MO.getBlockAddress()));
+      return true;
+    case MachineOperand::MO_RegisterMask: return false;
+    default: report_fatal_error("i8086: unknown operand kind");
   }
 }
 
-bool I8086AsmPrinter::PrintAsmOperand(const MachineInstr *MI, unsigned OpNo, const char *ExtraCode,
-                                      raw_ostream &O) {
+bool I8086AsmPrinter::PrintAsmOperand(const MachineInstr *MI, unsigned OpNo, const char *ExtraCode, raw_ostream &O) {
   if (ExtraCode && ExtraCode[0]) return AsmPrinter::PrintAsmOperand(MI, OpNo, ExtraCode, O);
   const MachineOperand &MO = MI->getOperand(OpNo);
   switch (MO.getType()) {
-  case MachineOperand::MO_Register:
-    O << '%' << I8086InstPrinter::getRegisterName(MO.getReg());
-    return false;
-  case MachineOperand::MO_Immediate:
-    O << '$' << MO.getImm();
-    return false;
-  case MachineOperand::MO_GlobalAddress:
-    O << '$';
-    PrintSymbolOperand(MO, O);
-    return false;
-  default:
-    return true;
+    case MachineOperand::MO_Register: O << '%' << I8086InstPrinter::getRegisterName(MO.getReg()); return false;
+    case MachineOperand::MO_Immediate: O << '$' << MO.getImm(); return false;
+    case MachineOperand::MO_GlobalAddress:
+      O << '$';
+      PrintSymbolOperand(MO, O);
+      return false;
+    default: return true;
   }
 }
 
@@ -234,12 +215,11 @@ bool I8086AsmPrinter::PrintAsmMemoryOperand(const MachineInstr *MI, unsigned OpN
 // takes no section that is both.)
 void I8086AsmPrinter::emitFarseg(MCSymbol *Place, int64_t Delta, MCSymbol *Target, const MCSymbol *Owner,
                                  StringRef Group) {
-  MCSection *FS = Group.empty()
-                      ? OutContext.getELFSection(".farseg." + Owner->getName(), ELF::SHT_PROGBITS,
-                                                 ELF::SHF_ALLOC | ELF::SHF_LINK_ORDER, 0, "", false,
-                                                 MCSection::NonUniqueID, cast<MCSymbolELF>(Owner))
-                      : OutContext.getELFSection(".farseg", ELF::SHT_PROGBITS, ELF::SHF_ALLOC | ELF::SHF_GROUP, 0,
-                                                 Group, true);
+  MCSection *FS = Group.empty() ? OutContext.getELFSection(".farseg." + Owner->getName(), ELF::SHT_PROGBITS,
+                                                           ELF::SHF_ALLOC | ELF::SHF_LINK_ORDER, 0, "", false,
+                                                           MCSection::NonUniqueID, cast<MCSymbolELF>(Owner))
+                                : OutContext.getELFSection(".farseg", ELF::SHT_PROGBITS,
+                                                           ELF::SHF_ALLOC | ELF::SHF_GROUP, 0, Group, true);
   OutStreamer->PushSection();
   OutStreamer->SwitchSection(FS);
   const MCExpr *P = MCSymbolRefExpr::create(Place, OutContext);
@@ -279,8 +259,7 @@ void I8086AsmPrinter::emitEndOfAsmFile(Module &) {
     const Function *F = Cells[I];
     MCSymbol *Cell = cellSymbol(F);
     MCSection *Sec;
-    if (F->hasLocalLinkage())
-      Sec = getObjFileLowering().getDataSection();
+    if (F->hasLocalLinkage()) Sec = getObjFileLowering().getDataSection();
     else
       Sec = OutContext.getELFSection(".data.fpcell." + getSymbol(F)->getName(), ELF::SHT_PROGBITS,
                                      ELF::SHF_ALLOC | ELF::SHF_WRITE | ELF::SHF_GROUP, 0, Cell->getName(), true);

@@ -58,8 +58,8 @@ I8086TargetLowering::I8086TargetLowering(const TargetMachine &TM, const I8086Sub
   // Byte multiply and divide are done on words.
   for (unsigned Op : {ISD::MUL, ISD::SDIV, ISD::UDIV, ISD::SREM, ISD::UREM})
     setOperationPromotedToType(Op, MVT::i8, MVT::i16);
-  for (unsigned Op : {ISD::SMUL_LOHI, ISD::UMUL_LOHI, ISD::SDIVREM, ISD::UDIVREM, ISD::ADDC, ISD::ADDE,
-                      ISD::SUBC, ISD::SUBE})
+  for (unsigned Op :
+       {ISD::SMUL_LOHI, ISD::UMUL_LOHI, ISD::SDIVREM, ISD::UDIVREM, ISD::ADDC, ISD::ADDE, ISD::SUBC, ISD::SUBE})
     setOperationAction(Op, MVT::i8, Expand);
   for (unsigned Op : {ISD::ADDC, ISD::ADDE, ISD::SUBC, ISD::SUBE, ISD::SMUL_LOHI, ISD::UMUL_LOHI, ISD::SDIVREM,
                       ISD::UDIVREM, ISD::MUL})
@@ -89,38 +89,38 @@ I8086TargetLowering::I8086TargetLowering(const TargetMachine &TM, const I8086Sub
 
 const char *I8086TargetLowering::getTargetNodeName(unsigned Opcode) const {
   switch (Opcode) {
-  case I8086ISD::CALL: return "I8086ISD::CALL";
-  case I8086ISD::FARCALL: return "I8086ISD::FARCALL";
-  case I8086ISD::RET_FLAG: return "I8086ISD::RET_FLAG";
-  case I8086ISD::LRET_FLAG: return "I8086ISD::LRET_FLAG";
-  case I8086ISD::Wrapper: return "I8086ISD::Wrapper";
-  case I8086ISD::CMP: return "I8086ISD::CMP";
-  case I8086ISD::BR_CC: return "I8086ISD::BR_CC";
-  case I8086ISD::SELECT_CC: return "I8086ISD::SELECT_CC";
-  case I8086ISD::PUSH: return "I8086ISD::PUSH";
-  case I8086ISD::UDIV32: return "I8086ISD::UDIV32";
-  default: return nullptr;
+    case I8086ISD::CALL: return "I8086ISD::CALL";
+    case I8086ISD::FARCALL: return "I8086ISD::FARCALL";
+    case I8086ISD::RET_FLAG: return "I8086ISD::RET_FLAG";
+    case I8086ISD::LRET_FLAG: return "I8086ISD::LRET_FLAG";
+    case I8086ISD::Wrapper: return "I8086ISD::Wrapper";
+    case I8086ISD::CMP: return "I8086ISD::CMP";
+    case I8086ISD::BR_CC: return "I8086ISD::BR_CC";
+    case I8086ISD::SELECT_CC: return "I8086ISD::SELECT_CC";
+    case I8086ISD::PUSH: return "I8086ISD::PUSH";
+    case I8086ISD::UDIV32: return "I8086ISD::UDIV32";
+    default: return nullptr;
   }
 }
 
 static I86CC::CondCode targetCC(ISD::CondCode CC) {
   switch (CC) {
-  case ISD::SETEQ: return I86CC::E;
-  case ISD::SETNE: return I86CC::NE;
-  case ISD::SETULT: return I86CC::B;
-  case ISD::SETUGE: return I86CC::AE;
-  case ISD::SETUGT: return I86CC::A;
-  case ISD::SETULE: return I86CC::BE;
-  case ISD::SETLT: return I86CC::L;
-  case ISD::SETGE: return I86CC::GE;
-  case ISD::SETGT: return I86CC::G;
-  case ISD::SETLE: return I86CC::LE;
-  default: report_fatal_error("i8086: unsupported integer comparison");
+    case ISD::SETEQ: return I86CC::E;
+    case ISD::SETNE: return I86CC::NE;
+    case ISD::SETULT: return I86CC::B;
+    case ISD::SETUGE: return I86CC::AE;
+    case ISD::SETUGT: return I86CC::A;
+    case ISD::SETULE: return I86CC::BE;
+    case ISD::SETLT: return I86CC::L;
+    case ISD::SETGE: return I86CC::GE;
+    case ISD::SETGT: return I86CC::G;
+    case ISD::SETLE: return I86CC::LE;
+    default: report_fatal_error("i8086: unsupported integer comparison");
   }
 }
 
-SDValue I8086TargetLowering::emitCmp(SDValue LHS, SDValue RHS, ISD::CondCode CC, const SDLoc &DL,
-                                     SelectionDAG &DAG, SDValue &TargetCC) const {
+SDValue I8086TargetLowering::emitCmp(SDValue LHS, SDValue RHS, ISD::CondCode CC, const SDLoc &DL, SelectionDAG &DAG,
+                                     SDValue &TargetCC) const {
   if (isa<ConstantSDNode>(LHS) && !isa<ConstantSDNode>(RHS)) {
     std::swap(LHS, RHS);
     CC = ISD::getSetCCSwappedOperands(CC);
@@ -133,51 +133,49 @@ SDValue I8086TargetLowering::LowerOperation(SDValue Op, SelectionDAG &DAG) const
   SDLoc DL(Op);
   const MVT PtrVT = MVT::i16;
   switch (Op.getOpcode()) {
-  case ISD::GlobalAddress: {
-    auto *G = cast<GlobalAddressSDNode>(Op);
-    const GlobalValue *GV = G->getGlobal();
-    unsigned Flags = STI.isMedium() && isa<Function>(GV) ? I86II::MO_FPCELL : I86II::MO_NO_FLAG;
-    SDValue T = DAG.getTargetGlobalAddress(GV, DL, PtrVT, G->getOffset(), Flags);
-    return DAG.getNode(I8086ISD::Wrapper, DL, PtrVT, T);
-  }
-  case ISD::ExternalSymbol: {
-    auto *E = cast<ExternalSymbolSDNode>(Op);
-    return DAG.getNode(I8086ISD::Wrapper, DL, PtrVT, DAG.getTargetExternalSymbol(E->getSymbol(), PtrVT));
-  }
-  case ISD::JumpTable: {
-    auto *J = cast<JumpTableSDNode>(Op);
-    return DAG.getNode(I8086ISD::Wrapper, DL, PtrVT, DAG.getTargetJumpTable(J->getIndex(), PtrVT));
-  }
-  case ISD::BlockAddress: {
-    auto *B = cast<BlockAddressSDNode>(Op);
-    SDValue T = DAG.getTargetBlockAddress(B->getBlockAddress(), PtrVT, B->getOffset());
-    return DAG.getNode(I8086ISD::Wrapper, DL, PtrVT, T);
-  }
-  case ISD::BR_CC: {
-    SDValue CC;
-    SDValue Flag = emitCmp(Op.getOperand(2), Op.getOperand(3), cast<CondCodeSDNode>(Op.getOperand(1))->get(), DL,
-                           DAG, CC);
-    return DAG.getNode(I8086ISD::BR_CC, DL, MVT::Other, Op.getOperand(0), Op.getOperand(4), CC, Flag);
-  }
-  case ISD::SELECT_CC: {
-    SDValue CC;
-    SDValue Flag = emitCmp(Op.getOperand(0), Op.getOperand(1), cast<CondCodeSDNode>(Op.getOperand(4))->get(), DL,
-                           DAG, CC);
-    return DAG.getNode(I8086ISD::SELECT_CC, DL, Op.getValueType(), Op.getOperand(2), Op.getOperand(3), CC, Flag);
-  }
-  case ISD::VASTART: {
-    MachineFunction &MF = DAG.getMachineFunction();
-    SDValue FI = DAG.getFrameIndex(MF.getInfo<I8086FunctionInfo>()->VarArgsFrameIndex, PtrVT);
-    const Value *SV = cast<SrcValueSDNode>(Op.getOperand(2))->getValue();
-    return DAG.getStore(Op.getOperand(0), DL, FI, Op.getOperand(1), MachinePointerInfo(SV));
-  }
-  default:
-    report_fatal_error("i8086: unexpected operation to lower");
+    case ISD::GlobalAddress: {
+      auto *G = cast<GlobalAddressSDNode>(Op);
+      const GlobalValue *GV = G->getGlobal();
+      unsigned Flags = STI.isMedium() && isa<Function>(GV) ? I86II::MO_FPCELL : I86II::MO_NO_FLAG;
+      SDValue T = DAG.getTargetGlobalAddress(GV, DL, PtrVT, G->getOffset(), Flags);
+      return DAG.getNode(I8086ISD::Wrapper, DL, PtrVT, T);
+    }
+    case ISD::ExternalSymbol: {
+      auto *E = cast<ExternalSymbolSDNode>(Op);
+      return DAG.getNode(I8086ISD::Wrapper, DL, PtrVT, DAG.getTargetExternalSymbol(E->getSymbol(), PtrVT));
+    }
+    case ISD::JumpTable: {
+      auto *J = cast<JumpTableSDNode>(Op);
+      return DAG.getNode(I8086ISD::Wrapper, DL, PtrVT, DAG.getTargetJumpTable(J->getIndex(), PtrVT));
+    }
+    case ISD::BlockAddress: {
+      auto *B = cast<BlockAddressSDNode>(Op);
+      SDValue T = DAG.getTargetBlockAddress(B->getBlockAddress(), PtrVT, B->getOffset());
+      return DAG.getNode(I8086ISD::Wrapper, DL, PtrVT, T);
+    }
+    case ISD::BR_CC: {
+      SDValue CC;
+      SDValue Flag =
+          emitCmp(Op.getOperand(2), Op.getOperand(3), cast<CondCodeSDNode>(Op.getOperand(1))->get(), DL, DAG, CC);
+      return DAG.getNode(I8086ISD::BR_CC, DL, MVT::Other, Op.getOperand(0), Op.getOperand(4), CC, Flag);
+    }
+    case ISD::SELECT_CC: {
+      SDValue CC;
+      SDValue Flag =
+          emitCmp(Op.getOperand(0), Op.getOperand(1), cast<CondCodeSDNode>(Op.getOperand(4))->get(), DL, DAG, CC);
+      return DAG.getNode(I8086ISD::SELECT_CC, DL, Op.getValueType(), Op.getOperand(2), Op.getOperand(3), CC, Flag);
+    }
+    case ISD::VASTART: {
+      MachineFunction &MF = DAG.getMachineFunction();
+      SDValue FI = DAG.getFrameIndex(MF.getInfo<I8086FunctionInfo>()->VarArgsFrameIndex, PtrVT);
+      const Value *SV = cast<SrcValueSDNode>(Op.getOperand(2))->getValue();
+      return DAG.getStore(Op.getOperand(0), DL, FI, Op.getOperand(1), MachinePointerInfo(SV));
+    }
+    default: report_fatal_error("i8086: unexpected operation to lower");
   }
 }
 
-void I8086TargetLowering::ReplaceNodeResults(SDNode *N, SmallVectorImpl<SDValue> &Results,
-                                             SelectionDAG &DAG) const {
+void I8086TargetLowering::ReplaceNodeResults(SDNode *N, SmallVectorImpl<SDValue> &Results, SelectionDAG &DAG) const {
   // A 32-bit unsigned division whose divisor fits a word: the high word
   // divided first, its remainder (below the divisor) then heads the
   // dividend of the low word, so neither quotient overflows. Otherwise the
@@ -192,10 +190,8 @@ void I8086TargetLowering::ReplaceNodeResults(SDNode *N, SmallVectorImpl<SDValue>
   SDVTList VTs = DAG.getVTList(MVT::i16, MVT::i16);
   SDValue Hi = DAG.getNode(ISD::UDIVREM, DL, VTs, XHi, D16);
   SDValue Lo = DAG.getNode(I8086ISD::UDIV32, DL, VTs, XLo, Hi.getValue(1), D16);
-  if (N->getOpcode() == ISD::UDIV)
-    Results.push_back(DAG.getNode(ISD::BUILD_PAIR, DL, MVT::i32, Lo, Hi));
-  else
-    Results.push_back(DAG.getNode(ISD::ZERO_EXTEND, DL, MVT::i32, Lo.getValue(1)));
+  if (N->getOpcode() == ISD::UDIV) Results.push_back(DAG.getNode(ISD::BUILD_PAIR, DL, MVT::i32, Lo, Hi));
+  else Results.push_back(DAG.getNode(ISD::ZERO_EXTEND, DL, MVT::i32, Lo.getValue(1)));
 }
 
 //===- Inline assembly ----------------------------------------------------===//
@@ -206,21 +202,21 @@ TargetLowering::ConstraintType I8086TargetLowering::getConstraintType(StringRef 
   return TargetLowering::getConstraintType(C);
 }
 
-std::pair<unsigned, const TargetRegisterClass *>
-I8086TargetLowering::getRegForInlineAsmConstraint(const TargetRegisterInfo *TRI, StringRef C, MVT VT) const {
+std::pair<unsigned, const TargetRegisterClass *> I8086TargetLowering::getRegForInlineAsmConstraint(
+    const TargetRegisterInfo *TRI, StringRef C, MVT VT) const {
   if (C.size() == 1) {
     const TargetRegisterClass *RC = VT == MVT::i8 ? &I8086::GR8RegClass : &I8086::GR16RegClass;
     bool Byte = VT == MVT::i8;
     switch (C[0]) {
-    case 'r':
-    case 'q': return {0u, RC};
-    case 'a': return {Byte ? I8086::AL : I8086::AX, RC};
-    case 'b': return {Byte ? I8086::BL : I8086::BX, RC};
-    case 'c': return {Byte ? I8086::CL : I8086::CX, RC};
-    case 'd': return {Byte ? I8086::DL : I8086::DX, RC};
-    case 'S': return {I8086::SI, &I8086::GR16RegClass};
-    case 'D': return {I8086::DI, &I8086::GR16RegClass};
-    default: break;
+      case 'r':
+      case 'q': return {0u, RC};
+      case 'a': return {Byte ? I8086::AL : I8086::AX, RC};
+      case 'b': return {Byte ? I8086::BL : I8086::BX, RC};
+      case 'c': return {Byte ? I8086::CL : I8086::CX, RC};
+      case 'd': return {Byte ? I8086::DL : I8086::DX, RC};
+      case 'S': return {I8086::SI, &I8086::GR16RegClass};
+      case 'D': return {I8086::DI, &I8086::GR16RegClass};
+      default: break;
     }
   }
   return TargetLowering::getRegForInlineAsmConstraint(TRI, C, VT);
@@ -295,8 +291,7 @@ SDValue I8086TargetLowering::LowerFormalArguments(SDValue Chain, CallingConv::ID
       InVals.push_back(DAG.getLoad(VT, DL, Chain, FIN, MachinePointerInfo::getFixedStack(MF, FI)));
     }
   }
-  if (isVarArg)
-    MF.getInfo<I8086FunctionInfo>()->VarArgsFrameIndex = MFI.CreateFixedObject(2, StackBytes, true);
+  if (isVarArg) MF.getInfo<I8086FunctionInfo>()->VarArgsFrameIndex = MFI.CreateFixedObject(2, StackBytes, true);
   return Chain;
 }
 
@@ -398,11 +393,11 @@ SDValue I8086TargetLowering::LowerCall(CallLoweringInfo &CLI, SmallVectorImpl<SD
   const TargetRegisterInfo *TRI = STI.getRegisterInfo();
   Ops.push_back(DAG.getRegisterMask(TRI->getCallPreservedMask(MF, CLI.CallConv)));
   if (Glue) Ops.push_back(Glue);
-  Chain = DAG.getNode(STI.isMedium() ? I8086ISD::FARCALL : I8086ISD::CALL, DL, DAG.getVTList(MVT::Other, MVT::Glue),
-                      Ops);
+  Chain =
+      DAG.getNode(STI.isMedium() ? I8086ISD::FARCALL : I8086ISD::CALL, DL, DAG.getVTList(MVT::Other, MVT::Glue), Ops);
   Glue = Chain.getValue(1);
-  Chain = DAG.getCALLSEQ_END(Chain, DAG.getIntPtrConstant(Bytes, DL, true), DAG.getIntPtrConstant(0, DL, true), Glue,
-                             DL);
+  Chain =
+      DAG.getCALLSEQ_END(Chain, DAG.getIntPtrConstant(Bytes, DL, true), DAG.getIntPtrConstant(0, DL, true), Glue, DL);
   Glue = Chain.getValue(1);
 
   if (CLI.Ins.size() > 4) report_fatal_error("i8086: return value too large");
@@ -439,83 +434,79 @@ SDValue I8086TargetLowering::LowerReturn(SDValue Chain, CallingConv::ID, bool,
 
 //===- Pseudo instructions -------------------------------------------------===//
 
-MachineBasicBlock *I8086TargetLowering::EmitInstrWithCustomInserter(MachineInstr &MI,
-                                                                    MachineBasicBlock *BB) const {
+MachineBasicBlock *I8086TargetLowering::EmitInstrWithCustomInserter(MachineInstr &MI, MachineBasicBlock *BB) const {
   const TargetInstrInfo &TII = *STI.getInstrInfo();
   DebugLoc DL = MI.getDebugLoc();
-  auto copy = [&](Register To, Register From) {
-    BuildMI(*BB, MI, DL, TII.get(TargetOpcode::COPY), To).addReg(From);
-  };
+  auto copy = [&](Register To, Register From) { BuildMI(*BB, MI, DL, TII.get(TargetOpcode::COPY), To).addReg(From); };
   auto op = [&](unsigned Opc) { return BuildMI(*BB, MI, DL, TII.get(Opc)); };
   switch (MI.getOpcode()) {
-  case I8086::MUL16P:
-    copy(I8086::AX, MI.getOperand(1).getReg());
-    op(I8086::MUL16r).addReg(MI.getOperand(2).getReg());
-    copy(MI.getOperand(0).getReg(), I8086::AX);
-    break;
-  case I8086::UMUL16P:
-  case I8086::SMUL16P:
-    copy(I8086::AX, MI.getOperand(2).getReg());
-    op(MI.getOpcode() == I8086::UMUL16P ? I8086::MUL16r : I8086::IMUL16r).addReg(MI.getOperand(3).getReg());
-    copy(MI.getOperand(0).getReg(), I8086::AX);
-    copy(MI.getOperand(1).getReg(), I8086::DX);
-    break;
-  case I8086::UDIV16P:
-  case I8086::SDIV16P:
-    copy(I8086::AX, MI.getOperand(2).getReg());
-    if (MI.getOpcode() == I8086::UDIV16P) {
-      BuildMI(*BB, MI, DL, TII.get(I8086::MOV16ri), I8086::DX).addImm(0);
-      op(I8086::DIV16r).addReg(MI.getOperand(3).getReg());
-    } else {
+    case I8086::MUL16P:
+      copy(I8086::AX, MI.getOperand(1).getReg());
+      op(I8086::MUL16r).addReg(MI.getOperand(2).getReg());
+      copy(MI.getOperand(0).getReg(), I8086::AX);
+      break;
+    case I8086::UMUL16P:
+    case I8086::SMUL16P:
+      copy(I8086::AX, MI.getOperand(2).getReg());
+      op(MI.getOpcode() == I8086::UMUL16P ? I8086::MUL16r : I8086::IMUL16r).addReg(MI.getOperand(3).getReg());
+      copy(MI.getOperand(0).getReg(), I8086::AX);
+      copy(MI.getOperand(1).getReg(), I8086::DX);
+      break;
+    case I8086::UDIV16P:
+    case I8086::SDIV16P:
+      copy(I8086::AX, MI.getOperand(2).getReg());
+      if (MI.getOpcode() == I8086::UDIV16P) {
+        BuildMI(*BB, MI, DL, TII.get(I8086::MOV16ri), I8086::DX).addImm(0);
+        op(I8086::DIV16r).addReg(MI.getOperand(3).getReg());
+      } else {
+        op(I8086::CWD);
+        op(I8086::IDIV16r).addReg(MI.getOperand(3).getReg());
+      }
+      copy(MI.getOperand(0).getReg(), I8086::AX);
+      copy(MI.getOperand(1).getReg(), I8086::DX);
+      break;
+    case I8086::UDIV32P:
+      copy(I8086::AX, MI.getOperand(2).getReg());
+      copy(I8086::DX, MI.getOperand(3).getReg());
+      op(I8086::DIV16r).addReg(MI.getOperand(4).getReg());
+      copy(MI.getOperand(0).getReg(), I8086::AX);
+      copy(MI.getOperand(1).getReg(), I8086::DX);
+      break;
+    case I8086::SEXT8P:
+      copy(I8086::AX, MI.getOperand(1).getReg());
+      op(I8086::CBW);
+      copy(MI.getOperand(0).getReg(), I8086::AX);
+      break;
+    case I8086::SAR15P:
+      copy(I8086::AX, MI.getOperand(1).getReg());
       op(I8086::CWD);
-      op(I8086::IDIV16r).addReg(MI.getOperand(3).getReg());
+      copy(MI.getOperand(0).getReg(), I8086::DX);
+      break;
+    case I8086::SEL16P:
+    case I8086::SEL8P: {
+      // BB: jcc Join; Other: ; Join: d = phi(t from BB, f from Other)
+      MachineFunction *MF = BB->getParent();
+      const BasicBlock *LLVMBB = BB->getBasicBlock();
+      MachineFunction::iterator It = ++BB->getIterator();
+      MachineBasicBlock *Other = MF->CreateMachineBasicBlock(LLVMBB);
+      MachineBasicBlock *Join = MF->CreateMachineBasicBlock(LLVMBB);
+      MF->insert(It, Other);
+      MF->insert(It, Join);
+      Join->splice(Join->begin(), BB, std::next(MachineBasicBlock::iterator(MI)), BB->end());
+      Join->transferSuccessorsAndUpdatePHIs(BB);
+      BB->addSuccessor(Other);
+      BB->addSuccessor(Join);
+      BuildMI(BB, DL, TII.get(I8086::JCC)).addMBB(Join).addImm(MI.getOperand(3).getImm());
+      Other->addSuccessor(Join);
+      BuildMI(*Join, Join->begin(), DL, TII.get(TargetOpcode::PHI), MI.getOperand(0).getReg())
+          .addReg(MI.getOperand(2).getReg())
+          .addMBB(Other)
+          .addReg(MI.getOperand(1).getReg())
+          .addMBB(BB);
+      MI.eraseFromParent();
+      return Join;
     }
-    copy(MI.getOperand(0).getReg(), I8086::AX);
-    copy(MI.getOperand(1).getReg(), I8086::DX);
-    break;
-  case I8086::UDIV32P:
-    copy(I8086::AX, MI.getOperand(2).getReg());
-    copy(I8086::DX, MI.getOperand(3).getReg());
-    op(I8086::DIV16r).addReg(MI.getOperand(4).getReg());
-    copy(MI.getOperand(0).getReg(), I8086::AX);
-    copy(MI.getOperand(1).getReg(), I8086::DX);
-    break;
-  case I8086::SEXT8P:
-    copy(I8086::AX, MI.getOperand(1).getReg());
-    op(I8086::CBW);
-    copy(MI.getOperand(0).getReg(), I8086::AX);
-    break;
-  case I8086::SAR15P:
-    copy(I8086::AX, MI.getOperand(1).getReg());
-    op(I8086::CWD);
-    copy(MI.getOperand(0).getReg(), I8086::DX);
-    break;
-  case I8086::SEL16P:
-  case I8086::SEL8P: {
-    // BB: jcc Join; Other: ; Join: d = phi(t from BB, f from Other)
-    MachineFunction *MF = BB->getParent();
-    const BasicBlock *LLVMBB = BB->getBasicBlock();
-    MachineFunction::iterator It = ++BB->getIterator();
-    MachineBasicBlock *Other = MF->CreateMachineBasicBlock(LLVMBB);
-    MachineBasicBlock *Join = MF->CreateMachineBasicBlock(LLVMBB);
-    MF->insert(It, Other);
-    MF->insert(It, Join);
-    Join->splice(Join->begin(), BB, std::next(MachineBasicBlock::iterator(MI)), BB->end());
-    Join->transferSuccessorsAndUpdatePHIs(BB);
-    BB->addSuccessor(Other);
-    BB->addSuccessor(Join);
-    BuildMI(BB, DL, TII.get(I8086::JCC)).addMBB(Join).addImm(MI.getOperand(3).getImm());
-    Other->addSuccessor(Join);
-    BuildMI(*Join, Join->begin(), DL, TII.get(TargetOpcode::PHI), MI.getOperand(0).getReg())
-        .addReg(MI.getOperand(2).getReg())
-        .addMBB(Other)
-        .addReg(MI.getOperand(1).getReg())
-        .addMBB(BB);
-    MI.eraseFromParent();
-    return Join;
-  }
-  default:
-    llvm_unreachable("unexpected pseudo");
+    default: llvm_unreachable("unexpected pseudo");
   }
   MI.eraseFromParent();
   return BB;
@@ -601,38 +592,37 @@ void I8086DAGToDAGISel::Select(SDNode *N) {
     return;
   }
   switch (N->getOpcode()) {
-  case ISD::FrameIndex: {
-    int FI = cast<FrameIndexSDNode>(N)->getIndex();
-    SDValue Ops[] = {CurDAG->getTargetFrameIndex(FI, MVT::i16), CurDAG->getTargetConstant(0, DL, MVT::i16)};
-    ReplaceNode(N, CurDAG->getMachineNode(I8086::LEA16r, DL, MVT::i16, Ops));
-    return;
-  }
-  case ISD::SHL:
-  case ISD::SRL:
-  case ISD::SRA:
-  case ISD::ROTL:
-  case ISD::ROTR: {
-    // Small constant counts: repeated shifts by one beat loading CL.
-    auto *C = dyn_cast<ConstantSDNode>(N->getOperand(1));
-    if (!C || C->getZExtValue() < 2 || C->getZExtValue() > 3) break;
-    bool Word = N->getValueType(0) == MVT::i16;
-    if (Word && N->getOpcode() == ISD::SRA && C->getZExtValue() == 15) break;
-    unsigned Opc;
-    switch (N->getOpcode()) {
-    case ISD::SHL: Opc = Word ? I8086::SHL16r1 : I8086::SHL8r1; break;
-    case ISD::SRL: Opc = Word ? I8086::SHR16r1 : I8086::SHR8r1; break;
-    case ISD::SRA: Opc = Word ? I8086::SAR16r1 : I8086::SAR8r1; break;
-    case ISD::ROTL: Opc = Word ? I8086::ROL16r1 : I8086::ROL8r1; break;
-    default: Opc = Word ? I8086::ROR16r1 : I8086::ROR8r1; break;
+    case ISD::FrameIndex: {
+      int FI = cast<FrameIndexSDNode>(N)->getIndex();
+      SDValue Ops[] = {CurDAG->getTargetFrameIndex(FI, MVT::i16), CurDAG->getTargetConstant(0, DL, MVT::i16)};
+      ReplaceNode(N, CurDAG->getMachineNode(I8086::LEA16r, DL, MVT::i16, Ops));
+      return;
     }
-    SDValue V = N->getOperand(0);
-    for (uint64_t I = 0; I < C->getZExtValue(); ++I)
-      V = SDValue(CurDAG->getMachineNode(Opc, DL, N->getValueType(0), V), 0);
-    ReplaceNode(N, V.getNode());
-    return;
-  }
-  default:
-    break;
+    case ISD::SHL:
+    case ISD::SRL:
+    case ISD::SRA:
+    case ISD::ROTL:
+    case ISD::ROTR: {
+      // Small constant counts: repeated shifts by one beat loading CL.
+      auto *C = dyn_cast<ConstantSDNode>(N->getOperand(1));
+      if (!C || C->getZExtValue() < 2 || C->getZExtValue() > 3) break;
+      bool Word = N->getValueType(0) == MVT::i16;
+      if (Word && N->getOpcode() == ISD::SRA && C->getZExtValue() == 15) break;
+      unsigned Opc;
+      switch (N->getOpcode()) {
+        case ISD::SHL: Opc = Word ? I8086::SHL16r1 : I8086::SHL8r1; break;
+        case ISD::SRL: Opc = Word ? I8086::SHR16r1 : I8086::SHR8r1; break;
+        case ISD::SRA: Opc = Word ? I8086::SAR16r1 : I8086::SAR8r1; break;
+        case ISD::ROTL: Opc = Word ? I8086::ROL16r1 : I8086::ROL8r1; break;
+        default: Opc = Word ? I8086::ROR16r1 : I8086::ROR8r1; break;
+      }
+      SDValue V = N->getOperand(0);
+      for (uint64_t I = 0; I < C->getZExtValue(); ++I)
+        V = SDValue(CurDAG->getMachineNode(Opc, DL, N->getValueType(0), V), 0);
+      ReplaceNode(N, V.getNode());
+      return;
+    }
+    default: break;
   }
   SelectCode(N);
 }

@@ -61,8 +61,8 @@ void I8086RegisterInfo::eliminateFrameIndex(MachineBasicBlock::iterator II, int,
   int FI = MI.getOperand(FIOperandNum).getIndex();
   // Offsets count from the first stack argument; BP points at the saved BP
   // just below the return address.
-  int64_t Off = MF.getFrameInfo().getObjectOffset(FI) + TFL.retAddrSize() + 2 +
-                MI.getOperand(FIOperandNum + 1).getImm();
+  int64_t Off =
+      MF.getFrameInfo().getObjectOffset(FI) + TFL.retAddrSize() + 2 + MI.getOperand(FIOperandNum + 1).getImm();
   MI.getOperand(FIOperandNum).ChangeToRegister(I8086::BP, false);
   MI.getOperand(FIOperandNum + 1).ChangeToImmediate(Off);
 }
@@ -74,12 +74,9 @@ I8086InstrInfo::I8086InstrInfo() : I8086GenInstrInfo(I8086::ADJCALLSTACKDOWN, I8
 void I8086InstrInfo::copyPhysReg(MachineBasicBlock &MBB, MachineBasicBlock::iterator I, const DebugLoc &DL,
                                  MCRegister DestReg, MCRegister SrcReg, bool KillSrc) const {
   unsigned Opc;
-  if (I8086::GR16RegClass.contains(DestReg, SrcReg))
-    Opc = I8086::MOV16rr;
-  else if (I8086::GR8RegClass.contains(DestReg, SrcReg))
-    Opc = I8086::MOV8rr;
-  else
-    report_fatal_error("i8086: cannot copy between these registers");
+  if (I8086::GR16RegClass.contains(DestReg, SrcReg)) Opc = I8086::MOV16rr;
+  else if (I8086::GR8RegClass.contains(DestReg, SrcReg)) Opc = I8086::MOV8rr;
+  else report_fatal_error("i8086: cannot copy between these registers");
   BuildMI(MBB, I, DL, get(Opc), DestReg).addReg(SrcReg, getKillRegState(KillSrc));
 }
 
@@ -102,8 +99,7 @@ void I8086InstrInfo::storeRegToStackSlot(MachineBasicBlock &MBB, MachineBasicBlo
 }
 
 void I8086InstrInfo::loadRegFromStackSlot(MachineBasicBlock &MBB, MachineBasicBlock::iterator MI, Register DestReg,
-                                          int FI, const TargetRegisterClass *RC,
-                                          const TargetRegisterInfo *) const {
+                                          int FI, const TargetRegisterClass *RC, const TargetRegisterInfo *) const {
   unsigned Opc = RC->hasSuperClassEq(&I8086::GR8RegClass) ? I8086::MOV8rm : I8086::MOV16rm;
   BuildMI(MBB, MI, DebugLoc(), get(Opc), DestReg)
       .addFrameIndex(FI)
@@ -143,12 +139,10 @@ MachineInstr *I8086InstrInfo::foldMemoryOperandImpl(MachineFunction &MF, Machine
   static const struct {
     unsigned RR, RM, Operand;  // register form, memory form, the operand read from memory
   } Folds[] = {
-      {I8086::CMP16rr, I8086::CMP16rm, 1}, {I8086::CMP8rr, I8086::CMP8rm, 1},
-      {I8086::ADD16rr, I8086::ADD16rm, 2}, {I8086::SUB16rr, I8086::SUB16rm, 2},
-      {I8086::AND16rr, I8086::AND16rm, 2}, {I8086::OR16rr, I8086::OR16rm, 2},
-      {I8086::XOR16rr, I8086::XOR16rm, 2}, {I8086::ADC16rr, I8086::ADC16rm, 2},
-      {I8086::SBB16rr, I8086::SBB16rm, 2}, {I8086::ADD8rr, I8086::ADD8rm, 2},
-      {I8086::SUB8rr, I8086::SUB8rm, 2},   {I8086::AND8rr, I8086::AND8rm, 2},
+      {I8086::CMP16rr, I8086::CMP16rm, 1}, {I8086::CMP8rr, I8086::CMP8rm, 1},   {I8086::ADD16rr, I8086::ADD16rm, 2},
+      {I8086::SUB16rr, I8086::SUB16rm, 2}, {I8086::AND16rr, I8086::AND16rm, 2}, {I8086::OR16rr, I8086::OR16rm, 2},
+      {I8086::XOR16rr, I8086::XOR16rm, 2}, {I8086::ADC16rr, I8086::ADC16rm, 2}, {I8086::SBB16rr, I8086::SBB16rm, 2},
+      {I8086::ADD8rr, I8086::ADD8rm, 2},   {I8086::SUB8rr, I8086::SUB8rm, 2},   {I8086::AND8rr, I8086::AND8rm, 2},
       {I8086::OR8rr, I8086::OR8rm, 2},     {I8086::XOR8rr, I8086::XOR8rm, 2},
   };
   for (const auto &F : Folds) {
@@ -264,9 +258,7 @@ void I8086FrameLowering::emitPrologue(MachineFunction &MF, MachineBasicBlock &MB
   DebugLoc DL;
   if (hasFP(MF)) {
     BuildMI(MBB, I, DL, TII.get(I8086::PUSH16r)).addReg(I8086::BP).setMIFlag(MachineInstr::FrameSetup);
-    BuildMI(MBB, I, DL, TII.get(I8086::MOV16rr), I8086::BP)
-        .addReg(I8086::SP)
-        .setMIFlag(MachineInstr::FrameSetup);
+    BuildMI(MBB, I, DL, TII.get(I8086::MOV16rr), I8086::BP).addReg(I8086::SP).setMIFlag(MachineInstr::FrameSetup);
   }
   while (I != MBB.end() && I->getOpcode() == I8086::PUSH16r && I->getFlag(MachineInstr::FrameSetup)) ++I;
   if (uint64_t N = localBytes(MF)) {
@@ -293,10 +285,8 @@ void I8086FrameLowering::emitEpilogue(MachineFunction &MF, MachineBasicBlock &MB
   unsigned Saved = 2 * MFI.getCalleeSavedInfo().size();
   if (hasFP(MF)) {
     if (N || MFI.hasVarSizedObjects()) {
-      if (Saved)
-        BuildMI(MBB, I, DL, TII.get(I8086::LEA16r), I8086::SP).addReg(I8086::BP).addImm(-int64_t(Saved));
-      else
-        BuildMI(MBB, I, DL, TII.get(I8086::MOV16rr), I8086::SP).addReg(I8086::BP);
+      if (Saved) BuildMI(MBB, I, DL, TII.get(I8086::LEA16r), I8086::SP).addReg(I8086::BP).addImm(-int64_t(Saved));
+      else BuildMI(MBB, I, DL, TII.get(I8086::MOV16rr), I8086::SP).addReg(I8086::BP);
     }
     BuildMI(MBB, Ret, DL, TII.get(I8086::POP16r), I8086::BP).setMIFlag(MachineInstr::FrameDestroy);
   } else if (N) {
@@ -321,8 +311,7 @@ MachineBasicBlock::iterator I8086FrameLowering::eliminateCallFramePseudoInstr(Ma
 }
 
 bool I8086FrameLowering::spillCalleeSavedRegisters(MachineBasicBlock &MBB, MachineBasicBlock::iterator MI,
-                                                   ArrayRef<CalleeSavedInfo> CSI,
-                                                   const TargetRegisterInfo *) const {
+                                                   ArrayRef<CalleeSavedInfo> CSI, const TargetRegisterInfo *) const {
   const TargetInstrInfo &TII = *MBB.getParent()->getSubtarget().getInstrInfo();
   for (const CalleeSavedInfo &I : llvm::reverse(CSI)) {
     MBB.addLiveIn(I.getReg());

@@ -8,35 +8,35 @@ s16 V[N] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 100, 1000, -1, -7, 0x7fff};
 
 NOINLINE s16 dense(s16 x) {
   switch (x) {
-  case 0: return 11;
-  case 1: return 22;
-  case 2: return -33;
-  case 3: return 44;
-  case 4: return 55;
-  case 5: return 66;
-  case 6: return -77;
-  case 7: return 88;
-  case 8: return 99;
-  default: return -1;
+    case 0: return 11;
+    case 1: return 22;
+    case 2: return -33;
+    case 3: return 44;
+    case 4: return 55;
+    case 5: return 66;
+    case 6: return -77;
+    case 7: return 88;
+    case 8: return 99;
+    default: return -1;
   }
 }
 NOINLINE s16 sparse(s16 x) {
   switch (x) {
-  case -7: return 1;
-  case 3: return 2;
-  case 100: return 3;
-  case 1000: return 4;
-  case 0x7fff: return 5;
-  default: return 0;
+    case -7: return 1;
+    case 3: return 2;
+    case 100: return 3;
+    case 1000: return 4;
+    case 0x7fff: return 5;
+    default: return 0;
   }
 }
 NOINLINE s32 lswitch(s32 x) {
   switch (x) {
-  case 0x10000: return 1;
-  case -1: return 2;
-  case 5: return 3;
-  case 0x7fffffff: return 4;
-  default: return 5;
+    case 0x10000: return 1;
+    case -1: return 2;
+    case 5: return 3;
+    case 0x7fffffff: return 4;
+    default: return 5;
   }
 }
 NOINLINE u16 fib(u16 n) { return n < 2 ? n : (u16)(fib(n - 1) + fib(n - 2)); }
@@ -124,15 +124,15 @@ NOINLINE u32 longjump(u16 x) {
 }
 NOINLINE u32 jumptable(u16 x, u32 h) {
   switch (x) {
-  case 0: h = h * 3u + 1; break;
-  case 1: h ^= h >> 3; break;
-  case 2: h += fib(5); break;
-  case 3: h -= 77; break;
-  case 4: h <<= 5; break;
-  case 5: h = ~h; break;
-  case 6: h *= 7u; break;
-  case 7: h += ack(1, x); break;
-  default: h = 0;
+    case 0: h = h * 3u + 1; break;
+    case 1: h ^= h >> 3; break;
+    case 2: h += fib(5); break;
+    case 3: h -= 77; break;
+    case 4: h <<= 5; break;
+    case 5: h = ~h; break;
+    case 6: h *= 7u; break;
+    case 7: h += ack(1, x); break;
+    default: h = 0;
   }
   return h;
 }
@@ -199,12 +199,12 @@ int main(void) {
   for (unsigned i = 0; i < N; i++) {
     s32 x = (s32)V[i];
     switch ((u8)x) {
-    case 'a': mix(1); break;
-    case 0: mix(2);
-    /* fall through */
-    case 1: mix(3); break;
-    case 0xe8: mix(4); break;
-    default: mix(5);
+      case 'a': mix(1); break;
+      case 0: mix(2);
+      /* fall through */
+      case 1: mix(3); break;
+      case 0xe8: mix(4); break;
+      default: mix(5);
     }
   }
   row("switch", 0);

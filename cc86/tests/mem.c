@@ -74,10 +74,8 @@ NOINLINE void take(const char *s) { mix(len(s)); }
 NOINLINE void mark_or_take(u8 *marks, const char *const *names, const u16 *words, unsigned n) {
   for (unsigned k = 0; k < n; k++) {
     u16 w = words[k];
-    if (w < 100)
-      marks[w & 1] = (u8)w;
-    else
-      take(names[w - 100]);
+    if (w < 100) marks[w & 1] = (u8)w;
+    else take(names[w - 100]);
   }
 }
 
@@ -100,7 +98,7 @@ int main(void) {
   mix((u32)(q - p) ^ (u32)(p < q) << 8 ^ (u32)(*p + p[1] + q[-1]));
   u32 *lp = &G32;
   u8 *bp = (u8 *)lp;
-  mix(bp[0] ^ (u32)bp[3] << 8 ^ (u32)*(u16 *)(bp + 1) << 16);
+  mix(bp[0] ^ (u32)bp[3] << 8 ^ (u32) * (u16 *)(bp + 1) << 16);
   row("pointers", 0);
 
   struct S a = GS, b;

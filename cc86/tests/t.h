@@ -30,24 +30,23 @@ void row(const char *tag, unsigned i);
 
 /* Tables of operands: TAB[N] of each test program. */
 #define N 16
-#define ROWS(tag, T, TAB, expr)            \
-  for (unsigned i = 0; i < N; i++) {       \
-    for (unsigned j = 0; j < N; j++) {     \
-      T a = (T)TAB[i], b = (T)TAB[j];      \
-      MIX(expr);                           \
-    }                                      \
-    row(tag, i);                           \
+#define ROWS(tag, T, TAB, expr)        \
+  for (unsigned i = 0; i < N; i++) {   \
+    for (unsigned j = 0; j < N; j++) { \
+      T a = (T)TAB[i], b = (T)TAB[j];  \
+      MIX(expr);                       \
+    }                                  \
+    row(tag, i);                       \
   }
-#define SHIFTS(tag, T, TAB, bits, expr)    \
-  for (unsigned i = 0; i < N; i++) {       \
-    for (int n = 0; n < bits; n++) {       \
-      T a = (T)TAB[i];                     \
-      MIX(expr);                           \
-    }                                      \
-    row(tag, i);                           \
+#define SHIFTS(tag, T, TAB, bits, expr) \
+  for (unsigned i = 0; i < N; i++) {    \
+    for (int n = 0; n < bits; n++) {    \
+      T a = (T)TAB[i];                  \
+      MIX(expr);                        \
+    }                                   \
+    row(tag, i);                        \
   }
-#define CMPS(a, b)                                                                            \
-  ((a == b) | (a != b) << 1 | (a < b) << 2 | (a <= b) << 3 | (a > b) << 4 | (a >= b) << 5)
+#define CMPS(a, b) ((a == b) | (a != b) << 1 | (a < b) << 2 | (a <= b) << 3 | (a > b) << 4 | (a >= b) << 5)
 
 #ifndef MIX
 #define MIX(x) mix((u32)(x))

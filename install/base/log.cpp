@@ -92,9 +92,9 @@ void hold_log_entries() {
   // A run that ends while entries are held has not made their change.
   if (!g_heldHookRegistered)
     g_heldHookRegistered = register_exit_hook([] {
-      g_heldHookRegistered = false;
-      release_log_entries(false);
-    }) == 0;
+                             g_heldHookRegistered = false;
+                             release_log_entries(false);
+                           }) == 0;
   g_held.holding = true;
   g_held.used = 0;
 }

@@ -18,12 +18,12 @@ namespace {
 
 // The store of the running executable.
 struct Store {
-  Text<256> storePath;      // empty = no store
+  Text<256> storePath;  // empty = no store
   int16_t storeHandle = -1;
   int32_t storeFirstEntry = 0;
   int32_t storeSpare = 0;
-  int64_t length = 0;       // file length, to keep every read inside it
-  int32_t dosAt = -1;       // where its handle stands, -1 unknown
+  int64_t length = 0;  // file length, to keep every read inside it
+  int32_t dosAt = -1;  // where its handle stands, -1 unknown
 };
 Store g_store;
 
@@ -231,8 +231,7 @@ SourceReader* source_open(const char* path) {
   store_open();
   StoreEntry entry;
   int32_t offset = 0;
-  bool member = g_store.storeFirstEntry != 0 && storeDisabled == 0 &&
-                find_member(file_name_of(path), &entry, &offset);
+  bool member = g_store.storeFirstEntry != 0 && storeDisabled == 0 && find_member(file_name_of(path), &entry, &offset);
   if (!member && g_parked && strcmp(g_parked->path, path) == 0) {
     SourceReader* reader = g_parked;
     g_parked = nullptr;

@@ -4,10 +4,10 @@
 #include <stdint.h>
 
 struct SourceReader {
-  int16_t handle;      // DOS handle; -1 for a store member
-  int32_t base;        // member's first byte in the executable
-  int32_t position;    // offset within the member
-  int32_t size;        // an ordinary file's: -1 until source_size asks DOS
+  int16_t handle;    // DOS handle; -1 for a store member
+  int32_t base;      // member's first byte in the executable
+  int32_t position;  // offset within the member
+  int32_t size;      // an ordinary file's: -1 until source_size asks DOS
   uint16_t date;
   uint16_t time;
   uint16_t attributes;  // an ordinary file's: through source_attributes
@@ -15,13 +15,13 @@ struct SourceReader {
   // serves small reads (the script's lines, a package's headers) without
   // a DOS call each; large reads go straight to DOS in whole blocks.
   // Offsets are of the file the bytes are in: the store's for a member.
-  uint8_t* ahead;       // none until a small read needs it
+  uint8_t* ahead;  // none until a small read needs it
   int32_t aheadAt;
   uint16_t aheadLength;
-  int32_t at;           // the caller's next byte
-  int32_t endAt;        // where the file ends, -1 while unknown
-  int32_t dosAt;        // ordinary file: where its DOS handle stands, -1 unknown
-  char* path;           // ordinary file: the path it was opened by
+  int32_t at;     // the caller's next byte
+  int32_t endAt;  // where the file ends, -1 while unknown
+  int32_t dosAt;  // ordinary file: where its DOS handle stands, -1 unknown
+  char* path;     // ordinary file: the path it was opened by
   bool attributesKnown;
 };
 

@@ -10,11 +10,10 @@ namespace {
 bool g_listHookRegistered;
 
 const char* const kPromptNames[PROMPT_COUNT] = {
-    "AutoExecPrompt",  "BadDrivePrompt",   "ConfigPrompt",     "CopyFilePrompt",
-    "CpuPrompt",       "EnterkeyPrompt",   "EscPrompt",        "F2KeyPrompt",
-    "FileExistPrompt", "InsertDiskPrompt", "LocatePrompt",     "NoGroupPrompt",
-    "NoSpacePrompt",   "PressKeyPrompt",   "PressKeyQuitPrompt", "QuitPrompt",
-    "RebootPrompt",    "YesNoPrompt",      "ReadMePrompt",     "FileNotFoundPrompt",
+    "AutoExecPrompt", "BadDrivePrompt", "ConfigPrompt",  "CopyFilePrompt",  "CpuPrompt",
+    "EnterkeyPrompt", "EscPrompt",      "F2KeyPrompt",   "FileExistPrompt", "InsertDiskPrompt",
+    "LocatePrompt",   "NoGroupPrompt",  "NoSpacePrompt", "PressKeyPrompt",  "PressKeyQuitPrompt",
+    "QuitPrompt",     "RebootPrompt",   "YesNoPrompt",   "ReadMePrompt",    "FileNotFoundPrompt",
 };
 
 const char* const kPromptDefaults[PROMPT_COUNT] = {

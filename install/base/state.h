@@ -10,19 +10,19 @@
 
 // Capacities of the tables.
 enum {
-  TEXT_BLOCK_LINES = 25,     // lines of a text section
-  TEXT_LINE_SIZE = 200,      // one text line, with the NUL
-  PATH_SIZE = 120,           // paths and script texts, with the NUL
+  TEXT_BLOCK_LINES = 25,  // lines of a text section
+  TEXT_LINE_SIZE = 200,   // one text line, with the NUL
+  PATH_SIZE = 120,        // paths and script texts, with the NUL
   MAX_GROUPS = 16,
-  MAX_GROUP_ITEMS = 16,      // items in one group
-  MAX_ITEMS = 100,           // items over all groups, and group numbers 0-99
+  MAX_GROUP_ITEMS = 16,  // items in one group
+  MAX_ITEMS = 100,       // items over all groups, and group numbers 0-99
   MAX_POP_MESSAGES = 16,
   MAX_DEFERRED_BLOCKS = 50,
   MAX_DEFERRED_LINES = 50,
-  MAX_FILE_GROUPS = 12,      // GROUP= numbers of one FILE line
-  MAX_FILE_ROWS = 399,       // FILE and INSERTDISK rows
-  MAX_LINE_ROWS = 546,       // rows of each AUTOEXEC/CONFIG line array
-  SCRIPT_LINE_SIZE = 162,    // line buffer; a line holds at most 160 + NUL
+  MAX_FILE_GROUPS = 12,    // GROUP= numbers of one FILE line
+  MAX_FILE_ROWS = 399,     // FILE and INSERTDISK rows
+  MAX_LINE_ROWS = 546,     // rows of each AUTOEXEC/CONFIG line array
+  SCRIPT_LINE_SIZE = 162,  // line buffer; a line holds at most 160 + NUL
   ASK_COUNT = 5,
 };
 
@@ -35,16 +35,16 @@ using TextRows = FarRows<LineText>;
 
 // A text collected between a begin and an end keyword.
 struct TextBlock {
-  int16_t lineCount;   // 0 = block absent
-  int16_t maxWidth;    // length of the longest line
-  TextRows text;       // up to TEXT_BLOCK_LINES rows
+  int16_t lineCount;  // 0 = block absent
+  int16_t maxWidth;   // length of the longest line
+  TextRows text;      // up to TEXT_BLOCK_LINES rows
 };
 
 struct PopMessage {
   int16_t lineCount;
   int16_t maxWidth;
-  int16_t popId;       // number given on the POPMESSAGE line
-  TextRows text;       // up to TEXT_BLOCK_LINES rows
+  int16_t popId;  // number given on the POPMESSAGE line
+  TextRows text;  // up to TEXT_BLOCK_LINES rows
 };
 
 struct GroupEntry {
@@ -53,11 +53,11 @@ struct GroupEntry {
   int16_t itemColumn[MAX_GROUP_ITEMS];  // index of its "[" minus 1
   int16_t lineCount;
   int16_t maxWidth;
-  TextRows text;                        // up to TEXT_BLOCK_LINES rows
+  TextRows text;  // up to TEXT_BLOCK_LINES rows
   uint8_t exclusive;
-  int16_t parentNumber;                 // -1 = a top-level group
-  int16_t firstItem;                    // first item index of the group
-  int16_t endItem;                      // item index after its last item
+  int16_t parentNumber;  // -1 = a top-level group
+  int16_t firstItem;     // first item index of the group
+  int16_t endItem;       // item index after its last item
 };
 
 enum { FILE_KIND_FILE = 0, FILE_KIND_DISK = 1 };
@@ -81,8 +81,8 @@ struct FileEntry {
 // An IF block whose condition depends on answers not yet given.
 struct DeferredBlock {
   int16_t lineCount;
-  int16_t firstLineNumber;                // script line of its IF
-  TextRows lines;  // "IF cond", then the raw lines; up to MAX_DEFERRED_LINES
+  int16_t firstLineNumber;  // script line of its IF
+  TextRows lines;           // "IF cond", then the raw lines; up to MAX_DEFERRED_LINES
 };
 
 // The file table and the AUTOEXEC/CONFIG line arrays: far tables, each
@@ -136,7 +136,7 @@ enum PromptIndex {
 };
 
 struct PromptRow {
-  const char* name;   // its keyword in the script
+  const char* name;  // its keyword in the script
   LineText text;
 };
 
@@ -210,7 +210,7 @@ struct InstallState {
   int16_t overwriteDefault;
   int16_t autoexecMode;  // SYSTEM_EDIT_NONE, _YES or _ASK
   int16_t addPathInstallDir;
-  int16_t configMode;    // SYSTEM_EDIT_NONE, _YES or _ASK
+  int16_t configMode;  // SYSTEM_EDIT_NONE, _YES or _ASK
   int16_t buffersMin, filesMin;
   int16_t autoexecAddCount, configAddCount, addPathCount;
   int16_t shareRequested;
@@ -249,9 +249,9 @@ struct InstallState {
   PopMessage popMessages[MAX_POP_MESSAGES];
   int16_t popMessageCount;
   TextBlock firstScreen, lastScreen, exitMessage;
-  LineRows autoexecAddLines;  // autoexecAddCount rows
-  LineRows addPathLines;      // addPathCount rows
-  LineRows configAddLines;    // configAddCount rows
+  LineRows autoexecAddLines;                            // autoexecAddCount rows
+  LineRows addPathLines;                                // addPathCount rows
+  LineRows configAddLines;                              // configAddCount rows
   int16_t autoexecAddFill, addPathFill, configAddFill;  // next row to fill
   AddTextItem* addTextList;
   RenameItem* renameList;

@@ -21,11 +21,11 @@ struct StoreTrailer {
 };
 
 struct StoreEntry {
-  int32_t next;        // file offset of the next entry; 0 = last
-  uint32_t attributes; // DOS attributes in the low 16 bits
-  uint32_t time;       // DOS packed time in the low 16 bits
-  uint32_t date;       // DOS packed date in the low 16 bits
-  int32_t size;        // member length; the bytes follow the entry
+  int32_t next;                // file offset of the next entry; 0 = last
+  uint32_t attributes;         // DOS attributes in the low 16 bits
+  uint32_t time;               // DOS packed time in the low 16 bits
+  uint32_t date;               // DOS packed date in the low 16 bits
+  int32_t size;                // member length; the bytes follow the entry
   char name[STORE_NAME_SIZE];  // BASE.EXT, zero-terminated
 };
 
@@ -46,7 +46,7 @@ bool store_entry_inside(const StoreEntry& entry, int64_t offset, int64_t fileLen
 // entry it has seen, or that is longer than the file could hold without
 // overlapping entries, is damaged. Constant memory (Brent's cycle test).
 struct StoreChainGuard {
-  int64_t limit;      // most entries a file of this length can hold
+  int64_t limit;  // most entries a file of this length can hold
   int64_t steps;
   int64_t power;
   int64_t lap;

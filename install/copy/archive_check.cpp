@@ -11,14 +11,14 @@
 namespace {
 
 enum {
-  ZIP_END_SIZE = 22,          // end of central directory record, no comment
-  ZIP_CENTRAL_SIZE = 46,      // central directory entry before its name
+  ZIP_END_SIZE = 22,      // end of central directory record, no comment
+  ZIP_CENTRAL_SIZE = 46,  // central directory entry before its name
   NAME_SIZE = 256,
-  SEARCH_WINDOW = 512,        // bytes looked at in one read while searching
+  SEARCH_WINDOW = 512,  // bytes looked at in one read while searching
 };
 // Past 16 bits: kept out of the enum above, which would become long with them.
 constexpr int32_t ZIP_END_SEARCH = 65535 + ZIP_END_SIZE;  // the end record and its longest comment
-constexpr int32_t LZH_SEARCH = 32768;  // where a self-extractor's first header may start
+constexpr int32_t LZH_SEARCH = 32768;                     // where a self-extractor's first header may start
 
 uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t get32(const uint8_t* p) { return uint32_t(get16(p)) | uint32_t(get16(p + 2)) << 16; }
@@ -99,8 +99,7 @@ int check_zip(SourceReader* r, int32_t size, const char* target) {
     if (!read_at(r, at, head, sizeof head) || get32(head) != 0x02014B50) return ARCHIVE_UNREADABLE;
     uint16_t nameLength = get16(head + 28);
     char name[NAME_SIZE];
-    if (nameLength >= sizeof name || !read_at(r, at + ZIP_CENTRAL_SIZE, name, nameLength))
-      return ARCHIVE_UNREADABLE;
+    if (nameLength >= sizeof name || !read_at(r, at + ZIP_CENTRAL_SIZE, name, nameLength)) return ARCHIVE_UNREADABLE;
     name[nameLength] = '\0';
     bool directory = nameLength > 0 && (name[nameLength - 1] == '/' || name[nameLength - 1] == '\\');
     if (!directory && !member_present(target, name)) return ARCHIVE_INCOMPLETE;

@@ -84,10 +84,8 @@ int ask_overwrite(const char* fileName) {
   Text<81> question;
   question.assign(prompt_text(PROMPT_FILE_EXIST));
   Text<PATH_SIZE> name;
-  if (strlen(fileName) > 39)
-    shorten_path(fileName, &name);
-  else
-    name.assign(fileName);
+  if (strlen(fileName) > 39) shorten_path(fileName, &name);
+  else name.assign(fileName);
   auto show_question = [&] {
     show_wrapped(2, question.size() > 39 ? 1 : 2, question.c_str(), 40);
     put_text(2, 3, name.c_str());

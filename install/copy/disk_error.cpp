@@ -19,10 +19,18 @@ namespace {
 
 const char* error_text(uint8_t code) {
   static const char* const kTexts[] = {
-      "Write-protected",   "Unknown unit", "Drive not ready",
-      "Invalid command",   "Data error(CRC)", "Length of request structure invalid",
-      "Seek",              "Non-MS-DOS disk", "Sector not found",
-      "Printer out of paper", "Write fault", "Read fault",
+      "Write-protected",
+      "Unknown unit",
+      "Drive not ready",
+      "Invalid command",
+      "Data error(CRC)",
+      "Length of request structure invalid",
+      "Seek",
+      "Non-MS-DOS disk",
+      "Sector not found",
+      "Printer out of paper",
+      "Write fault",
+      "Read fault",
       "General failure",
   };
   if (code < sizeof kTexts / sizeof kTexts[0]) return kTexts[code];
@@ -63,8 +71,7 @@ int check_disk_error(long result, int failureValue) {
   save_console();
   int key = 0;
   for (;;) {
-    draw_window(WINDOW_NONE, column, 21, width, 3, g_state.colors.alertBg, g_state.colors.alertFg,
-                nullptr);
+    draw_window(WINDOW_NONE, column, 21, width, 3, g_state.colors.alertBg, g_state.colors.alertFg, nullptr);
     put_text(2, 2, message);
     key = read_key(false) | 0x20;
     restore_background(column, 21, width, 3);

@@ -56,7 +56,7 @@ struct Package {
   int16_t outputHandle;
   uint32_t packedConsumed;
   uint8_t* workArea;
-  uint8_t* output;      // the member's bytes not yet written; none: unbuffered
+  uint8_t* output;  // the member's bytes not yet written; none: unbuffered
   uint16_t outputUsed;
   Text<PATH_SIZE> sourcePrefix;
   Text<PATH_SIZE> destPrefix;
@@ -389,12 +389,9 @@ MemberOutcome open_member(const char* path, int overwrite) {
     return MEMBER_CREATE;
   }
   bool replace;
-  if (overwrite == OVERWRITE_NO)
-    replace = false;
-  else if (overwrite == OVERWRITE_ASK)
-    replace = ask_overwrite(path) != 0;
-  else
-    replace = member_is_newer(probe);
+  if (overwrite == OVERWRITE_NO) replace = false;
+  else if (overwrite == OVERWRITE_ASK) replace = ask_overwrite(path) != 0;
+  else replace = member_is_newer(probe);
   if (!replace) {
     int r = skip_member(probe);
     dos_close(probe);
@@ -441,10 +438,7 @@ int is_spanning_package(const char* path) {
   PackageHeader header;
   bool read = read_part_header(reader, &header);
   source_close(reader);
-  return read && header.magic == PACKAGE_MAGIC && header.partKind == PACKAGE_PART_FIRST &&
-                 header.nextPart[0]
-             ? 1
-             : 0;
+  return read && header.magic == PACKAGE_MAGIC && header.partKind == PACKAGE_PART_FIRST && header.nextPart[0] ? 1 : 0;
 }
 
 bool open_package(const char* source) {
@@ -510,10 +504,8 @@ ExpandResult expand_package(const char* destination, int overwrite, uint16_t att
     if (outcome == MEMBER_SKIPPED) continue;
 
     p.packedConsumed = 0;
-    if (noDisplay == 0)
-      show_installing_file(memberPath.c_str());
-    else
-      show_status_message("%s", prompt_text(PROMPT_COPY_FILE));
+    if (noDisplay == 0) show_installing_file(memberPath.c_str());
+    else show_status_message("%s", prompt_text(PROMPT_COPY_FILE));
     if (p.memberEntry.packedSize != 0) expand_member_data(memberPath.c_str());
     dos_set_file_time(p.outputHandle, uint16_t(p.memberEntry.memberDate), uint16_t(p.memberEntry.memberTime));
     if (!put_member_in_place(memberPath.c_str())) cannot_create(memberPath.c_str());

@@ -35,7 +35,7 @@ enum {
   // and all the program's data shares one 64 KB segment (a plain copy
   // goes through the DOS side's own buffer there anyway).
   COPY_BUFFER_SIZE = sizeof(void*) > 2 ? 31744 : 8192,
-  LONG_PATH = 256,    // room for any directory, backslash and file name
+  LONG_PATH = 256,  // room for any directory, backslash and file name
 };
 
 using LongPath = Text<LONG_PATH>;
@@ -165,10 +165,8 @@ void back_to_destination() {
     int drive = (dir[0] | 0x20) - 'a';
     if (drive >= 0 && drive < 26 && dos_get_drive() != drive) dos_set_drive(uint8_t(drive));
   }
-  if (dir[0] && dir[1] == ':' && dir[2] == 0)
-    dos_chdir("\\");
-  else
-    dos_chdir(dir);
+  if (dir[0] && dir[1] == ':' && dir[2] == 0) dos_chdir("\\");
+  else dos_chdir(dir);
 }
 
 void copy_to(const char* destination, const char* source, bool replacing, uint16_t attributes, int noDisplay);
@@ -197,19 +195,13 @@ void install_found_file(FileEntry& entry, const char* fileName, const char* targ
   source.assign(source_path(entry, fileName));
   LongPath destination;
   switch (source_kind(entry, source.c_str())) {
-    case SOURCE_ARCHIVE:
-      run_archiver(entry, source.c_str(), fileName, target);
-      return;
-    case SOURCE_SPANNING_PACKAGE:
-      deferred->assign(fileName);
-      return;
+    case SOURCE_ARCHIVE: run_archiver(entry, source.c_str(), fileName, target); return;
+    case SOURCE_SPANNING_PACKAGE: deferred->assign(fileName); return;
     case SOURCE_PACKAGE:
       join_path(&destination, target, fileName);
       expand_package(destination.c_str(), entry.overwrite, entry.attributes, entry.noDisplay);
       return;
-    case SOURCE_PLAIN:
-      join_path(&destination, target, fileName);
-      break;
+    case SOURCE_PLAIN: join_path(&destination, target, fileName); break;
   }
 
   uint32_t sourceStamp = 0, destinationStamp = 0;
@@ -225,17 +217,12 @@ void install_found_file(FileEntry& entry, const char* fileName, const char* targ
     return;
   }
   switch (entry.overwrite) {
-    case OVERWRITE_YES:
-      copy_to(destination.c_str(), source.c_str(), true, entry.attributes, entry.noDisplay);
-      break;
-    case OVERWRITE_NO:
-      skip_file(fileName, destination.c_str());
-      break;
+    case OVERWRITE_YES: copy_to(destination.c_str(), source.c_str(), true, entry.attributes, entry.noDisplay); break;
+    case OVERWRITE_NO: skip_file(fileName, destination.c_str()); break;
     case OVERWRITE_ASK:
       if (ask_overwrite(fileName))
         copy_to(destination.c_str(), source.c_str(), true, entry.attributes, entry.noDisplay);
-      else
-        skip_file(fileName, destination.c_str());
+      else skip_file(fileName, destination.c_str());
       break;
     default:
       // The later date wins, and on equal dates the later time.
@@ -429,10 +416,8 @@ void copy_to(const char* destination, const char* source, bool replacing, uint16
   if (!buffer) fatal_exit("Malloc failed !");
   g_loop.copyBuffer = buffer;
 
-  if (noDisplay)
-    show_status_message("%s", prompt_text(PROMPT_COPY_FILE));
-  else
-    show_installing_file(destination);
+  if (noDisplay) show_status_message("%s", prompt_text(PROMPT_COPY_FILE));
+  else show_installing_file(destination);
 
   // The source first: when it cannot be read, the destination stays as it
   // was. A disk taken out since the file was found is asked for again.

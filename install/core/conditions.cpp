@@ -28,7 +28,6 @@ enum {
   CONDITION_SIZE = 256,   // a condition text: at most one script line
 };
 
-
 // <0, 0, >0 like strcmp, letters folded.
 int compare_nocase(const char* a, const char* b) {
   for (;; ++a, ++b) {
@@ -198,8 +197,8 @@ bool first_visit(DirectoryId id) {
 // A find-first whose medium fault goes to the Abort/Retry dialog.
 int find_first_checked(const char* pattern, uint16_t attributes, DosFind* find, bool subdirectories = false) {
   for (;;) {
-    int err = subdirectories ? dos_find_subdirectories(pattern, attributes, find)
-                             : dos_find_first(pattern, attributes, find);
+    int err =
+        subdirectories ? dos_find_subdirectories(pattern, attributes, find) : dos_find_first(pattern, attributes, find);
     if (err == 0 || !check_disk_error(err, 0)) return err;
   }
 }
@@ -278,10 +277,15 @@ bool apply_operator(Operator op, T a, T b) {
 
 int adapter_class(uint8_t adapter) {
   switch (adapter) {
-    case 0x01: case 0x20: return 0;
-    case 0x02: case 0x42: return 1;
-    case 0x04: case 0x44: return 2;
-    case 0x08: case 0x10: case 0x48: return 3;
+    case 0x01:
+    case 0x20: return 0;
+    case 0x02:
+    case 0x42: return 1;
+    case 0x04:
+    case 0x44: return 2;
+    case 0x08:
+    case 0x10:
+    case 0x48: return 3;
     default: return -1;
   }
 }
@@ -360,8 +364,7 @@ bool search_drive(const char* root, const char* name) {
         // Directories too deep for a path are not descended into.
         PathText sub;
         PathText probe;
-        if (join_path(&sub, d->path, find.name) && join_path(&probe, sub.c_str(), "*.*"))
-          queue_directory(sub.c_str());
+        if (join_path(&sub, d->path, find.name) && join_path(&probe, sub.c_str(), "*.*")) queue_directory(sub.c_str());
       } while (dos_find_next(&find) == 0);
     }
     g_queueHead = d->next;
@@ -488,8 +491,7 @@ bool test_option(const char* text, const char* option) {
   PathText value;
   size_t n = strcspn(p, " \t\r\n,=");
   value.assign(p, n);
-  if (is_digit(option[0]) && is_digit(value[0]))
-    return apply_operator(op, read_long(option), read_long(value.c_str()));
+  if (is_digit(option[0]) && is_digit(value[0])) return apply_operator(op, read_long(option), read_long(value.c_str()));
   return apply_operator(op, compare_nocase(option, value.c_str()), 0);
 }
 
@@ -671,11 +673,9 @@ bool skipped_by_if(const char* keyword) {
       add_deferred_line(s.deferredBlocks[s.deferredBlockCount - 1], s.scriptCurrentLine.c_str());
       if (same_word(keyword, "ENDIF")) s.ifState = IF_NORMAL;
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
-
 
 int evaluate_condition(const char* value, int* kind) {
   char copy[CONDITION_SIZE];

@@ -35,9 +35,8 @@ Section g_section;
 bool g_installDirRowReserved;
 
 const char* const kIgnoredKeywords[] = {
-    "FONTNAME", "SCREENGRAPHIC", "WINITEM",     "INIFILE", "TITLECOLOR",
-    "SCREENCOLOR", "INIFILEPROMPT", "BeginRegistry", "EndRegistry", "Key",
-    "Value",    "OKPROMPT",      "CANCELPROMPT",
+    "FONTNAME",      "SCREENGRAPHIC", "WINITEM", "INIFILE", "TITLECOLOR", "SCREENCOLOR",  "INIFILEPROMPT",
+    "BeginRegistry", "EndRegistry",   "Key",     "Value",   "OKPROMPT",   "CANCELPROMPT",
 };
 
 const char* const kColourWords[] = {"Black", "Blue", "Green", "Cyan", "Red", "Magenta", "Yellow", "White"};
@@ -58,7 +57,6 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool has_text(const char* p) { return p && *p; }
 
 int16_t clamp16(int32_t v) { return int16_t(v < INT16_MIN ? INT16_MIN : v > INT16_MAX ? INT16_MAX : v); }
-
 
 // A quoted text; one without its closing quote keeps everything but the
 // line end. *unterminated tells the callers that refuse such texts.

@@ -80,7 +80,6 @@ void reset_before_first_pass() {
   s.ifState = IF_NORMAL;
 }
 
-
 // The keywords that only the counting pass applies.
 void apply_first_pass_keyword(const char* kw, char* value) {
   if (same_word(kw, "YESNOKEY")) set_yes_no_keys(value);
@@ -219,9 +218,9 @@ int read_script(const char* path) {
   if (!reader) return -1;
   g_script = reader;
   if (!g_closeHookRegistered && register_exit_hook([] {
-        g_closeHookRegistered = false;
-        close_script();
-      }) == 0)
+                                  g_closeHookRegistered = false;
+                                  close_script();
+                                }) == 0)
     g_closeHookRegistered = true;
 
   reset_before_first_pass();

@@ -29,7 +29,6 @@ enum { LINE_LIMIT = 159 };
 // may be the one that runs at boot: the new statement must not replace it.
 const char kOldPath[] = ";%PATH%";
 
-
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool ends_word(char c) { return c == '\0' || c == '\n' || c == '\r' || is_blank(c); }
 
@@ -149,7 +148,6 @@ void examine_share(LineReader& r, size_t at, LogLine& log) {
   memcpy(r.line + at + 5, switches.c_str(), switches.size() + 1);
   r.length = strlen(r.line);
 }
-
 
 // Row i of the ADDPATH directories as it goes into the line.
 void path_row(int i, Text<TEXT_LINE_SIZE>& dir) {
@@ -374,7 +372,8 @@ void rewrite_autoexec() {
   PathStatement statement{};
   if (s.addPathCount) path_statement(statement.line, statement.left);
 
-  const SystemFile file = {kAutoexecBat, kAutoexecBak, s.autoexecMode == SYSTEM_EDIT_ASK ? prompt_text(PROMPT_AUTOEXEC) : nullptr};
+  const SystemFile file = {kAutoexecBat, kAutoexecBak,
+                           s.autoexecMode == SYSTEM_EDIT_ASK ? prompt_text(PROMPT_AUTOEXEC) : nullptr};
   rewrite_system_file(file, write_autoexec, &statement);
 }
 

@@ -19,7 +19,6 @@ namespace {
 const char kConfigSys[] = "C:\\CONFIG.SYS";
 const char kConfigBak[] = "C:\\CONFIG.BAK";
 
-
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // A statement whose name fills the first `nameLength` characters: when its
@@ -122,6 +121,7 @@ void edit_config_sys() {
     substitute_variables(s.scratchText.data());
   }
 
-  const SystemFile file = {kConfigSys, kConfigBak, s.configMode == SYSTEM_EDIT_ASK ? prompt_text(PROMPT_CONFIG) : nullptr};
+  const SystemFile file = {kConfigSys, kConfigBak,
+                           s.configMode == SYSTEM_EDIT_ASK ? prompt_text(PROMPT_CONFIG) : nullptr};
   rewrite_system_file(file, write_config, nullptr);
 }

@@ -141,7 +141,6 @@ void remember_place(Place& place) {
 void return_to_place(const Place& place) {
   dos_set_drive(place.drive);
   char path[sizeof place.directory + 4];
-  snprintf(path, sizeof path, "%c:\\%.*s", char('A' + place.drive), int(sizeof place.directory - 1),
-           place.directory);
+  snprintf(path, sizeof path, "%c:\\%.*s", char('A' + place.drive), int(sizeof place.directory - 1), place.directory);
   dos_chdir(path);
 }

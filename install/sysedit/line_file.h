@@ -19,16 +19,16 @@ enum { LONGEST_LINE = 4095 };
 // apart and never puts text into the middle of one. Lengths are kept, so
 // stray NUL bytes are copied like any other.
 struct LineReader {
-  int16_t handle = -1;      // -1: no file
+  int16_t handle = -1;  // -1: no file
   uint8_t buffer[512] = {};
   uint16_t at = 0, filled = 0;
-  bool ended = false;       // end of the file, or its Ctrl-Z
-  char* line = nullptr;     // the current line, NUL-terminated
+  bool ended = false;    // end of the file, or its Ctrl-Z
+  char* line = nullptr;  // the current line, NUL-terminated
   size_t length = 0;
   size_t capacity = 0;
-  bool continued = false;   // this piece continues a line longer than LONGEST_LINE
-  bool lastBreak = true;    // the piece before ended with its line break
-  bool failed = false;      // out of memory or a read error: the copy is not whole
+  bool continued = false;  // this piece continues a line longer than LONGEST_LINE
+  bool lastBreak = true;   // the piece before ended with its line break
+  bool failed = false;     // out of memory or a read error: the copy is not whole
 };
 
 // false when the file cannot be opened; the reader is ready either way and

@@ -129,8 +129,8 @@ void rewrite_system_file(const SystemFile& file, SystemFileEditor edit, void* co
   bool hadFile = dos_get_attributes(file.path, &oldAttributes) == 0;
   bool readOnly = hadFile && (oldAttributes & DOS_ATTR_READONLY);
   if (readOnly) dos_set_attributes(file.path, uint16_t(oldAttributes & ~DOS_ATTR_READONLY));
-  bool placed = line_finish(out) && !readFailed &&
-                dos_replace(temp.c_str(), file.path, hadFile ? file.backup : nullptr) == 0;
+  bool placed =
+      line_finish(out) && !readFailed && dos_replace(temp.c_str(), file.path, hadFile ? file.backup : nullptr) == 0;
   if (readOnly) dos_set_attributes(placed ? file.backup : file.path, oldAttributes);
   if (!placed) {
     end_rewrite();

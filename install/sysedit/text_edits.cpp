@@ -40,9 +40,9 @@ const char* file_part(const char* path) {
 
 struct AddTextWork {
   LineText text, file, position;
-  NameText path;       // the file, absolute
+  NameText path;  // the file, absolute
   bool replace;
-  bool searching;      // the position is a search text not found (yet)
+  bool searching;  // the position is a search text not found (yet)
   int64_t targetLine;
 };
 
@@ -294,9 +294,7 @@ void rename_item(RenameItem& item) {
     source.append(name);
     target = targetDir.c_str();
     switch (mode) {
-      case WHOLE_NAMES:
-        target.append(name);
-        break;
+      case WHOLE_NAMES: target.append(name); break;
       case NEW_EXTENSION:
         target.append(name, dot ? size_t(dot - name) : strlen(name));
         target.append(newExtension.c_str());

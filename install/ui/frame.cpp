@@ -92,8 +92,8 @@ void restore_console() {
   console_set_position(slot.row, slot.column);
 }
 
-void draw_window(int style, int column, int row, int width, int height, int background,
-                 int foreground, const char* title) {
+void draw_window(int style, int column, int row, int width, int height, int background, int foreground,
+                 const char* title) {
   set_window_rect(column, row, width, height);
   set_colors(background, foreground | 8);
   console_clear_window();

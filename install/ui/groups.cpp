@@ -66,8 +66,7 @@ void draw_group(const bool* ticked, int group) {
     set_item_mark(g, i, ticked[i] ? 'X' : ' ');
   }
   Rect r = group_rect(g);
-  draw_window(WINDOW_SINGLE, r.column, r.row, r.width, r.height, g_state.colors.windowBg,
-              g_state.colors.windowFg, "");
+  draw_window(WINDOW_SINGLE, r.column, r.row, r.width, r.height, g_state.colors.windowBg, g_state.colors.windowFg, "");
   int lines = line_count(g);
   if (lines > r.height - 2) lines = r.height - 2;
   for (int j = 0; j < lines; ++j) {

@@ -34,9 +34,7 @@ void draw_pager_window() {
               g_state.readmeFile.c_str());
 }
 
-void show_line(const Pager& pager, int line, int row) {
-  put_text(1, row, pager.buffer + pager.lineStart[line]);
-}
+void show_line(const Pager& pager, int line, int row) { put_text(1, row, pager.buffer + pager.lineStart[line]); }
 
 void show_page(const Pager& pager, int top) {
   console_clear_window();
@@ -156,8 +154,7 @@ void show_readme(SourceReader* reader) {
           show_page(pager, top);
         }
         break;
-      default:
-        break;
+      default: break;
     }
   }
 }

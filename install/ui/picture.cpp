@@ -29,9 +29,8 @@ struct ModeGeometry {
 };
 
 const ModeGeometry kGeometry[] = {
-    {0x04, 320, 200, 80}, {0x06, 640, 200, 80}, {0x0D, 320, 200, 40}, {0x0E, 640, 200, 80},
-    {0x0F, 640, 350, 80}, {0x10, 640, 350, 80}, {0x11, 640, 480, 80}, {0x12, 640, 480, 80},
-    {0x13, 320, 200, 320},
+    {0x04, 320, 200, 80}, {0x06, 640, 200, 80}, {0x0D, 320, 200, 40}, {0x0E, 640, 200, 80},  {0x0F, 640, 350, 80},
+    {0x10, 640, 350, 80}, {0x11, 640, 480, 80}, {0x12, 640, 480, 80}, {0x13, 320, 200, 320},
 };
 
 const ModeGeometry* geometry_of(int mode) {
@@ -93,17 +92,14 @@ int choose_mode(const PcxHeader& h) {
       if (w <= 640 && hgt <= 200) return 0x06;
       if (w <= 640 && hgt <= 350) return 0x0F;
       return 0x11;
-    case 4:
-      return 0x04;
+    case 4: return 0x04;
     case 16:
       if (w <= 320 && hgt <= 200) return 0x0D;
       if (w <= 640 && hgt <= 200) return 0x0E;
       if (w <= 640 && hgt <= 350) return 0x10;
       return 0x12;
-    case 256:
-      return 0x13;
-    default:
-      return -1;
+    case 256: return 0x13;
+    default: return -1;
   }
 }
 
@@ -269,9 +265,9 @@ int draw_picture(PictureReader* r, const PcxHeader& first) {
   const ModeGeometry* g = geometry_of(r->mode);
   r->colorMap = h.colorMap;
   if (r->mode == 0x13 && h.version == 5 && !read_end_map(r)) return 0;
-  r->writer = r->mode == 0x13 ? write_linear_line
+  r->writer = r->mode == 0x13                        ? write_linear_line
               : (r->mode == 0x04 || r->mode == 0x06) ? write_cga_line
-                                                      : write_planar_line;
+                                                     : write_planar_line;
   line_geometry(h, *g, &r->videoBytesPerLine, &r->lastByteMask);
 
   uint16_t length = uint16_t(h.planes * h.bytesPerLine);

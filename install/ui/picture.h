@@ -7,17 +7,17 @@ struct SourceReader;
 
 enum {
   PCX_HEADER_SIZE = 128,
-  PCX_HEADER_MAP_SIZE = 48,    // 16 x red, green, blue
-  PCX_END_MAP_SIZE = 768,      // 256 x red, green, blue after the 0x0C marker
+  PCX_HEADER_MAP_SIZE = 48,  // 16 x red, green, blue
+  PCX_END_MAP_SIZE = 768,    // 256 x red, green, blue after the 0x0C marker
   PICTURE_INPUT_SIZE = 512,
 };
 
 // The header fields in use, read field by field from the 128 bytes.
 struct PcxHeader {
-  uint8_t manufacturer;   // 0x0A
+  uint8_t manufacturer;  // 0x0A
   uint8_t version;
-  uint8_t encoding;       // 1: run-length
-  uint8_t bitsPerPixel;   // per plane
+  uint8_t encoding;      // 1: run-length
+  uint8_t bitsPerPixel;  // per plane
   uint16_t xMin, yMin, xMax, yMax;
   uint8_t colorMap[PCX_HEADER_MAP_SIZE];
   uint8_t planes;
@@ -30,13 +30,13 @@ using ScanLineWriter = void (*)(const PictureReader* reader, const uint8_t* line
 struct PictureReader {
   SourceReader* file;
   PcxHeader header;
-  const uint8_t* colorMap;     // header.colorMap or map256
+  const uint8_t* colorMap;  // header.colorMap or map256
   uint8_t map256[PCX_END_MAP_SIZE];
-  int16_t hasMap256;           // the 256-entry map was read
+  int16_t hasMap256;  // the 256-entry map was read
   int16_t mode;
   uint16_t videoBytesPerLine;  // of one plane
   uint8_t lastByteMask;
-  uint16_t pageOffset;         // always page 0
+  uint16_t pageOffset;  // always page 0
   ScanLineWriter writer;
   // Bytes read ahead, so decoding costs one DOS read per block, not per byte.
   uint8_t input[PICTURE_INPUT_SIZE];

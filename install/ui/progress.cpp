@@ -14,8 +14,8 @@ namespace {
 enum { POP_MAX_LINES = 12, BAR_CELLS = 40 };
 
 struct ProgressWindow {
-  int offset = 0;       // rows the window is moved down
-  bool redraw = false;  // draw it before the next update
+  int offset = 0;                                              // rows the window is moved down
+  bool redraw = false;                                         // draw it before the next update
   int popColumn = 0, popRow = 0, popWidth = 0, popHeight = 0;  // popRow 0: none
 };
 
@@ -30,8 +30,7 @@ void remove_progress_window() { restore_background(19, 7 + progress.offset, 44, 
 void draw_progress(int32_t doneValue, int32_t totalValue) {
   if (progress.redraw) {
     draw_bottom_line("");
-    draw_window(WINDOW_DOUBLE, 19, 7 + progress.offset, 44, 9, g_state.colors.windowBg,
-                g_state.colors.windowFg, "");
+    draw_window(WINDOW_DOUBLE, 19, 7 + progress.offset, 44, 9, g_state.colors.windowBg, g_state.colors.windowFg, "");
     progress.redraw = false;
   }
   int color = console_get_text_color();

@@ -39,8 +39,8 @@ void put_text(int column, int row, const char* text);
 void put_char_at(int column, int row, char ch);
 // Draws a window (screen rectangle) and leaves its text area as the current
 // text window in the given colours. Frames are drawn in foreground | 8.
-void draw_window(int style, int column, int row, int width, int height, int background,
-                 int foreground, const char* title);
+void draw_window(int style, int column, int row, int width, int height, int background, int foreground,
+                 const char* title);
 // Repaints the fill pattern in the screen pair; leaves the rectangle as the
 // current window and the screen pair as the current colours.
 void restore_background(int column, int row, int width, int height);

@@ -13,8 +13,8 @@ struct DosFile {
   int16_t handle = -1;
   bool text = true;
   bool canRead = false, canWrite = false, append = false;
-  bool ended = false;  // a Ctrl-Z was met in text mode
-  int32_t readPos = 0; // where the next refill reads (append mode writes move the handle)
+  bool ended = false;   // a Ctrl-Z was met in text mode
+  int32_t readPos = 0;  // where the next refill reads (append mode writes move the handle)
   uint8_t buf[512];
   uint16_t pos = 0, len = 0;
 };

@@ -122,8 +122,7 @@ std::string parse_machine(const std::string& kv, Description& d) {
     std::string minor = dot == std::string::npos ? "" : val.substr(dot + 1);
     long long ma, mi;
     if (dot == std::string::npos || !parse_int(val.substr(0, dot), ma) || minor.size() > 2 ||
-        minor.find_first_not_of("0123456789") != std::string::npos || !parse_int(minor, mi) || ma < 2 ||
-        ma > 9)
+        minor.find_first_not_of("0123456789") != std::string::npos || !parse_int(minor, mi) || ma < 2 || ma > 9)
       return "--machine dos: expected MAJOR.MINOR";
     // DOS names its versions in hundredths: 3.3 is 3.30, as DOS 3.30 reports.
     if (minor.size() == 1) mi *= 10;
@@ -304,16 +303,16 @@ std::string serialize(const Description& d) {
     o += '\n';
   };
   for (const auto& m : d.mounts)
-    rec({"mount", std::string(1, m.letter), m.path, m.label, m.readOnly ? "1" : "0",
-         std::to_string(m.freeBytes), m.createOnUse ? "1" : "0"});
+    rec({"mount", std::string(1, m.letter), m.path, m.label, m.readOnly ? "1" : "0", std::to_string(m.freeBytes),
+         m.createOnUse ? "1" : "0"});
   for (char e : d.emptyDrives) rec({"empty", std::string(1, e)});
   rec({"cpu", std::to_string(d.cpu)});
   rec({"dos", std::to_string(d.dosMajor), std::to_string(d.dosMinor)});
   rec({"adapter", d.adapter});
   rec({"mono", d.mono ? "1" : "0"});
   rec({"svga", d.svga});
-  rec({"memory", std::to_string(d.vramKB), std::to_string(d.conventionalKB),
-       std::to_string(d.extendedKB), std::to_string(d.xmsKB), std::to_string(d.emsKB)});
+  rec({"memory", std::to_string(d.vramKB), std::to_string(d.conventionalKB), std::to_string(d.extendedKB),
+       std::to_string(d.xmsKB), std::to_string(d.emsKB)});
   for (const auto& e : d.env) rec({"env", e.first, e.second});
   rec({"cd", d.cd});
   rec({"keys", d.keysFile});
@@ -412,8 +411,7 @@ Description default_description(const std::string& hostProgram) {
     } else {
       struct passwd pw, *found = nullptr;
       char buf[4096];
-      if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir &&
-          found->pw_dir[0] == '/')
+      if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir && found->pw_dir[0] == '/')
         home = found->pw_dir;
     }
     if (!home.empty()) data = home + "/.local/share";

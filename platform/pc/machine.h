@@ -15,10 +15,10 @@ namespace pc {
 
 struct MountSpec {
   char letter = 'A';
-  std::string path;        // host directory; empty for "no disk"
-  std::string label;       // volume label (upper case), empty = none
+  std::string path;   // host directory; empty for "no disk"
+  std::string label;  // volume label (upper case), empty = none
   bool readOnly = false;
-  int64_t freeBytes = -1;  // fixed free-space figure; -1 = from the host
+  int64_t freeBytes = -1;    // fixed free-space figure; -1 = from the host
   bool createOnUse = false;  // made (private) when first used if missing: the default C:
 };
 
@@ -27,17 +27,17 @@ struct Description {
   std::vector<char> emptyDrives;  // --empty L
   int cpu = 486;                  // 86, 286, 386, 486
   int dosMajor = 6, dosMinor = 22;
-  std::string adapter = "vga";    // mda cga ega vga mcga hercules
+  std::string adapter = "vga";  // mda cga ega vga mcga hercules
   bool mono = false;
-  std::string svga = "vga";       // none, vga or a chipset code
+  std::string svga = "vga";  // none, vga or a chipset code
   int vramKB = 256;
   int conventionalKB = 640, extendedKB = 3072, xmsKB = 3072, emsKB = 0;
   std::vector<std::pair<std::string, std::string>> env;
-  std::string cd;                 // "L:\DIR" at start; empty = A:\ (or first mount)
-  std::string keysFile;           // "-" = standard input
+  std::string cd;        // "L:\DIR" at start; empty = A:\ (or first mount)
+  std::string keysFile;  // "-" = standard input
   std::string screensFile, pngDir, traceFile;
-  std::string program;            // DOS path of the program
-  std::string hostProgram;        // host file behind it
+  std::string program;      // DOS path of the program
+  std::string hostProgram;  // host file behind it
   // Set by platform_main, not carried in DOSPC: the program may show the
   // screen in the terminal and read its keys (machines of unit tests never do).
   bool useTerminal = false;
@@ -64,7 +64,7 @@ Description default_description(const std::string& hostProgram);
 // A device on the I/O port bus.
 struct PortDevice {
   virtual ~PortDevice() = default;
-  virtual bool port_in(uint16_t port, uint8_t& value) = 0;   // false: not mine
+  virtual bool port_in(uint16_t port, uint8_t& value) = 0;  // false: not mine
   virtual bool port_out(uint16_t port, uint8_t value) = 0;
 };
 
@@ -80,15 +80,15 @@ struct Machine {
   Machine& operator=(const Machine&) = delete;
 
   Description desc;
-  std::vector<uint8_t> memory;            // 1 MiB of real-mode memory
+  std::vector<uint8_t> memory;  // 1 MiB of real-mode memory
   InterruptHandler vectors[256] = {};
-  std::vector<PortDevice*> ports;         // not owned
+  std::vector<PortDevice*> ports;  // not owned
   std::FILE* trace = nullptr;
   // The first --trace, --screens or --png output that could not be written;
   // the run ends with it reported and a failing status.
   std::string outputError;
   uint8_t cmosIndex = 0;
-  uint32_t eflags = 0x0002;               // what FLAGS reads back (see cpu.cpp)
+  uint32_t eflags = 0x0002;  // what FLAGS reads back (see cpu.cpp)
   // The program's exit hooks (register_exit_hook), run when it ends; those
   // still here when the machine goes run then, on it.
   std::vector<void (*)()> exitHooks;
@@ -130,7 +130,7 @@ void video_cls(Machine& m);
 bool video_hold_stdout(const char* text);
 // Drives (dos/): the disk changer of a floppy drive. Each writes "disk L N"
 // to the trace (N from 1; 0 for an ejected drive).
-void disk_swap(Machine& m, char letter);           // next disk of the set
+void disk_swap(Machine& m, char letter);  // next disk of the set
 void disk_eject(Machine& m, char letter);
 void disk_insert(Machine& m, char letter, int n);  // disk n, from 1
 // Drives (dos/): the host file behind a DOS path, "" when there is none.

@@ -109,7 +109,8 @@ int platform_main(int argc, char** argv, int (*dos_main)(int argc, char** argv))
                    "(%sthe program is %s). To run it from its diskettes, use dosrun, e.g.\n"
                    "  dosrun --mount A DISKDIR --mount C DIR A:\\%s\n"
                    "(dosrun --help; the README tells how to lay out the diskettes).\n",
-                   d.program.c_str(), drives.c_str(), d.program.c_str(), d.program.size() > 3 ? d.program.substr(3).c_str() : "");
+                   d.program.c_str(), drives.c_str(), d.program.c_str(),
+                   d.program.size() > 3 ? d.program.substr(3).c_str() : "");
     }
     if (!machine.outputError.empty()) {
       // The run's record is incomplete: a success would be a lie.

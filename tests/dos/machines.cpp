@@ -99,8 +99,7 @@ const Machine& default_machine() { return machines().front(); }
 std::vector<Machine> machines_for(bool eightySixClean, Vcpi vcpi) {
   std::vector<Machine> out;
   for (const Machine& m : machines())
-    if ((eightySixClean || m.cpu >= 386) && (vcpi == Vcpi::Either || m.vcpi == (vcpi == Vcpi::With)))
-      out.push_back(m);
+    if ((eightySixClean || m.cpu >= 386) && (vcpi == Vcpi::Either || m.vcpi == (vcpi == Vcpi::With))) out.push_back(m);
   return out;
 }
 
@@ -147,8 +146,8 @@ void run_on(const Machine& m, const std::function<void()>& body) {
   }
   if (shown) {
     testing::Test::RecordProperty("known_fault", shown->why);
-    std::printf("expected failure on %s, a known fault: %s\n%d failure(s), the first:\n%s\n", m.name.c_str(), shown->why,
-                failed, first.substr(0, 2000).c_str());
+    std::printf("expected failure on %s, a known fault: %s\n%d failure(s), the first:\n%s\n", m.name.c_str(),
+                shown->why, failed, first.substr(0, 2000).c_str());
     return;
   }
   for (int i = 0; i < results.size(); ++i) {
@@ -159,8 +158,7 @@ void run_on(const Machine& m, const std::function<void()>& body) {
     if (f->always)
       ADD_FAILURE() << "the known fault no longer shows on " << m.name << " (" << f->why
                     << "): take its mark out of known_faults()";
-    else
-      std::printf("the known fault on %s did not show this time: %s\n", m.name.c_str(), f->why);
+    else std::printf("the known fault on %s did not show this time: %s\n", m.name.c_str(), f->why);
   }
 }
 
@@ -190,9 +188,10 @@ DosboxxRun run_dosboxx(const fs::path& conf, const std::vector<fs::path>& trees,
     return r;
   }
   // The runner's own limit first; the outer one for a node that hangs.
-  std::string cmd = std::string(TIMEOUT_PROGRAM) + " " + std::to_string(timeoutSeconds + 30) + " " NODE_PROGRAM
-                    " " DOSBOXX_RUNNER " --emulators '" EMULATORS_DIR "' --conf '" + conf.string() + "' --timeout " +
-                    std::to_string(timeoutSeconds) + " --console '" + (work / "console.txt").string() + "'";
+  std::string cmd = std::string(TIMEOUT_PROGRAM) + " " + std::to_string(timeoutSeconds + 30) +
+                    " " NODE_PROGRAM " " DOSBOXX_RUNNER " --emulators '" EMULATORS_DIR "' --conf '" + conf.string() +
+                    "' --timeout " + std::to_string(timeoutSeconds) + " --console '" + (work / "console.txt").string() +
+                    "'";
   for (const fs::path& t : trees) cmd += " --tree '" + t.string() + "'";
   if (wantScreen) cmd += " --screen '" + (work / "screen.bin").string() + "' --dumper '" SCRDUMP_COM "'";
   cmd += " >'" + (work / "runner.log").string() + "' 2>&1";
@@ -209,8 +208,9 @@ DosboxxRun run_dosboxx(const fs::path& conf, const std::vector<fs::path>& trees,
     if (r.status != 2 || attempt == kDosboxxRetries) break;
     r.retried = true;
     testing::Test::RecordProperty("dosboxx_retried", "DOSBox-X itself failed");
-    std::printf("DOSBox-X itself failed (%s); run again\n",
-                log.find("null function") != std::string::npos ? "its known fault at a program's end" : "a fault of its own");
+    std::printf("DOSBox-X itself failed (%s); run again\n", log.find("null function") != std::string::npos
+                                                                ? "its known fault at a program's end"
+                                                                : "a fault of its own");
   }
   r.console = read_all(work / "console.txt");
   if (wantScreen) r.screen = read_all(work / "screen.bin");

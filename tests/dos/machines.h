@@ -34,7 +34,7 @@ std::vector<Machine> machines_for(bool eightySixClean, Vcpi vcpi);
 // that comes and goes is reported either way.
 struct KnownFault {
   const char* machine;
-  const char* test;   // part of a test's full name (Suite.Name/parameter)
+  const char* test;  // part of a test's full name (Suite.Name/parameter)
   const char* why;
   const char* shows;  // in the message of a failure that is this fault
   bool always = true;

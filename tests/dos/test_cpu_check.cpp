@@ -1,8 +1,7 @@
 // VGAPROBE.COM (8086 code), which has no processor test of its own, run
-// on a small interpreter of the 8086 instructions it may use, with the FLAGS behaviour of an 8086 (bits 12-15 always set), a 286
-// in real mode (bits 12-15 always clear) and a 386 (bits 12-14 follow the
-// program). The interpreter stops at the first instruction it does not
-// know: past the check on a 386, or at the exit after the refusal.
+// on a small interpreter of the 8086 instructions it may use, with the FLAGS behaviour of an 8086 (bits 12-15 always
+// set), a 286 in real mode (bits 12-15 always clear) and a 386 (bits 12-14 follow the program). The interpreter stops
+// at the first instruction it does not know: past the check on a 386, or at the exit after the refusal.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -48,31 +47,87 @@ Outcome run(const std::string& image, uint16_t base, uint16_t ip, Cpu cpu) {
   for (int steps = 0; steps < 1000; ++steps) {
     uint8_t op = byte(ip);
     switch (op) {
-      case 0x0E: stack.push_back(0); ip += 1; break;                       // push cs
-      case 0x1F: if (stack.empty()) return out; stack.pop_back(); ip += 1; break;  // pop ds
-      case 0x9C: stack.push_back(uint16_t(flags | (zf ? 0x40 : 0))); ip += 1; break;
-      case 0x9D: if (stack.empty()) return out; set_flags(stack.back()); zf = flags & 0x40; stack.pop_back(); ip += 1; break;
-      case 0x50: stack.push_back(ax); ip += 1; break;
-      case 0x51: stack.push_back(cx); ip += 1; break;
-      case 0x58: if (stack.empty()) return out; ax = stack.back(); stack.pop_back(); ip += 1; break;
+      case 0x0E:
+        stack.push_back(0);
+        ip += 1;
+        break;  // push cs
+      case 0x1F:
+        if (stack.empty()) return out;
+        stack.pop_back();
+        ip += 1;
+        break;  // pop ds
+      case 0x9C:
+        stack.push_back(uint16_t(flags | (zf ? 0x40 : 0)));
+        ip += 1;
+        break;
+      case 0x9D:
+        if (stack.empty()) return out;
+        set_flags(stack.back());
+        zf = flags & 0x40;
+        stack.pop_back();
+        ip += 1;
+        break;
+      case 0x50:
+        stack.push_back(ax);
+        ip += 1;
+        break;
+      case 0x51:
+        stack.push_back(cx);
+        ip += 1;
+        break;
+      case 0x58:
+        if (stack.empty()) return out;
+        ax = stack.back();
+        stack.pop_back();
+        ip += 1;
+        break;
       case 0x89:
         if (byte(uint16_t(ip + 1)) == 0xC1) cx = ax;
         else if (byte(uint16_t(ip + 1)) == 0xC8) ax = cx;
-        else { out.stoppedAt = op; return out; }
+        else {
+          out.stoppedAt = op;
+          return out;
+        }
         ip += 2;
         break;
-      case 0x25: ax &= word(uint16_t(ip + 1)); zf = ax == 0; ip += 3; break;
-      case 0x0D: ax |= word(uint16_t(ip + 1)); zf = ax == 0; ip += 3; break;
-      case 0x3D: zf = ax == word(uint16_t(ip + 1)); ip += 3; break;
-      case 0xA9: zf = (ax & word(uint16_t(ip + 1))) == 0; ip += 3; break;
+      case 0x25:
+        ax &= word(uint16_t(ip + 1));
+        zf = ax == 0;
+        ip += 3;
+        break;
+      case 0x0D:
+        ax |= word(uint16_t(ip + 1));
+        zf = ax == 0;
+        ip += 3;
+        break;
+      case 0x3D:
+        zf = ax == word(uint16_t(ip + 1));
+        ip += 3;
+        break;
+      case 0xA9:
+        zf = (ax & word(uint16_t(ip + 1))) == 0;
+        ip += 3;
+        break;
       case 0x74: ip = uint16_t(ip + 2 + (zf ? int8_t(byte(uint16_t(ip + 1))) : 0)); break;
       case 0x75: ip = uint16_t(ip + 2 + (!zf ? int8_t(byte(uint16_t(ip + 1))) : 0)); break;
       case 0xEB: ip = uint16_t(ip + 2 + int8_t(byte(uint16_t(ip + 1)))); break;
-      case 0xBA: dx = word(uint16_t(ip + 1)); ip += 3; break;
-      case 0xB4: ax = uint16_t((ax & 0xFF) | byte(uint16_t(ip + 1)) << 8); ip += 2; break;
-      case 0xB8: ax = word(uint16_t(ip + 1)); ip += 3; break;
+      case 0xBA:
+        dx = word(uint16_t(ip + 1));
+        ip += 3;
+        break;
+      case 0xB4:
+        ax = uint16_t((ax & 0xFF) | byte(uint16_t(ip + 1)) << 8);
+        ip += 2;
+        break;
+      case 0xB8:
+        ax = word(uint16_t(ip + 1));
+        ip += 3;
+        break;
       case 0xCD:
-        if (byte(uint16_t(ip + 1)) != 0x21) { out.stoppedAt = op; return out; }
+        if (byte(uint16_t(ip + 1)) != 0x21) {
+          out.stoppedAt = op;
+          return out;
+        }
         if ((ax >> 8) == 0x09) {
           for (uint16_t p = dx; byte(p) != '$' && out.printed.size() < 200; ++p) out.printed += char(byte(p));
         } else if ((ax >> 8) == 0x4C) {

@@ -269,7 +269,8 @@ TEST_F(DemoWalkthrough, TheReadmesDosboxStepsInstallTheSampleToTheEnd) {
   fs::create_directories(tmp.file("home"));
   dosbox = spawn({TIMEOUT_PROGRAM, "900", DOSBOX_PROGRAM}, {"HOME=" + tmp.file("home"), "SDL_AUDIODRIVER=dummy"},
                  tmp.path, tmp.file("dosbox.log"));
-  RunResult found = run({TIMEOUT_PROGRAM, "120", XDOTOOL_PROGRAM, "search", "--sync", "--onlyvisible", "--class", "dosbox"});
+  RunResult found =
+      run({TIMEOUT_PROGRAM, "120", XDOTOOL_PROGRAM, "search", "--sync", "--onlyvisible", "--class", "dosbox"});
   ASSERT_EQ(found.status, 0) << "no DOSBox window; " << failure();
   window = found.out.substr(0, found.out.find('\n'));
   run({XDOTOOL_PROGRAM, "windowfocus", "--sync", window});
@@ -286,8 +287,15 @@ TEST_F(DemoWalkthrough, TheReadmesDosboxStepsInstallTheSampleToTheEnd) {
   // by itself before the first page.
   int height = 0;
   press("Return");
-  ASSERT_TRUE(wait_until([&] { look(&height); return height != 400; })) << "no picture; " << failure();
-  ASSERT_TRUE(wait_until([&] { look(&height); return height == 400; })) << failure();
+  ASSERT_TRUE(wait_until([&] {
+    look(&height);
+    return height != 400;
+  })) << "no picture; "
+      << failure();
+  ASSERT_TRUE(wait_until([&] {
+    look(&height);
+    return height == 400;
+  })) << failure();
   ASSERT_TRUE(settled()) << failure();
 
   // Step 3: the answers, then F12 at the prompt for disk 2.
@@ -295,14 +303,16 @@ TEST_F(DemoWalkthrough, TheReadmesDosboxStepsInstallTheSampleToTheEnd) {
   ASSERT_TRUE(key("Return")) << failure();  // the first page
   ASSERT_TRUE(type("Ann Smith")) << failure();
   ASSERT_TRUE(key("Return")) << failure();
-  for (const char* k : {"Down", "space", "Down", "space", "Return", "Return"}) ASSERT_TRUE(key(k)) << k << "; " << failure();
+  for (const char* k : {"Down", "space", "Down", "space", "Return", "Return"})
+    ASSERT_TRUE(key(k)) << k << "; " << failure();
   press("Return");  // the directory: the copying starts
   ASSERT_TRUE(wait_until([&] { return fs::exists(c + "STARNOTE/NOTEBK2.NOT"); })) << failure();
   ASSERT_TRUE(settled()) << failure();
   EXPECT_TRUE(fs::exists(c + "STARNOTE/TUTORIAL.TXT")) << "PKUNZIP.COM did not run";
   EXPECT_FALSE(fs::exists(c + "STARNOTE/DRV9PIN.PRN"));
   press("F12");
-  ASSERT_TRUE(wait_until([&] { return fs::exists(c + "STARNOTE/DRV9PIN.PRN"); })) << "F12 changed no disk; " << failure();
+  ASSERT_TRUE(wait_until([&] { return fs::exists(c + "STARNOTE/DRV9PIN.PRN"); }))
+      << "F12 changed no disk; " << failure();
   ASSERT_TRUE(settled()) << failure();
   press("y");  // AUTOEXEC.BAT
   ASSERT_TRUE(wait_until([&] { return fs::exists(c + "STARNOTE/STARNOTE.INI"); })) << failure();

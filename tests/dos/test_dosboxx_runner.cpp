@@ -75,10 +75,10 @@ TEST_P(DosboxxRunner, GivesTheDriveBackAsDosLeftIt) {
   fs::permissions(s.c() / "RO.TXT", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
   fs::copy_file(CPUTYPE_COM, s.c() / "CPUTYPE.COM");
-  dostest::DosboxxRun r = dostest::run_dosboxx(
-      s.conf(m, {"type A.TXT > B.TXT", "del GONE.TXT", "md NEW", "echo new> NEW\\X.TXT", "CPUTYPE.COM > CPU.TXT",
-                 "@cls", "@echo on the screen"}),
-      {s.c()}, s.work(), 60, true);
+  dostest::DosboxxRun r =
+      dostest::run_dosboxx(s.conf(m, {"type A.TXT > B.TXT", "del GONE.TXT", "md NEW", "echo new> NEW\\X.TXT",
+                                      "CPUTYPE.COM > CPU.TXT", "@cls", "@echo on the screen"}),
+                           {s.c()}, s.work(), 60, true);
   ASSERT_EQ(r.status, 0) << r.log << r.console;
   EXPECT_EQ(read_all(s.c() / "B.TXT"), "alpha\r\n");
   EXPECT_FALSE(fs::exists(s.c() / "GONE.TXT"));
@@ -109,8 +109,8 @@ INSTANTIATE_TEST_SUITE_P(Machines, DosboxxRunner, testing::ValuesIn(dosboxx_mach
 TEST(DosboxxRunnerLimit, EndsARunThatWaitsAtItsTimeLimit) {
   Scratch s;
   std::ofstream(s.c() / "KEEP.TXT") << "kept\r\n";
-  dostest::DosboxxRun r = dostest::run_dosboxx(s.conf(dosboxx_machines().front(), {"echo x> W.TXT", "pause"}),
-                                               {s.c()}, s.work(), 5);
+  dostest::DosboxxRun r =
+      dostest::run_dosboxx(s.conf(dosboxx_machines().front(), {"echo x> W.TXT", "pause"}), {s.c()}, s.work(), 5);
   EXPECT_EQ(r.status, 1) << r.log;
   EXPECT_NE(r.log.find("time limit"), std::string::npos) << r.log;
   // What DOS wrote before the limit still comes back.

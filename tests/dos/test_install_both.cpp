@@ -35,11 +35,11 @@ using Files = std::vector<std::pair<std::string, std::string>>;
 
 struct Scenario {
   const char* name;
-  Files files;         // the installation disk is C:\DISK, INSTALL.EXE added
-  const char* args;    // after C:\DISK\INSTALL.EXE
-  const char* keys;    // dosrun's key-script syntax
-  const char* why;     // what the machines may do differently, or ""
-  bool storeAppended = false;  // INSTALL.EXE carries the DISK files in its store
+  Files files;                     // the installation disk is C:\DISK, INSTALL.EXE added
+  const char* args;                // after C:\DISK\INSTALL.EXE
+  const char* keys;                // dosrun's key-script syntax
+  const char* why;                 // what the machines may do differently, or ""
+  bool storeAppended = false;      // INSTALL.EXE carries the DISK files in its store
   const char* installs = nullptr;  // a file that must be there afterwards (both machines could fail alike)
   // Written through handle 1 while the rig redirects standard output: on
   // DOS it goes into the output, on the emulated PC onto its screen.
@@ -168,8 +168,9 @@ Files full_size_files() {
               ((f - 1) % 25 == 0 ? " popid=" + std::to_string((f - 1) / 25) : "") + "\n";
     files.push_back({std::string("DISK\\") + name, "file " + std::to_string(f) + "\r\n"});
   }
-  script += "CONFIG FILEMIN=30 BUFFERMIN=20 ADD=\"DEVICE=$DEFAULTDIR$\\FULL.SYS\"\n"
-            "AUTOEXEC ADDPATH ADD=\"SET FULL=$DEFAULTDIR$\"\n";
+  script +=
+      "CONFIG FILEMIN=30 BUFFERMIN=20 ADD=\"DEVICE=$DEFAULTDIR$\\FULL.SYS\"\n"
+      "AUTOEXEC ADDPATH ADD=\"SET FULL=$DEFAULTDIR$\"\n";
   // A block decided after the groups, as long as one can be.
   script += "IF GROUP=99\n";
   for (int i = 1; i <= 48; ++i) script += "CONFIG ADD=\"REM item 99 line " + std::to_string(i) + "\"\n";
@@ -264,7 +265,36 @@ const Scenario kScenarios[] = {
     {"readme_pager",
      {{"DISK\\INSTALL.CFG", dos_text("TITLE \"Readme\"\nDEFAULTDIR \"C:\\DEST\"\nFILE \"README.TXT\"\n"
                                      "SHOWREADME \"README.TXT\"\n")},
-      {"DISK\\README.TXT", dos_text("Line 1 of the readme, long enough to show the pager's window at work.\nLine 2 of the readme, long enough to show the pager's window at work.\nLine 3 of the readme, long enough to show the pager's window at work.\nLine 4 of the readme, long enough to show the pager's window at work.\nLine 5 of the readme, long enough to show the pager's window at work.\nLine 6 of the readme, long enough to show the pager's window at work.\nLine 7 of the readme, long enough to show the pager's window at work.\nLine 8 of the readme, long enough to show the pager's window at work.\nLine 9 of the readme, long enough to show the pager's window at work.\nLine 10 of the readme, long enough to show the pager's window at work.\nLine 11 of the readme, long enough to show the pager's window at work.\nLine 12 of the readme, long enough to show the pager's window at work.\nLine 13 of the readme, long enough to show the pager's window at work.\nLine 14 of the readme, long enough to show the pager's window at work.\nLine 15 of the readme, long enough to show the pager's window at work.\nLine 16 of the readme, long enough to show the pager's window at work.\nLine 17 of the readme, long enough to show the pager's window at work.\nLine 18 of the readme, long enough to show the pager's window at work.\nLine 19 of the readme, long enough to show the pager's window at work.\nLine 20 of the readme, long enough to show the pager's window at work.\nLine 21 of the readme, long enough to show the pager's window at work.\nLine 22 of the readme, long enough to show the pager's window at work.\nLine 23 of the readme, long enough to show the pager's window at work.\nLine 24 of the readme, long enough to show the pager's window at work.\nLine 25 of the readme, long enough to show the pager's window at work.\nLine 26 of the readme, long enough to show the pager's window at work.\nLine 27 of the readme, long enough to show the pager's window at work.\nLine 28 of the readme, long enough to show the pager's window at work.\nLine 29 of the readme, long enough to show the pager's window at work.\nLine 30 of the readme, long enough to show the pager's window at work.\nLine 31 of the readme, long enough to show the pager's window at work.\nLine 32 of the readme, long enough to show the pager's window at work.\nLine 33 of the readme, long enough to show the pager's window at work.\nLine 34 of the readme, long enough to show the pager's window at work.\nLine 35 of the readme, long enough to show the pager's window at work.\nLine 36 of the readme, long enough to show the pager's window at work.\nLine 37 of the readme, long enough to show the pager's window at work.\nLine 38 of the readme, long enough to show the pager's window at work.\nLine 39 of the readme, long enough to show the pager's window at work.\nLine 40 of the readme, long enough to show the pager's window at work.\n\tA tab\x1A")}},
+      {"DISK\\README.TXT",
+       dos_text(
+           "Line 1 of the readme, long enough to show the pager's window at work.\nLine 2 of the readme, long enough "
+           "to show the pager's window at work.\nLine 3 of the readme, long enough to show the pager's window at "
+           "work.\nLine 4 of the readme, long enough to show the pager's window at work.\nLine 5 of the readme, long "
+           "enough to show the pager's window at work.\nLine 6 of the readme, long enough to show the pager's window "
+           "at work.\nLine 7 of the readme, long enough to show the pager's window at work.\nLine 8 of the readme, "
+           "long enough to show the pager's window at work.\nLine 9 of the readme, long enough to show the pager's "
+           "window at work.\nLine 10 of the readme, long enough to show the pager's window at work.\nLine 11 of the "
+           "readme, long enough to show the pager's window at work.\nLine 12 of the readme, long enough to show the "
+           "pager's window at work.\nLine 13 of the readme, long enough to show the pager's window at work.\nLine 14 "
+           "of the readme, long enough to show the pager's window at work.\nLine 15 of the readme, long enough to show "
+           "the pager's window at work.\nLine 16 of the readme, long enough to show the pager's window at work.\nLine "
+           "17 of the readme, long enough to show the pager's window at work.\nLine 18 of the readme, long enough to "
+           "show the pager's window at work.\nLine 19 of the readme, long enough to show the pager's window at "
+           "work.\nLine 20 of the readme, long enough to show the pager's window at work.\nLine 21 of the readme, long "
+           "enough to show the pager's window at work.\nLine 22 of the readme, long enough to show the pager's window "
+           "at work.\nLine 23 of the readme, long enough to show the pager's window at work.\nLine 24 of the readme, "
+           "long enough to show the pager's window at work.\nLine 25 of the readme, long enough to show the pager's "
+           "window at work.\nLine 26 of the readme, long enough to show the pager's window at work.\nLine 27 of the "
+           "readme, long enough to show the pager's window at work.\nLine 28 of the readme, long enough to show the "
+           "pager's window at work.\nLine 29 of the readme, long enough to show the pager's window at work.\nLine 30 "
+           "of the readme, long enough to show the pager's window at work.\nLine 31 of the readme, long enough to show "
+           "the pager's window at work.\nLine 32 of the readme, long enough to show the pager's window at work.\nLine "
+           "33 of the readme, long enough to show the pager's window at work.\nLine 34 of the readme, long enough to "
+           "show the pager's window at work.\nLine 35 of the readme, long enough to show the pager's window at "
+           "work.\nLine 36 of the readme, long enough to show the pager's window at work.\nLine 37 of the readme, long "
+           "enough to show the pager's window at work.\nLine 38 of the readme, long enough to show the pager's window "
+           "at work.\nLine 39 of the readme, long enough to show the pager's window at work.\nLine 40 of the readme, "
+           "long enough to show the pager's window at work.\n\tA tab\x1A")}},
      "",
      "<Enter><PgDn><Down><Down><PgDn><PgUp><End><Home><Esc><Enter><Enter><Enter>",
      "",
@@ -330,7 +360,8 @@ const Scenario kScenarios[] = {
      {{"DISK\\INSTALL.CFG", dos_text("TITLE \"Package\"\nDEFAULTDIR \"C:\\DEST\"\nFILE \"NOTES.PAK\"\n"
                                      "INSERTDISK \"Notes disk 2\" \"DEMO1\"\nFILE \"NOTES.002\"\n")},
       {"PKG\\LETTER.TXT", letter()},
-      {"PKG\\TABLE.DAT", [] {
+      {"PKG\\TABLE.DAT",
+       [] {
          std::string t;
          for (int i = 0; i < 6000; ++i) t += char((i * 31 + i / 7) & 0xFF);
          return t;
@@ -601,8 +632,7 @@ Outcome run_dosbox(const Scenario& s, const std::vector<std::string>& dosSetting
   std::string program = s.secondDisk ? "A:\\INSTALL.EXE" : s.diskLabel ? "D:\\INSTALL.EXE" : "DISK\\INSTALL.EXE";
   std::string command = program + (*s.args ? " " : "") + s.args;
   std::vector<std::string> before = {"@echo off"};
-  if (s.secondDisk)
-    rig.set_disks('A', {{rig.drive() / "DISK", s.diskLabel}, {rig.drive() / "DISK2", s.secondDisk}});
+  if (s.secondDisk) rig.set_disks('A', {{rig.drive() / "DISK", s.diskLabel}, {rig.drive() / "DISK2", s.secondDisk}});
   else if (s.diskLabel)
     before.push_back("mount d \"" + (rig.drive() / "DISK").string() + "\" -label " + s.diskLabel + " > NUL");
   if (s.protectedB)
@@ -649,10 +679,9 @@ Outcome run_dosrun(const Scenario& s) {
             (drive / "BDISK").string() + ",label=" + s.protectedB + "'";
   std::string program = s.secondDisk ? "A:\\INSTALL.EXE" : s.diskLabel ? "D:\\INSTALL.EXE" : "C:\\DISK\\INSTALL.EXE";
   std::string cmd = std::string(DOSRUN) + " --mount C '" + drive.string() + (s.protectedC ? ",ro'" : "'") + disk +
-                    " --keys '" +
-                    (dir / "keys.txt").string() + "' --screens '" + (dir / "screens.txt").string() + "' '" + program +
-                    "'" + (*s.args ? " " : "") + s.args + " > '" + (dir / "out.txt").string() + "' 2>'" +
-                    (dir / "err.txt").string() + "'";
+                    " --keys '" + (dir / "keys.txt").string() + "' --screens '" + (dir / "screens.txt").string() +
+                    "' '" + program + "'" + (*s.args ? " " : "") + s.args + " > '" + (dir / "out.txt").string() +
+                    "' 2>'" + (dir / "err.txt").string() + "'";
   int rc = std::system(cmd.c_str());
   Outcome o;
   o.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -671,7 +700,6 @@ std::string unix_lines(std::string text) {
   text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
   return text;
 }
-
 
 std::string file_summary(const std::map<std::string, std::string>& files) {
   std::string out;
@@ -726,8 +754,7 @@ void same_results(const dostest::Machine& pc, const Scenario& s) {
     if (pc.emulator == dostest::Emulator::DosboxX && head.find(" exit ") != std::string::npos)
       EXPECT_EQ(head.substr(0, head.find(" cursor=")), emu.screens[i].substr(0, emu.screens[i].find(" cursor=")))
           << "screen " << i + 1;
-    else
-      EXPECT_EQ(rig::screen_difference(dos.screens[i], emu.screens[i]), "") << "screen " << i + 1;
+    else EXPECT_EQ(rig::screen_difference(dos.screens[i], emu.screens[i]), "") << "screen " << i + 1;
   }
   // Dates: DOSBox 0.74 answers INT 21h 5701h without keeping the date on
   // a mounted host directory, so a file the program dated must carry, on
@@ -756,7 +783,8 @@ void same_results(const dostest::Machine& pc, const Scenario& s) {
   if (s.testSfx) {
     // The child's last line, in its window at its key wait.
     bool shown = false;
-    for (const std::string& screen : dos.screens) shown = shown || glyphs(screen).find("\u2502done.") != std::string::npos;
+    for (const std::string& screen : dos.screens)
+      shown = shown || glyphs(screen).find("\u2502done.") != std::string::npos;
     EXPECT_TRUE(shown) << "the child's output is not in its window";
   }
   EXPECT_EQ(file_summary(dos.files), file_summary(emu.files));

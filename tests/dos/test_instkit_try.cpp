@@ -46,8 +46,9 @@ class InstkitTry : public ::testing::Test {
 
   static testsupport::RunResult instkit_try(const std::string& keys, std::vector<std::string> options) {
     testsupport::write_file(dir->file("keys"), keys);
-    std::vector<std::string> argv = {INSTKIT, "try", "--rig", RIG_COM, "--dosbox", DOSBOX_PROGRAM,
-                                     "--dosrun-program", DOSRUN, "--keys", dir->file("keys"), "--c", dir->file("c")};
+    std::vector<std::string> argv = {
+        INSTKIT, "try",    "--rig",           RIG_COM, "--dosbox",    DOSBOX_PROGRAM, "--dosrun-program",
+        DOSRUN,  "--keys", dir->file("keys"), "--c",   dir->file("c")};
     argv.insert(argv.end(), options.begin(), options.end());
     return run(argv);
   }
@@ -73,8 +74,9 @@ TEST_F(InstkitTry, TheDemoImagesInstallTheSameUnderDosboxAndDosrun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(dir->file("out"));
-    auto r = instkit_try(c.keys, {"--screens", dir->file("screens"), "--out", dir->file("out"), "--dosrun",
-                                  dir->file("install"), dir->file("disk1.img") + c.tab, dir->file("disk2.img") + c.tab});
+    auto r =
+        instkit_try(c.keys, {"--screens", dir->file("screens"), "--out", dir->file("out"), "--dosrun",
+                             dir->file("install"), dir->file("disk1.img") + c.tab, dir->file("disk2.img") + c.tab});
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
     EXPECT_NE(r.out.find("dosrun: the same screens, exit status and C: drive"), std::string::npos) << r.out << r.err;
     std::string screens = read_file(dir->file("screens"));
@@ -108,7 +110,8 @@ TEST_F(InstkitTry, AStoreInTheInstallerGoesWithTheLinuxBuild) {
 
 TEST_F(InstkitTry, SaysWhereTheRunsDifferAndRefusesWhatItCannotRun) {
   // Another program in the installer's place under dosrun.
-  auto r = instkit_try("<Enter> <Esc> y\n", {"--dosrun", dir->file("uninstall"), dir->file("disk1.img"), dir->file("disk2.img")});
+  auto r = instkit_try("<Enter> <Esc> y\n",
+                       {"--dosrun", dir->file("uninstall"), dir->file("disk1.img"), dir->file("disk2.img")});
   EXPECT_EQ(r.status, 4) << r.out << r.err;
   EXPECT_NE(r.out.find("dosrun differs:"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("screens: 4 under DOSBox, 1 under dosrun"), std::string::npos) << r.out;

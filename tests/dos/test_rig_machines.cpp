@@ -38,10 +38,9 @@ TEST_P(RigOnEachMachine, TypesTheKeysSnapshotsTheScreensAndCounts) {
     // The same key again, the run counted: three lines go out through 09h.
     { std::ofstream(rig.drive() / "ENTER.BIN", std::ios::binary).write("\x0D\x1C", 2); }
     std::string log;
-    ASSERT_TRUE(rig.run_commands(
-        {"C:\\RIG.COM /T:C:\\COUNTS.TXT C:\\ENTER.BIN C:\\SCR.BIN C:\\TESTSFX.COM > OUT.TXT",
-         "C:\\RIG.COM C:\\ENTER.BIN C:\\SCR.BIN C:\\MEMSTAT.COM > MEM.TXT"},
-        {}, &log))
+    ASSERT_TRUE(rig.run_commands({"C:\\RIG.COM /T:C:\\COUNTS.TXT C:\\ENTER.BIN C:\\SCR.BIN C:\\TESTSFX.COM > OUT.TXT",
+                                  "C:\\RIG.COM C:\\ENTER.BIN C:\\SCR.BIN C:\\MEMSTAT.COM > MEM.TXT"},
+                                 {}, &log))
         << log;
     std::string counts = dostest::read_text(rig.drive() / "COUNTS.TXT");
     EXPECT_TRUE(std::regex_search(counts, std::regex("^status 0\r\nticks \\d+\r\nclock [1-9]\\d*\r\n"))) << counts;
@@ -72,8 +71,8 @@ TEST(Pkunzip16, TakesABlockWithoutDistanceCodes) {
   // Version 2.0, deflated, a DOS date; sizes 15 and 4.
   std::string sizes = le(crc, 4) + le(uint32_t(raw.size()), 4) + le(4, 4) + le(uint32_t(name.size()), 2) + le(0, 2);
   std::string local = le(0x04034B50, 4) + le(20, 2) + le(0, 2) + le(8, 2) + le(0, 2) + le(0x21, 2) + sizes + name + raw;
-  std::string central = le(0x02014B50, 4) + le(20, 2) + le(20, 2) + le(0, 2) + le(8, 2) + le(0, 2) + le(0x21, 2) + sizes +
-                        le(0, 2) + le(0, 2) + le(0, 2) + le(0x20, 4) + le(0, 4) + name;
+  std::string central = le(0x02014B50, 4) + le(20, 2) + le(20, 2) + le(0, 2) + le(8, 2) + le(0, 2) + le(0x21, 2) +
+                        sizes + le(0, 2) + le(0, 2) + le(0, 2) + le(0x20, 4) + le(0, 4) + name;
   std::string end = le(0x06054B50, 4) + le(0, 2) + le(0, 2) + le(1, 2) + le(1, 2) + le(uint32_t(central.size()), 4) +
                     le(uint32_t(local.size()), 4) + le(0, 2);
   dostest::DosboxRig rig;

@@ -99,8 +99,8 @@ void round_on(const dostest::Machine& m) {
   ASSERT_EQ(rows.size(), 7u) << printed;
   // The first line scrolled out; the tab reaches the window's ninth
   // column; the rows around the window as they were.
-  const char* const expectedRows[] = {
-      "     above", "     two", "     three", "     four", "     ABC     D", "     six", "     below"};
+  const char* const expectedRows[] = {"     above",     "     two", "     three", "     four",
+                                      "     ABC     D", "     six", "     below"};
   for (int i = 0; i < 7; ++i) {
     const std::string& row = rows[16 + i];
     ASSERT_EQ(row.size(), 80u) << printed;
@@ -123,9 +123,8 @@ TEST_P(RealModeInterrupts, VectorsGoBackWhenDosEndsTheProgram) {
     rig.set_machine(m);
     rig.add_file(RMTEST_EXE, "RMTEST.EXE");
     std::string log;
-    ASSERT_TRUE(rig.run_commands({"RMTEST.EXE VECTORS > BEFORE.TXT", "RMTEST.EXE ABORT",
-                                  "RMTEST.EXE VECTORS > AFTER.TXT"},
-                                 {}, &log))
+    ASSERT_TRUE(rig.run_commands(
+        {"RMTEST.EXE VECTORS > BEFORE.TXT", "RMTEST.EXE ABORT", "RMTEST.EXE VECTORS > AFTER.TXT"}, {}, &log))
         << log;
     std::string before = dostest::read_text(rig.drive() / "BEFORE.TXT");
     EXPECT_EQ(lines(before).size(), 6u) << before;

@@ -29,8 +29,8 @@ TEST(DosboxRigCounts, CountTheProgramsCallsByFunctionAndTransfer) {
   std::smatch m;
   EXPECT_TRUE(std::regex_search(counts, std::regex("^status 0\r$", std::regex::multiline))) << counts;
   EXPECT_TRUE(std::regex_search(counts, std::regex("^call 4C 1\r$", std::regex::multiline))) << counts;
-  ASSERT_TRUE(std::regex_search(counts, m, std::regex("^write (\\d+) (\\d+) (\\d+) 0 0 0 (\\d+)\r$",
-                                                      std::regex::multiline)))
+  ASSERT_TRUE(
+      std::regex_search(counts, m, std::regex("^write (\\d+) (\\d+) (\\d+) 0 0 0 (\\d+)\r$", std::regex::multiline)))
       << counts;
   EXPECT_EQ(m[1], m[4]) << "every write went to standard output";
   EXPECT_EQ(m[2], m[3]);

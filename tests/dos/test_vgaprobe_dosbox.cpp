@@ -28,8 +28,7 @@ const Case kCases[] = {
     {"vgaonly", "cannot be determined", 256,
      "a plain VGA: no extended register answers and its BIOS has no VBE, so only the "
      "detection's starting 256 KB remains"},
-    {"svga_s3", "S3", 1024,
-     "DOSBox's S3 carries 2 MB, but the S3 reading has only CRTC 36h bit 5 (clear: 1024)"},
+    {"svga_s3", "S3", 1024, "DOSBox's S3 carries 2 MB, but the S3 reading has only CRTC 36h bit 5 (clear: 1024)"},
     {"svga_et3000", "Tseng ET3000", 256,
      "3CDh holds 55h and CRTC 33h does not keep its value; DOSBox's ET3000 does not decode "
      "CRTC 37h (it reads 00h), and n = 0 gives 256"},
@@ -110,8 +109,8 @@ class DosboxAdapter : public testing::TestWithParam<Row> {
     }
     std::string cmd = "HOME='" + (dir_ / "home").string() +
                       "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " TIMEOUT_PROGRAM " 120 " DOSBOX_PROGRAM
-                      " -conf '" + (dir_ / "dosbox.conf").string() + "' >'" +
-                      (dir_ / "dosbox.log").string() + "' 2>&1";
+                      " -conf '" +
+                      (dir_ / "dosbox.conf").string() + "' >'" + (dir_ / "dosbox.log").string() + "' 2>&1";
     int rc = std::system(cmd.c_str());
     EXPECT_EQ(rc, 0) << read_file(dir_ / "dosbox.log");
     return read_file(dir_ / "c" / "OUT.TXT");
@@ -124,16 +123,16 @@ TEST_P(DosboxAdapter, ReportsWhatTheDetectionFinds) {
   const Row& r = GetParam();
   const Case& c = r.adapter;
   std::string expected = std::string("SVGA chipset:  ") + c.chipset + "\r\n" +
-                         "video memory:  " + std::to_string(c.memoryKB) + " kilobytes\r\n" +
-                         "SVGA version:  1.30\r\n";
+                         "video memory:  " + std::to_string(c.memoryKB) + " kilobytes\r\n" + "SVGA version:  1.30\r\n";
   dostest::run_on(r.pc, [&] { EXPECT_EQ(run(r.pc, c.machine), expected) << c.why; });
 }
 
 // DOSBox 0.74's rows keep their names; another PC's carry its name first.
-INSTANTIATE_TEST_SUITE_P(Machines, DosboxAdapter, testing::ValuesIn(rows()), [](const testing::TestParamInfo<Row>& info) {
-  const dostest::Machine& pc = info.param.pc;
-  std::string adapter = info.param.adapter.machine;
-  return pc.name == dostest::default_machine().name ? adapter : pc.name + "_" + adapter;
-});
+INSTANTIATE_TEST_SUITE_P(Machines, DosboxAdapter, testing::ValuesIn(rows()),
+                         [](const testing::TestParamInfo<Row>& info) {
+                           const dostest::Machine& pc = info.param.pc;
+                           std::string adapter = info.param.adapter.machine;
+                           return pc.name == dostest::default_machine().name ? adapter : pc.name + "_" + adapter;
+                         });
 
 }  // namespace

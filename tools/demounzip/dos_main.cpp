@@ -109,7 +109,8 @@ int dos_program_main(int, char**) {
   }
   archive = o.ax;
   DosRegs end = dos_int21(0x4202, uint16_t(archive), 0, 0);
-  Io io{nullptr, uint32_t(end.dx) << 16 | end.ax, read_at, file_time, make_dir, create, write, close, remove, rename, say};
+  Io io{nullptr, uint32_t(end.dx) << 16 | end.ax, read_at, file_time, make_dir, create, write, close, remove, rename,
+        say};
   demounzip::Status status = demounzip::unzip_archive(io, names[1] ? names[1] : "", options);
   dos_int21(0x3E00, uint16_t(archive));
   return status;

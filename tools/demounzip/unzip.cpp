@@ -155,10 +155,12 @@ int decode(const Huffman& h) {
 
 const uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                                   31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-const uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+const uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                  2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
 const uint16_t kDistBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
                                 193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-const uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+const uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
 bool codes() {
   for (;;) {
@@ -405,12 +407,14 @@ Status find_directory(Run& run, uint32_t& start, uint32_t& end, uint16_t& count)
     uint32_t from = at >= 256 ? at - 256 : 0;
     if (from < lowest) from = lowest;
     uint16_t n = uint16_t(at - from + 4);
-    if (io.read_at(io.context, from, piece, n) != n) return run.fail(UNZIP_CANNOT_READ, "PKUNZIP: cannot read the archive");
+    if (io.read_at(io.context, from, piece, n) != n)
+      return run.fail(UNZIP_CANNOT_READ, "PKUNZIP: cannot read the archive");
     for (int i = n - 4; i >= 0; --i) {
       if (le32(piece + i) != kEndSignature) continue;
       uint8_t h[22];
       uint32_t record = from + uint32_t(i);
-      if (io.read_at(io.context, record, h, 22) != 22) return run.fail(UNZIP_CANNOT_READ, "PKUNZIP: cannot read the archive");
+      if (io.read_at(io.context, record, h, 22) != 22)
+        return run.fail(UNZIP_CANNOT_READ, "PKUNZIP: cannot read the archive");
       if (le16(h + 4) != 0 || le16(h + 6) != 0 || le16(h + 8) != le16(h + 10))
         return run.fail(UNZIP_UNSUPPORTED, "PKUNZIP: archives on several disks are not taken");
       count = le16(h + 10);

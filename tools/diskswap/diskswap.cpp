@@ -53,7 +53,9 @@ uint8_t sector[512];
 
 DosRegs dos(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) { return dos_int21(ax, bx, cx, dx); }
 
-uint16_t far_word(uint16_t seg, uint16_t off) { return uint16_t(far_peek(seg, off) | far_peek(seg, uint16_t(off + 1)) << 8); }
+uint16_t far_word(uint16_t seg, uint16_t off) {
+  return uint16_t(far_peek(seg, off) | far_peek(seg, uint16_t(off + 1)) << 8);
+}
 
 uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
@@ -264,6 +266,4 @@ extern "C" int diskswap_label() {
   return 1;
 }
 
-int dos_program_main(int, char**) {
-  diskswap_on_stack(&load);
-}
+int dos_program_main(int, char**) { diskswap_on_stack(&load); }

@@ -254,7 +254,8 @@ std::string image;
 // The host file behind the DOS path, found by the PC's own drives (8.3
 // names, case-insensitive lookup, nothing outside the drive); "" for a
 // program on an image, whose bytes are then in `image`.
-std::string resolve_program(const pc::Description& d, const std::string& dosPath, const std::vector<std::string>& parts) {
+std::string resolve_program(const pc::Description& d, const std::string& dosPath,
+                            const std::vector<std::string>& parts) {
   char drive = dosPath[0];
   bool hasDisk = false;
   for (const auto& m : d.mounts) hasDisk = hasDisk || m.letter == drive;
@@ -287,9 +288,13 @@ std::string resolve_program(const pc::Description& d, const std::string& dosPath
   if (!cdFound) usage_error("--cd: " + d.cd + " is not a directory");
   if (fromImage) {
     if (!found) usage_error("PROGRAM " + dosPath + ": file not found");
-    if (image.compare(0, 4, "\x7f" "ELF") != 0)
-      usage_error("PROGRAM " + dosPath + ": a DOS program; dosrun runs the Linux build (build/bin/install "
-                  "copied onto the image as " + parts.back() + ")");
+    if (image.compare(0, 4,
+                      "\x7f"
+                      "ELF") != 0)
+      usage_error("PROGRAM " + dosPath +
+                  ": a DOS program; dosrun runs the Linux build (build/bin/install "
+                  "copied onto the image as " +
+                  parts.back() + ")");
     return "";
   }
   if (host.empty()) usage_error("PROGRAM " + dosPath + ": file not found");

@@ -106,8 +106,9 @@ const Expectation kExpectations[] = {
     {"MINCPUTYPE", "MINCPUTYPE takes a processor number that starts with 80, such as 80286 or 80386"},
     {"RUNATEXIT", "RUNATEXIT needs a command in double quotes, not an empty one"},
     {"RUNATSTART", "RUNATSTART needs a command in double quotes, not an empty one"},
-    {"AUTOEXEC", "AUTOEXEC takes only ASK, ADD=\"line\", ADDPATH, ADDPATH=\"dir\" and SHARE=\"text\", "
-                 "each quoted text closed"},
+    {"AUTOEXEC",
+     "AUTOEXEC takes only ASK, ADD=\"line\", ADDPATH, ADDPATH=\"dir\" and SHARE=\"text\", "
+     "each quoted text closed"},
     {"CONFIG", "CONFIG takes only ASK, BUFFERMIN=n, FILEMIN=n and ADD=\"line\""},
     {"MINDISKSPACE", "MINDISKSPACE takes a size such as 500K or 2M, then optionally a group number 0 to 99"},
     {"PROGRESSBAR", "PROGRESSBAR needs a size"},
@@ -118,8 +119,9 @@ const Expectation kExpectations[] = {
     {"SCREENFILLCHAR", "SCREENFILLCHAR needs the fill text in double quotes, not an empty one"},
     {"COMPRESSION", "COMPRESSION takes PKWARE or LHA"},
     {"REBOOT", "REBOOT takes SYSTEM (or windows, which does nothing)"},
-    {"ADDTEXT", "ADDTEXT takes the line to add in quotes, the file, the position in quotes and "
-                "optionally REPLACE, each quoted text closed"},
+    {"ADDTEXT",
+     "ADDTEXT takes the line to add in quotes, the file, the position in quotes and "
+     "optionally REPLACE, each quoted text closed"},
     {"RENAME", "RENAME takes the old name and the new name"},
     {"YESNOKEY", "YESNOKEY takes two words: the yes key and the no key"},
     {"INTROSCREEN", "INTROSCREEN takes a picture file name and optionally the seconds it stays"},
@@ -129,8 +131,9 @@ const Expectation kExpectations[] = {
     {"ENDLASTSCREEN", "the section has no text: only empty or blank lines"},
     {"ENDPOP", "the pop-up message has no text: only empty or blank lines"},
     {"EXIT", "the exit message has no text: only empty or blank lines"},
-    {"ENDGROUP", "the group has text but no item line (an item line begins with its group number "
-                 "and holds \"[ ]\" or \"[X]\")"},
+    {"ENDGROUP",
+     "the group has text but no item line (an item line begins with its group number "
+     "and holds \"[ ]\" or \"[X]\")"},
 };
 
 // The installer's own reading of a colour, on a copy of the value.
@@ -187,7 +190,8 @@ std::string explain_file(const std::string& value, int line, const std::vector<s
       if (++groups > 12) return "a FILE line belongs to at most 12 groups";
       if (n < 0 || n > 99) return "group number " + part + " is outside 0 to 99";
       if (!defined[size_t(n)])
-        return "group " + part + " is not defined above this line: the group with its item line must end "
+        return "group " + part +
+               " is not defined above this line: the group with its item line must end "
                "(ENDGROUP) before the FILE lines that name it";
     }
     return "";
@@ -220,11 +224,11 @@ std::string explain_file(const std::string& value, int line, const std::vector<s
       continue;
     }
     if (u.rfind("SOURCE=", 0) == 0 || u.rfind("POPID=", 0) == 0) {
-      if (u.rfind("POPID=", 0) == 0 && (u.size() == 6 || u[6] < '0' || u[6] > '9'))
-        return "popid= needs a number";
+      if (u.rfind("POPID=", 0) == 0 && (u.size() == 6 || u[6] < '0' || u[6] > '9')) return "popid= needs a number";
       continue;
     }
-    return "\"" + w + "\" is no FILE option (COMPRESSED, SELF-EXTRACT, NODISPLAY, OVERWRITE=, GROUP=, "
+    return "\"" + w +
+           "\" is no FILE option (COMPRESSED, SELF-EXTRACT, NODISPLAY, OVERWRITE=, GROUP=, "
            "ATTRIBUTE=, SOURCE=, popid=; an option's \"=\" stands right after its name)";
   }
   int row = 0;
@@ -252,7 +256,8 @@ std::string end_reason(const Structure& st, int lone) {
 }
 
 // An item line the reader refused: its box, its number, the group's size.
-std::string explain_item(const std::vector<std::string>& lines, const Structure& st, int line, const std::string& text) {
+std::string explain_item(const std::vector<std::string>& lines, const Structure& st, int line,
+                         const std::string& text) {
   if (text.find("[ ]") == std::string::npos && text.find("[X]") == std::string::npos)
     return "an item line (it begins with a digit) needs a check box \"[ ]\" or \"[X]\" (capital X)";
   auto number = [](const std::string& t) {
@@ -268,8 +273,8 @@ std::string explain_item(const std::vector<std::string>& lines, const Structure&
     const std::string& other = lines[size_t(t.line - 1)];
     if (t.section != Section::Group || other.empty() || other[0] < '0' || other[0] > '9') continue;
     if (number(other) == number(text))
-      return "group number " + std::to_string(number(text)) + " is used twice (also on line " +
-             std::to_string(t.line) + "); numbers count across all groups";
+      return "group number " + std::to_string(number(text)) + " is used twice (also on line " + std::to_string(t.line) +
+             "); numbers count across all groups";
     if (t.line > start) ++items;
   }
   if (items >= 16) return "a group holds at most 16 items";
@@ -288,8 +293,9 @@ std::string explain(const std::vector<std::string>& lines, int line, const std::
     return "\"" + value + "\" is not a colour: " + colour_words() + ", each also after Bright";
   if (!is_script_keyword(kw.c_str())) {
     if (is_colour(value))
-      return kw + " is not a keyword; the colour keywords are TITLE-, BOTTOM-, SCREEN-, WINDOW- and "
-                  "PROMPT- with BACKGROUND or FOREGROUND";
+      return kw +
+             " is not a keyword; the colour keywords are TITLE-, BOTTOM-, SCREEN-, WINDOW- and "
+             "PROMPT- with BACKGROUND or FOREGROUND";
     return kw + " is not a keyword";
   }
   if (same(kw, "FILE")) return explain_file(value, line, lines);
@@ -372,8 +378,8 @@ Pass read_once(const std::string& root, const std::string& text) {
 // --- traps -------------------------------------------------------------------
 
 const char* const kVariables[] = {
-    "$SOURCEDIR$", "$DEFAULTDIR$", "$DIR2$",  "$DIR3$",  "$LOCATEDIR$", "$ASK1$",        "$ASK2$",
-    "$ASK3$",      "$ASK4$",       "$ASK5$",  "$SYSTEM$", "$SYS2$",     "$SYS3$",        "$LEFT$",
+    "$SOURCEDIR$", "$DEFAULTDIR$", "$DIR2$",        "$DIR3$",         "$LOCATEDIR$",   "$ASK1$", "$ASK2$",
+    "$ASK3$",      "$ASK4$",       "$ASK5$",        "$SYSTEM$",       "$SYS2$",        "$SYS3$", "$LEFT$",
     "$RIGHT$",     "$SEARCH$",     "$SOURCEDRIVE$", "$DEFAULTDRIVE$", "$LOCATEDRIVE$",
 };
 
@@ -396,12 +402,12 @@ void find_traps(const std::vector<std::string>& lines, const std::vector<DiskDir
     if (text.find_first_not_of("0123456789 ", 0) < head) {
       bool item = text[0] >= '0' && text[0] <= '9';
       std::string shown = text.size() > 3 ? text.substr(3) : "";
-      out.push_back({t.line, text,
-                     std::string("the selection screen drops the first three characters of every group line, "
-                                 "so this ") +
-                         (item ? "item" : "line") + " shows as \"" + shown + "\"" +
-                         (item ? " (give the number three columns, e.g. \"1  [ ] ...\")"
-                               : " (begin it with three blanks)")});
+      out.push_back(
+          {t.line, text,
+           std::string("the selection screen drops the first three characters of every group line, "
+                       "so this ") +
+               (item ? "item" : "line") + " shows as \"" + shown + "\"" +
+               (item ? " (give the number three columns, e.g. \"1  [ ] ...\")" : " (begin it with three blanks)")});
     }
   }
   for (const auto& [line, outer] : st.nestedIfs)
@@ -448,7 +454,8 @@ void find_traps(const std::vector<std::string>& lines, const std::vector<DiskDir
 }
 
 void report(const std::string& script, const char* kind, const Finding& f) {
-  if (f.line > 0) std::printf("%s:%d: %s: %s\n    %s\n", script.c_str(), f.line, kind, f.reason.c_str(), f.text.c_str());
+  if (f.line > 0)
+    std::printf("%s:%d: %s: %s\n    %s\n", script.c_str(), f.line, kind, f.reason.c_str(), f.text.c_str());
   else std::printf("%s: %s: %s\n", script.c_str(), kind, f.reason.c_str());
 }
 
@@ -612,8 +619,9 @@ int check_command(int argc, char** argv) {
       return 1;
     }
     if (!found)
-      warnings.push_back({0, "", "the store holds " + std::string(other->entry.name) + ", but " + program +
-                                     " looks for " + wanted + " (a script of another name is never read)"});
+      warnings.push_back({0, "",
+                          "the store holds " + std::string(other->entry.name) + ", but " + program + " looks for " +
+                              wanted + " (a script of another name is never read)"});
     const StoreMember& m = found ? *found : *other;
     text.assign(m.data.begin(), m.data.end());
     scriptName = upper(m.entry.name);
@@ -712,12 +720,13 @@ int check_command(int argc, char** argv) {
   for (int n : cutLines)
     if (size_t(n) < lines.size() && !lines[size_t(n)].empty())
       warnings.push_back({n, lines[size_t(n - 1)].substr(0, 60) + "...",
-                        "longer than 159 characters: the installer reads the rest as line " + std::to_string(n + 1) +
-                            ", a line of its own (line numbers from here on are the installer's)"});
+                          "longer than 159 characters: the installer reads the rest as line " + std::to_string(n + 1) +
+                              ", a line of its own (line numbers from here on are the installer's)"});
   std::string wanted = program.substr(0, program.rfind('.')) + ".CFG";
   if (scriptName != wanted)
-    warnings.push_back({0, "", program + " looks for its script under the name " + wanted + ", not " + scriptName +
-                                   " (rename it, also in the store, or name it on the command line)"});
+    warnings.push_back({0, "",
+                        program + " looks for its script under the name " + wanted + ", not " + scriptName +
+                            " (rename it, also in the store, or name it on the command line)"});
 
   std::stable_sort(errors.begin(), errors.end(), [](const Finding& a, const Finding& b) {
     return (a.line ? a.line : INT32_MAX) < (b.line ? b.line : INT32_MAX);

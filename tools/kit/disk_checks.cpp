@@ -98,9 +98,11 @@ void check_script_figures(const std::vector<std::string>& lines, std::vector<Dis
   if (int(rows.size()) > MAX_FILE_ROWS) {
     const DiskRow& r = rows[size_t(MAX_FILE_ROWS)];
     out.push_back({true, r.line, lines[size_t(r.line - 1)],
-                   "row " + std::to_string(MAX_FILE_ROWS + 1) + " of FILE and INSERTDISK rows: the installer's table "
-                   "holds " + std::to_string(MAX_FILE_ROWS) + " (the script has " + std::to_string(rows.size()) +
-                   "); put files together in a package or an archive"});
+                   "row " + std::to_string(MAX_FILE_ROWS + 1) +
+                       " of FILE and INSERTDISK rows: the installer's table "
+                       "holds " +
+                       std::to_string(MAX_FILE_ROWS) + " (the script has " + std::to_string(rows.size()) +
+                       "); put files together in a package or an archive"});
   }
   // MINDISKSPACE: the figure without a group counts once, and once more
   // for every ticked item that has no figure of its own.
@@ -143,9 +145,13 @@ void check_script_figures(const std::vector<std::string>& lines, std::vector<Dis
   int64_t total = global * int64_t(1 + inheriting.size()) + others;
   out.push_back({false, globalLine, lines[size_t(globalLine - 1)],
                  "this figure is required once and again for every ticked item without a MINDISKSPACE of its own "
-                 "(item" + std::string(inheriting.size() == 1 ? " " : "s ") + list + "): with all items ticked the "
-                 "installer requires " + grouped(uint64_t(total)) + " bytes free (give each item its own figure, "
-                 "MINDISKSPACE size n)"});
+                 "(item" +
+                     std::string(inheriting.size() == 1 ? " " : "s ") + list +
+                     "): with all items ticked the "
+                     "installer requires " +
+                     grouped(uint64_t(total)) +
+                     " bytes free (give each item its own figure, "
+                     "MINDISKSPACE size n)"});
 }
 
 void check_disk_set(const std::vector<std::string>& lines, const std::vector<CheckDisk>& disks,
@@ -166,8 +172,8 @@ void check_disk_set(const std::vector<std::string>& lines, const std::vector<Che
     if (u.rootEntries > size.format.rootEntries)
       out.push_back({true, 0, "",
                      disks[d].given + ": " + std::to_string(u.rootEntries - 1) +
-                         " files and directories in the root, with the volume label " +
-                         std::to_string(u.rootEntries) + " entries; a " + size.format.name + " diskette's root holds " +
+                         " files and directories in the root, with the volume label " + std::to_string(u.rootEntries) +
+                         " entries; a " + size.format.name + " diskette's root holds " +
                          std::to_string(size.format.rootEntries)});
   }
   std::vector<DiskRow> rows = disk_rows(lines);
@@ -190,8 +196,9 @@ void check_disk_set(const std::vector<std::string>& lines, const std::vector<Che
     if (!same(keyword_of(lines[i], &value), "UNINSTALL") || !same(take_text(value), "yes")) continue;
     if (host_of(disks[0], {"UNINSTAL.EXE"}).empty())
       out.push_back({true, int(i) + 1, lines[i],
-                     "UNINSTALL yes, but " + disks[0].given + " holds no UNINSTAL.EXE: the user has nothing to "
-                     "undo the installation with (put build/dos/UNINSTAL.EXE on disk 1)"});
+                     "UNINSTALL yes, but " + disks[0].given +
+                         " holds no UNINSTAL.EXE: the user has nothing to "
+                         "undo the installation with (put build/dos/UNINSTAL.EXE on disk 1)"});
   }
   // The picture is read from the first diskette, before any other is asked
   // for; without it the installer shows none and says nothing.
@@ -275,7 +282,8 @@ void check_disk_set(const std::vector<std::string>& lines, const std::vector<Che
       if (found != want) {
         out.push_back({true, r.line, lines[size_t(r.line - 1)],
                        partText + ", is on " + disk_name(disks, found) + "; the installer looks for it on " +
-                           disk_name(disks, want) + ", the diskette after the part before, and asks for that disk "
+                           disk_name(disks, want) +
+                           ", the diskette after the part before, and asks for that disk "
                            "for ever (the parts go on successive diskettes, in order)"});
         break;
       }
@@ -298,8 +306,8 @@ void check_disk_set(const std::vector<std::string>& lines, const std::vector<Che
         out.push_back({true, rows[j].line, lines[size_t(rows[j].line - 1)],
                        "never installed: the package " + name + " of line " + std::to_string(r.line) +
                            " goes on to the next diskette, and the installer then moves on to the next INSERTDISK "
-                           "row, past this one (put the row before line " + std::to_string(r.line) +
-                           " or after the next INSERTDISK)"});
+                           "row, past this one (put the row before line " +
+                           std::to_string(r.line) + " or after the next INSERTDISK)"});
       }
     }
     // Members that packing made larger.

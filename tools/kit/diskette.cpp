@@ -12,8 +12,8 @@ namespace kit {
 const std::vector<DisketteFormat>& diskette_formats() {
   // As DOS formats them: 512-byte sectors, one boot sector, two FATs.
   static const std::vector<DisketteFormat> formats = {
-      {"360k", 360, 368640, 1024, 354, 112},   {"720k", 720, 737280, 1024, 713, 112},
-      {"1.2m", 1200, 1228800, 512, 2371, 224}, {"1.44m", 1440, 1474560, 512, 2847, 224},
+      {"360k", 360, 368640, 1024, 354, 112},     {"720k", 720, 737280, 1024, 713, 112},
+      {"1.2m", 1200, 1228800, 512, 2371, 224},   {"1.44m", 1440, 1474560, 512, 2847, 224},
       {"2.88m", 2880, 2949120, 1024, 2863, 240},
   };
   return formats;

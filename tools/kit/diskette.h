@@ -9,9 +9,9 @@
 namespace kit {
 
 struct DisketteFormat {
-  const char* name;      // "1.44m"
-  int mformatSize;       // mformat -f: the size in KB
-  uint64_t imageBytes;   // bytes of the whole image
+  const char* name;     // "1.44m"
+  int mformatSize;      // mformat -f: the size in KB
+  uint64_t imageBytes;  // bytes of the whole image
   uint32_t clusterBytes;
   uint32_t clusters;     // data clusters
   uint32_t rootEntries;  // the volume label takes one of them

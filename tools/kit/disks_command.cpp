@@ -118,8 +118,8 @@ struct Layout {
   size_t problemRow = 0;  // index in rows
   size_t problemDisk = 0;
   std::string why;
-  std::vector<Part> parts;                                 // of every package, in order
-  std::vector<std::pair<size_t, size_t>> partPlaces;       // (disk, index into parts)
+  std::vector<Part> parts;                                  // of every package, in order
+  std::vector<std::pair<size_t, size_t>> partPlaces;        // (disk, index into parts)
   std::map<std::string, std::vector<size_t>> packageDisks;  // package -> disk of each part
 };
 
@@ -214,8 +214,8 @@ Layout lay_out(const Inputs& in, const std::vector<DiskRow>& rows,
       l.problemRow = i;
       l.problemDisk = d;
       DiskUse u = disk_use(trial.files, in.size.format);
-      l.why = "disk " + std::to_string(d + 1) + " cannot hold line " + std::to_string(r.line) + " (FILE \"" +
-              r.name + "\"): it would take " + describe(u, in.size);
+      l.why = "disk " + std::to_string(d + 1) + " cannot hold line " + std::to_string(r.line) + " (FILE \"" + r.name +
+              "\"): it would take " + describe(u, in.size);
       return l;
     }
     l.disks[d] = trial;
@@ -239,9 +239,9 @@ Layout lay_out(const Inputs& in, const std::vector<DiskRow>& rows,
     };
     PackOptions options;
     for (size_t disk = first; disk < first + 20; ++disk) {
-      uint64_t room = disk < l.disks.size() ? room_for(l.disks[disk].files, dir + part_file_name(p.name, disk - first),
-                                                       in.size)
-                                            : in.size.room;
+      uint64_t room = disk < l.disks.size()
+                          ? room_for(l.disks[disk].files, dir + part_file_name(p.name, disk - first), in.size)
+                          : in.size.room;
       if (disk == first && p.firstPart && p.firstPart < room) room = p.firstPart;
       options.partSizes.push_back(room);
     }
@@ -289,9 +289,9 @@ Layout lay_out(const Inputs& in, const std::vector<DiskRow>& rows,
       SourceFile s{dir + parts[k].name, "", uint64_t(parts[k].bytes.size()), 0x20};
       l.parts.push_back(parts[k]);
       l.partPlaces.push_back({disk, l.parts.size() - 1});
-      add_file(l.disks[disk], s,
-               "part " + std::to_string(k + 1) + " of " + std::to_string(parts.size()) + ", line " +
-                   std::to_string(r.line));
+      add_file(
+          l.disks[disk], s,
+          "part " + std::to_string(k + 1) + " of " + std::to_string(parts.size()) + ", line " + std::to_string(r.line));
       l.disks[disk].files.back().host = "#part" + std::to_string(l.parts.size() - 1);
       l.packageDisks[p.name].push_back(disk);
     }
@@ -398,7 +398,8 @@ int disks_command(int argc, char** argv) {
     } else if (a == "--package" || a == "--first-part") {
       std::string s = v;
       size_t eq = s.find('=');
-      if (eq == std::string::npos || eq == 0) return usage(a + " takes NAME.PAK=" + (a == "--package" ? "PATH" : "SIZE"));
+      if (eq == std::string::npos || eq == 0)
+        return usage(a + " takes NAME.PAK=" + (a == "--package" ? "PATH" : "SIZE"));
       std::string name = upper(s.substr(0, eq));
       if (a == "--first-part") {
         firstParts.push_back({name, s.substr(eq + 1)});
@@ -441,12 +442,14 @@ int disks_command(int argc, char** argv) {
     if (same(keyword_of(l, &v), "UNINSTALL")) uninstallYes = same(take_text(v), "yes");
   }
   if (uninstallYes && uninstall.empty())
-    return fail("the script says UNINSTALL yes, so UNINSTAL.EXE belongs on disk 1: give it with --uninstall "
-                "(build/dos/UNINSTAL.EXE)");
+    return fail(
+        "the script says UNINSTALL yes, so UNINSTAL.EXE belongs on disk 1: give it with --uninstall "
+        "(build/dos/UNINSTAL.EXE)");
 
   std::string tempDir;
   {
-    std::string pattern = (std::getenv("TMPDIR") ? std::string(std::getenv("TMPDIR")) : "/tmp") + "/instkit-disks-XXXXXX";
+    std::string pattern =
+        (std::getenv("TMPDIR") ? std::string(std::getenv("TMPDIR")) : "/tmp") + "/instkit-disks-XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back(0);
     if (!mkdtemp(buf.data())) return fail("no temporary directory");
@@ -465,7 +468,8 @@ int disks_command(int argc, char** argv) {
     in.diskOne.clear();
     struct stat st;
     auto add = [&](const std::string& host, const std::string& dosName) -> std::string {
-      if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return host + ": " + (errno ? std::strerror(errno) : "not a file");
+      if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return host + ": " + (errno ? std::strerror(errno) : "not a file");
       in.diskOne.push_back({dosName, host, uint64_t(st.st_size), 0x20});
       return "";
     };
@@ -490,14 +494,14 @@ int disks_command(int argc, char** argv) {
       std::string v;
       if (!same(keyword_of(lines[i], &v), "INTROSCREEN")) continue;
       std::string name = take_text(v);
-      if (name.empty() || name.find('$') != std::string::npos || name[0] == '\\' ||
-          (name.size() > 1 && name[1] == ':'))
+      if (name.empty() || name.find('$') != std::string::npos || name[0] == '\\' || (name.size() > 1 && name[1] == ':'))
         continue;
       std::vector<SourceFile> found;
       for (const std::string& dir : in.filesDirs)
         if (found.empty()) find_sources(dir, dos_parts(name), 0, "", found);
       if (found.size() != 1)
-        return "line " + std::to_string(i + 1) + ": the picture " + name + " of INTROSCREEN is in none of the "
+        return "line " + std::to_string(i + 1) + ": the picture " + name +
+               " of INTROSCREEN is in none of the "
                "product's directories";
       in.diskOne.push_back(found[0]);
     }
@@ -614,7 +618,8 @@ int disks_command(int argc, char** argv) {
       ++disk;
       std::string& line = lines[size_t(r.line - 1)];
       std::string lab = disk < labels.size() && !labels[disk].empty() ? labels[disk]
-                        : n.labelsNumbered ? n.labelStem + std::to_string(disk + 1) : r.label;
+                        : n.labelsNumbered                            ? n.labelStem + std::to_string(disk + 1)
+                                                                      : r.label;
       std::string desc = n.descriptionsNumbered ? n.descriptionStem + std::to_string(disk + 1) : r.name;
       std::string value;
       keyword_of(line, &value);
@@ -642,8 +647,8 @@ int disks_command(int argc, char** argv) {
                       ": INSERTDISK names no label, so the installer takes any diskette there; disk " +
                       std::to_string(d + 1) + " is labelled " + disk.label);
     }
-    if (disk.label.size() > 11) errors.push_back("disk " + std::to_string(d + 1) + ": the label " + disk.label +
-                                                 " is longer than 11 characters");
+    if (disk.label.size() > 11)
+      errors.push_back("disk " + std::to_string(d + 1) + ": the label " + disk.label + " is longer than 11 characters");
   }
   // The script's FILE rows for later parts must stand on the disk of the part.
   if (l.problem == Problem::None) {
@@ -715,8 +720,7 @@ int disks_command(int argc, char** argv) {
     else if (l.problem == Problem::Skipped)
       advice = "; an INSERTDISK row must follow line " + std::to_string(rows[l.problemRow].line) +
                " (--write-rows OUT.CFG puts it there)";
-    else if (l.problem == Problem::NoDisk)
-      advice = "; INSERTDISK rows must follow (--write-rows OUT.CFG adds them)";
+    else if (l.problem == Problem::NoDisk) advice = "; INSERTDISK rows must follow (--write-rows OUT.CFG adds them)";
     return fail("the product does not fit: " + l.why + advice);
   }
   if (!errors.empty()) {

@@ -119,8 +119,7 @@ std::string read_image(const std::string& path, const std::string& dir, std::str
   if (stat(path.c_str(), &st) != 0) return path + ": " + std::strerror(errno);
   *format = format_of_image(uint64_t(st.st_size));
   if (!*format)
-    return path + ": " + std::to_string(st.st_size) +
-           " bytes is no diskette image (360k, 720k, 1.2m, 1.44m or 2.88m)";
+    return path + ": " + std::to_string(st.st_size) + " bytes is no diskette image (360k, 720k, 1.2m, 1.44m or 2.88m)";
   std::string out;
   std::string err = mtools({"mlabel", "-i", path, "-s", "::"}, &out);
   if (!err.empty()) return path + ": " + err;

@@ -295,8 +295,8 @@ int store_list(int argc, char** argv) {
   for (const Member& m : store.members) {
     unsigned date = m.entry.date & 0xFFFF, time = m.entry.time & 0xFFFF;
     std::printf("%-12s %10ld  %04u-%02u-%02u %02u:%02u:%02u  %02X\n", m.entry.name, long(m.entry.size),
-                1980 + (date >> 9), (date >> 5) & 15, date & 31, time >> 11, (time >> 5) & 63,
-                (time & 31) * 2, m.entry.attributes & 0xFFFF);
+                1980 + (date >> 9), (date >> 5) & 15, date & 31, time >> 11, (time >> 5) & 63, (time & 31) * 2,
+                m.entry.attributes & 0xFFFF);
   }
   if (!store.damage.empty()) return fail(exe + ": damaged store: " + store.damage);
   return 0;
@@ -312,12 +312,12 @@ int main(int argc, char** argv) {
   if (argc >= 2 && asks_help(argc - 2, argv + 2))
     for (const CommandHelp& h : kHelp)
       if (std::strcmp(argv[1], h.command) == 0) {
-      {
-        std::string text = h.text;
-        size_t at = text.find("%SIZES%");
-        if (at != std::string::npos) text.replace(at, 7, kit::kSizeHelp);
-        std::fputs(text.c_str(), stdout);
-      }
+        {
+          std::string text = h.text;
+          size_t at = text.find("%SIZES%");
+          if (at != std::string::npos) text.replace(at, 7, kit::kSizeHelp);
+          std::fputs(text.c_str(), stdout);
+        }
         return 0;
       }
   if (argc >= 2 && std::strcmp(argv[1], "check") == 0) return kit::check_command(argc - 2, argv + 2);

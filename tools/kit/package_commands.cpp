@@ -66,8 +66,7 @@ std::string directory_name(const std::string& path) {
 }
 
 // One file as a member. Read-only host files become read-only members.
-bool add_file(const std::string& host, const std::string& member, std::vector<PackInput>& inputs,
-              std::string& err) {
+bool add_file(const std::string& host, const std::string& member, std::vector<PackInput>& inputs, std::string& err) {
   struct stat st;
   if (::stat(host.c_str(), &st) != 0) {
     err = host + ": " + std::strerror(errno);
@@ -94,8 +93,7 @@ bool add_file(const std::string& host, const std::string& member, std::vector<Pa
 
 // A directory's regular files, in name order; linked directories are not
 // entered (they could lead round in a circle).
-bool add_tree(const std::string& host, const std::string& prefix, std::vector<PackInput>& inputs,
-              std::string& err) {
+bool add_tree(const std::string& host, const std::string& prefix, std::vector<PackInput>& inputs, std::string& err) {
   DIR* d = ::opendir(host.c_str());
   if (!d) {
     err = host + ": " + std::strerror(errno);
@@ -226,7 +224,7 @@ bool make_parents(const std::string& root, const std::string& rel, std::string& 
 // is removed.
 struct PartFiles : PartSink {
   std::string first;
-  std::vector<std::pair<std::string, int>> open;  // temporary name, descriptor
+  std::vector<std::pair<std::string, int>> open;       // temporary name, descriptor
   std::vector<std::pair<std::string, uint64_t>> done;  // final name, size
   explicit PartFiles(const std::string& output) : first(output) {}
   ~PartFiles() override {
@@ -269,7 +267,8 @@ struct PartFiles : PartSink {
       if (rc != 0) return temp + ": " + std::strerror(errno);
     }
     for (size_t k = 0; k < open.size(); ++k)
-      if (std::rename(open[k].first.c_str(), done[k].first.c_str()) != 0) return done[k].first + ": " + std::strerror(errno);
+      if (std::rename(open[k].first.c_str(), done[k].first.c_str()) != 0)
+        return done[k].first + ": " + std::strerror(errno);
     open.clear();
     return "";
   }
@@ -377,14 +376,14 @@ int list_command(int argc, char** argv) {
     unsigned date = m.entry.memberDate & 0xFFFF, time = m.entry.memberTime & 0xFFFF;
     total += data.size();
     packed += m.entry.packedSize;
-    std::printf("%-40s %10zu %10lu  %04u-%02u-%02u %02u:%02u:%02u  %02X   %s%s\n", printable(m.entry.memberName).c_str(),
-                data.size(), static_cast<unsigned long>(m.entry.packedSize), 1980 + (date >> 9),
-                (date >> 5) & 15, date & 31, time >> 11, (time >> 5) & 63, (time & 31) * 2,
+    std::printf("%-40s %10zu %10lu  %04u-%02u-%02u %02u:%02u:%02u  %02X   %s%s\n",
+                printable(m.entry.memberName).c_str(), data.size(), static_cast<unsigned long>(m.entry.packedSize),
+                1980 + (date >> 9), (date >> 5) & 15, date & 31, time >> 11, (time >> 5) & 63, (time & 31) * 2,
                 m.entry.memberAttributes, printable(r.partNames[size_t(m.partIndex)].c_str()).c_str(),
                 bad.empty() ? "" : ("  damaged: " + bad).c_str());
   }
-  std::printf("%zu %s, %zu bytes (%zu packed)\n", r.members.size(), r.members.size() == 1 ? "member" : "members",
-              total, packed);
+  std::printf("%zu %s, %zu bytes (%zu packed)\n", r.members.size(), r.members.size() == 1 ? "member" : "members", total,
+              packed);
   if (!r.error.empty()) return fail(std::string(argv[0]) + ": " + printable(r.error.c_str()));
   return 0;
 }

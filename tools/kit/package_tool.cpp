@@ -50,8 +50,8 @@ struct PartWriter {
   PartSink& sink;
   std::string firstName;
   uint16_t memberCount;
-  size_t count = 0;       // parts begun
-  uint64_t used = 0;      // bytes in the last of them
+  size_t count = 0;   // parts begun
+  uint64_t used = 0;  // bytes in the last of them
   std::string error;
 
   uint64_t capacity(size_t index) const {
@@ -310,8 +310,8 @@ ReadResult read_package(const Bytes& firstPart, PartLoader load, void* context) 
     if (c.left() < PACKAGE_ENTRY_SIZE) {
       if (membersLeft == 0) return r;
       if (!c.header.nextPart[0]) {
-        r.error = "entry missing: " + std::to_string(r.members.size()) + " of " +
-                  std::to_string(r.first.memberCount) + " members found";
+        r.error = "entry missing: " + std::to_string(r.members.size()) + " of " + std::to_string(r.first.memberCount) +
+                  " members found";
         return r;
       }
       if (std::string e = c.next_part(); !e.empty()) {

@@ -141,7 +141,8 @@ bool found_on(const std::string& dir, const std::vector<std::string>& parts, siz
   while (struct dirent* e = readdir(d)) {
     std::string n = e->d_name;
     if (n == "." || n == "..") continue;
-    bool match = last ? fnmatch(parts[at].c_str(), n.c_str(), FNM_CASEFOLD) == 0 : strcasecmp(n.c_str(), parts[at].c_str()) == 0;
+    bool match =
+        last ? fnmatch(parts[at].c_str(), n.c_str(), FNM_CASEFOLD) == 0 : strcasecmp(n.c_str(), parts[at].c_str()) == 0;
     if (match && (last || found_on(dir + "/" + n, parts, at + 1))) {
       found = true;
       break;
@@ -196,7 +197,6 @@ std::string option_text(const std::string& value, const char* option) {
   return take_text(rest);
 }
 
-
 std::vector<DiskRow> disk_rows(const std::vector<std::string>& lines) {
   Structure st = scan(lines);
   std::vector<bool> text(lines.size() + 1, false);
@@ -239,7 +239,7 @@ std::vector<DiskRow> disk_rows(const std::vector<std::string>& lines) {
 }
 
 void find_sources(const std::string& dir, const std::vector<std::string>& parts, size_t at, const std::string& prefix,
-           std::vector<SourceFile>& out) {
+                  std::vector<SourceFile>& out) {
   DIR* d = opendir(dir.c_str());
   if (!d) return;
   std::vector<std::string> names;

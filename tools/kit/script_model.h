@@ -30,11 +30,11 @@ struct TextLine {
 struct Structure {
   std::vector<TextLine> text;  // lines inside sections
   Section openAtEnd = Section::None;
-  int openLine = 0;            // where the section left open began
-  int ifLine = 0;              // an IF (or a lone ELSE) without its ENDIF
-  std::vector<int> strayEnds;  // end keywords with no section open
-  int reopened = 0;            // the last opener met inside its own section
-  int loneElse = 0;            // an ELSE with no IF open
+  int openLine = 0;                            // where the section left open began
+  int ifLine = 0;                              // an IF (or a lone ELSE) without its ENDIF
+  std::vector<int> strayEnds;                  // end keywords with no section open
+  int reopened = 0;                            // the last opener met inside its own section
+  int loneElse = 0;                            // an ELSE with no IF open
   std::vector<std::pair<int, int>> nestedIfs;  // an IF inside the IF of another line
   std::vector<int> groupStarts;
 };

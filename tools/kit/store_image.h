@@ -17,7 +17,7 @@ struct Store {
   bool present = false;       // a trailer was found
   int64_t programLength = 0;  // bytes in front of the store
   std::vector<StoreMember> members;
-  std::string damage;         // empty when the whole chain was sound
+  std::string damage;  // empty when the whole chain was sound
   int32_t spare = 0;
 };
 

@@ -218,8 +218,8 @@ RunOutcome run_dosbox(const Options& o, const std::string& keys, const fs::path&
   }
   if (!r.dosboxOk || r.screens.empty()) {
     std::string log = r.log.size() > 2000 ? r.log.substr(r.log.size() - 2000) : r.log;
-    throw TryError("DOSBox did not run " + command + " to its end (time limit " + std::to_string(o.seconds) +
-                   " s)" + (r.output.empty() ? "" : "; the rig said: " + r.output) + "\n" + log);
+    throw TryError("DOSBox did not run " + command + " to its end (time limit " + std::to_string(o.seconds) + " s)" +
+                   (r.output.empty() ? "" : "; the rig said: " + r.output) + "\n" + log);
   }
   // DOSBox keeps no date a program gives a file: the rig noted them.
   auto hostOf = [](const std::string& dos) -> std::string {
@@ -301,8 +301,8 @@ RunOutcome run_dosrun(const Options& o, const fs::path& scratch) {
   std::vector<std::string> argv = {o.dosrun};
   for (size_t i = 0; i < images.size(); ++i)
     argv.insert(argv.end(), {"--mount", "A", images[i].string() + (o.readOnly[i] ? ",ro" : "")});
-  argv.insert(argv.end(), {"--mount", "C", c.string(), "--cd", "A:\\", "--keys", o.keys, "--screens",
-                           screens.string(), "A:\\" + upper(o.program)});
+  argv.insert(argv.end(), {"--mount", "C", c.string(), "--cd", "A:\\", "--keys", o.keys, "--screens", screens.string(),
+                           "A:\\" + upper(o.program)});
   argv.insert(argv.end(), o.args.begin(), o.args.end());
   std::vector<char*> args;
   for (std::string& a : argv) args.push_back(a.data());

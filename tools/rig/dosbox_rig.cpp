@@ -42,8 +42,8 @@ unsigned scan_of(unsigned char c) {
 std::string snapshot_text(const unsigned char* rec, int number) {
   char head[128];
   std::string reason = rec[4] == 2 ? "exit " + std::to_string(rec[5]) : "key-wait";
-  std::snprintf(head, sizeof head, "=== screen %d %s cursor=%d,%d shape=%02X%02X mode=%02X\n", number,
-                reason.c_str(), rec[6] + 1, rec[7] + 1, rec[9], rec[8], rec[10]);
+  std::snprintf(head, sizeof head, "=== screen %d %s cursor=%d,%d shape=%02X%02X mode=%02X\n", number, reason.c_str(),
+                rec[6] + 1, rec[7] + 1, rec[9], rec[8], rec[10]);
   std::string out = head;
   const unsigned char* cells = rec + 16;
   for (int r = 0; r < 25; ++r) {
@@ -164,8 +164,7 @@ std::string image_label(const fs::path& image) {
 
 unsigned medium_word(char letter, Medium m) { return 0xFE00 | unsigned(letter - 'A') << 2 | unsigned(m); }
 
-std::vector<unsigned> bios_keys(const std::string& keyScript, const DiskSets& sets,
-                                std::vector<std::string>* mounts) {
+std::vector<unsigned> bios_keys(const std::string& keyScript, const DiskSets& sets, std::vector<std::string>* mounts) {
   std::vector<pc::KeyItem> items;
   std::string error = pc::parse_key_script(keyScript, items);
   if (!error.empty()) throw std::runtime_error(error);

@@ -29,12 +29,12 @@ struct RigTools {
 };
 
 struct RigResult {
-  bool dosboxOk = false;         // DOSBox ended by itself, status 0
-  int status = -1;               // the program's exit status (exit snapshot)
-  std::string output;            // what it wrote to standard output
+  bool dosboxOk = false;             // DOSBox ended by itself, status 0
+  int status = -1;                   // the program's exit status (exit snapshot)
+  std::string output;                // what it wrote to standard output
   std::vector<std::string> screens;  // dosrun's snapshot text, one per snapshot
-  std::string log;               // DOSBox's own output, for failures
-  bool retried = false;          // DOSBox-X failed at a program's end and ran again
+  std::string log;                   // DOSBox's own output, for failures
+  bool retried = false;              // DOSBox-X failed at a program's end and ran again
 };
 
 // A floppy drive's set of disks: host directories with their volume
@@ -62,7 +62,7 @@ struct Machine {
   std::vector<std::string> settings;
   std::vector<std::string> setup = {};
   std::vector<std::pair<std::string, std::string>> files = {};  // host path, DOS name
-  bool vcpi = false;  // DOS runs in virtual-8086 mode under a VCPI server
+  bool vcpi = false;                                            // DOS runs in virtual-8086 mode under a VCPI server
   Emulator emulator = Emulator::Dosbox;
   // Lowest processor the machine has: 86, 286 or 386. A program that is
   // not 8086-clean runs only where it is 386.
@@ -95,9 +95,8 @@ class DosboxRig {
   // Runs COMMAND (a program on C: and its arguments) under the rig with the
   // key script; BEFORE and AFTER are further command lines run around it.
   // dosSettings are lines of the conf's [dos] section ("xms=false").
-  RigResult run(const std::string& command, const std::string& keyScript,
-                const std::vector<std::string>& dosSettings, const std::vector<std::string>& before = {},
-                const std::vector<std::string>& after = {});
+  RigResult run(const std::string& command, const std::string& keyScript, const std::vector<std::string>& dosSettings,
+                const std::vector<std::string>& before = {}, const std::vector<std::string>& after = {});
   // Runs these command lines without the rig; false when DOSBox failed
   // (its output then in *log).
   bool run_commands(const std::vector<std::string>& lines, const std::vector<std::string>& dosSettings,

@@ -266,8 +266,8 @@ bool is_device(const char* path) {
   const char* base = path;
   for (const char* p = path; *p; ++p)
     if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
-  static const char* const kDevices[] = {"CON", "NUL", "AUX", "PRN", "CLOCK$", "COM1", "COM2",
-                                         "COM3", "COM4", "LPT1", "LPT2", "LPT3"};
+  static const char* const kDevices[] = {"CON",  "NUL",  "AUX",  "PRN",  "CLOCK$", "COM1",
+                                         "COM2", "COM3", "COM4", "LPT1", "LPT2",   "LPT3"};
   for (const char* d : kDevices) {
     int i = 0;
     while (d[i] && upper(base[i]) == uint8_t(d[i])) ++i;
@@ -379,10 +379,15 @@ extern "C" int rig_dos_before() {
       drive = (f.dx & 0xFF) ? (f.dx & 0xFF) - 1 : current_drive();
       area = kAreaFat;
       break;
-    case 0x39: case 0x3A: case 0x3C: case 0x41: case 0x56: case 0x5B:
-      write = true;
-      [[fallthrough]];
-    case 0x3B: case 0x3D: case 0x4E:
+    case 0x39:
+    case 0x3A:
+    case 0x3C:
+    case 0x41:
+    case 0x56:
+    case 0x5B: write = true; [[fallthrough]];
+    case 0x3B:
+    case 0x3D:
+    case 0x4E:
       far_string(path, f.ds, f.dx);
       drive = path_drive(path);
       findDrive = drive;
@@ -399,7 +404,11 @@ extern "C" int rig_dos_before() {
       write = (f.dx & 0xF0) == 0x10 || (f.dx & 0x0F) == 2;
       break;
     }
-    case 0x3E: case 0x3F: case 0x40: case 0x57: case 0x68:
+    case 0x3E:
+    case 0x3F:
+    case 0x40:
+    case 0x57:
+    case 0x68:
       file = open_file(current_psp(), f.bx);
       if (!file) break;
       area = function == 0x3F || function == 0x40 ? kAreaData : kAreaDirectory;
@@ -410,16 +419,16 @@ extern "C" int rig_dos_before() {
       if (function == 0x57 && sub != 1) break;
       drive = file->drive;
       break;
-    case 0x4C:
-      forget_process(current_psp());
-      return 0;
+    case 0x4C: forget_process(current_psp()); return 0;
   }
   uint16_t error = meet_medium(drive, write, area);
   if (error) return error;
   switch (function) {
-    case 0x3C: case 0x3D: case 0x41: case 0x5B: case 0x6C:
-      full_name(path, pendingName);
-      break;
+    case 0x3C:
+    case 0x3D:
+    case 0x41:
+    case 0x5B:
+    case 0x6C: full_name(path, pendingName); break;
     case 0x43:
       if (sub == 1) full_name(path, pendingName);
       break;
@@ -437,8 +446,8 @@ extern "C" int rig_dos_before() {
 extern "C" int rig_dos_after() {
   tally_transfer_done(rig_dos_flags & 1, rig_dos_ax);
   Frame f = caller();
-  if ((rig_dos_flags & 1) && uint8_t(f.ax >> 8) == 0x4E && (f.cx & 0xFF) == 0x08 && findDrive >= 0 &&
-      findDrive < 26 && labels[findDrive][0]) {
+  if ((rig_dos_flags & 1) && uint8_t(f.ax >> 8) == 0x4E && (f.cx & 0xFF) == 0x08 && findDrive >= 0 && findDrive < 26 &&
+      labels[findDrive][0]) {
     // The label DOSBox does not give, in the caller's DTA.
     uint16_t dtaOff, dtaSeg;
     get_dta(&dtaOff, &dtaSeg);
@@ -455,7 +464,10 @@ extern "C" int rig_dos_after() {
   uint8_t function = uint8_t(f.ax >> 8);
   uint16_t psp = current_psp();
   switch (function) {
-    case 0x3C: case 0x3D: case 0x5B: case 0x6C: {
+    case 0x3C:
+    case 0x3D:
+    case 0x5B:
+    case 0x6C: {
       if (is_device(pendingName)) break;
       // Created or emptied: a date set before is gone.
       bool fresh = function == 0x3C || function == 0x5B || (function == 0x6C && (f.dx & 0x0F) == 2);
@@ -503,9 +515,7 @@ extern "C" int rig_dos_after() {
       log_date_event('R', pendingName, rest);
       break;
     }
-    case 0x41:
-      log_date_event('X', pendingName);
-      break;
+    case 0x41: log_date_event('X', pendingName); break;
   }
   return 0;
 }

@@ -51,7 +51,6 @@ uint32_t startTicks, startClock;
 // Requests below this many bytes stream a diskette badly.
 constexpr uint16_t kSmall = 15872;
 
-
 // A clock finer than the BIOS tick, in steps of 1/1,193,182 s: timer
 // channel 2, free-running through the same 65,536 steps as a tick, says
 // by its count how far into the tick the time is, once its count at the
@@ -92,7 +91,8 @@ uint32_t clock_now() {
 char* put_decimal(char* out, uint32_t v) {
   char digits[10];
   int n = 0;
-  do digits[n++] = char('0' + v % 10); while ((v /= 10) != 0);
+  do digits[n++] = char('0' + v % 10);
+  while ((v /= 10) != 0);
   while (n) *out++ = digits[--n];
   return out;
 }

@@ -7,7 +7,7 @@
 #include <stdint.h>
 
 extern "C" {
-extern uint8_t rig_tally_on;          // the hook counts while it is set
+extern uint8_t rig_tally_on;           // the hook counts while it is set
 extern uint32_t rig_tally_calls[256];  // by AH, raised by the hook itself
 }
 

@@ -40,7 +40,8 @@ static void cc86_index(const char* format, int i, int j, int k) {
 static void cc86_index3(const char* f, int i, int j) { cc86_index(f, i, j, 0); }
 static void cc86_name_or_index(const char* f, const char* name, unsigned long crc) { cc86_name(f, name, crc); }
 #define cc86_line2(f, i) cc86_index(f, i, 0, 0)
-#define cc86_line3(f, a, b) _Generic((a), char*: cc86_name_or_index, const char*: cc86_name_or_index, default: cc86_index3)(f, a, b)
+#define cc86_line3(f, a, b) \
+  _Generic((a), char* : cc86_name_or_index, const char* : cc86_name_or_index, default : cc86_index3)(f, a, b)
 #define cc86_line4(f, i, j, k) cc86_index(f, i, j, k)
 #define cc86_line1(f) cc86_puts(f)
 #define CC86_PICK(a, b, c, d, name, ...) name

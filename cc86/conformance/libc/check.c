@@ -29,10 +29,9 @@ static void formats(void) {
     long a;
     const char* want;
   } cases[] = {
-      {"%d", -32768L, "-32768"},      {"%u", 65535L, "65535"},       {"%x", 0xBEEFL, "beef"},
-      {"%X", 0xBEEFL, "BEEF"},        {"%5d|", 42L, "   42|"},     {"%-5d|", 42L, "42   |"},
-      {"%05d", -42L, "-0042"},        {"%+d", 7L, "+7"},            {"%o", 8L, "10"},
-      {"%c", 'q', "q"},               {"%%%d", 1L, "%1"},
+      {"%d", -32768L, "-32768"}, {"%u", 65535L, "65535"},  {"%x", 0xBEEFL, "beef"}, {"%X", 0xBEEFL, "BEEF"},
+      {"%5d|", 42L, "   42|"},   {"%-5d|", 42L, "42   |"}, {"%05d", -42L, "-0042"}, {"%+d", 7L, "+7"},
+      {"%o", 8L, "10"},          {"%c", 'q', "q"},         {"%%%d", 1L, "%1"},
   };
   char buf[40];
   for (unsigned i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
@@ -44,9 +43,8 @@ static void formats(void) {
     unsigned long a;
     const char* want;
   } longs[] = {
-      {"%ld", 0x80000000UL, "-2147483648"}, {"%lu", 4000000000UL, "4000000000"},
-      {"%lx", 0xDEADBEEFUL, "deadbeef"},    {"%08lx", 0x1234UL, "00001234"},
-      {"%8lu|", 77UL, "      77|"},
+      {"%ld", 0x80000000UL, "-2147483648"}, {"%lu", 4000000000UL, "4000000000"}, {"%lx", 0xDEADBEEFUL, "deadbeef"},
+      {"%08lx", 0x1234UL, "00001234"},      {"%8lu|", 77UL, "      77|"},
   };
   for (unsigned i = 0; i < sizeof longs / sizeof longs[0]; ++i) {
     snprintf(buf, sizeof buf, longs[i].format, longs[i].a);
@@ -66,8 +64,8 @@ static void strings(void) {
   expect("strchr", strchr(a, 'w') == a + 7 && strchr(a, 'z') == 0 && strchr(a, 0) == a + 12);
   expect("strrchr", strrchr(a, 'o') == a + 8);
   expect("strstr", strstr(a, "wor") == a + 7 && strstr(a, "xyz") == 0);
-  expect("strspn strcspn", strspn(a, "ehl") == 4 && strspn(a, "") == 0 && strcspn(a, " ,") == 5 &&
-                              strcspn(a, "") == 12);
+  expect("strspn strcspn",
+         strspn(a, "ehl") == 4 && strspn(a, "") == 0 && strcspn(a, " ,") == 5 && strcspn(a, "") == 12);
   expect("strpbrk", strpbrk(a, "wr,") == a + 5 && strpbrk(a, "xyz") == 0);
   expect("strnlen", strnlen(a, 4) == 4 && strnlen(a, 40) == 12);
   expect("strcmp", strcmp("abc", "abd") < 0 && strcmp("b", "a") > 0 && strcmp("x", "x") == 0);

@@ -118,7 +118,7 @@ s64 __ashrdi3(s64 a, int n) {
 }
 
 /* Multiplies with overflow (__builtin_mul_overflow): the product, and in
-   *overflow whether it did not fit. */
+ *overflow whether it did not fit. */
 long __mulosi4(long a, long b, int* overflow) {
   s64 p = (s64)a * b;
   *overflow = p != (long)p;

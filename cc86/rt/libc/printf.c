@@ -7,10 +7,10 @@
 
 struct out {
   char* buf;
-  size_t size;  /* room in buf, the final NUL included */
-  size_t len;   /* characters produced so far */
-  int fd;       /* >= 0: flush buf to this handle when it is full */
-  size_t used;  /* characters now in buf (fd >= 0) */
+  size_t size; /* room in buf, the final NUL included */
+  size_t len;  /* characters produced so far */
+  int fd;      /* >= 0: flush buf to this handle when it is full */
+  size_t used; /* characters now in buf (fd >= 0) */
 };
 
 static void flush(struct out* o) {
@@ -97,7 +97,7 @@ static int format(struct out* o, const char* f, va_list ap) {
     else if (c == 'o') base = 8;
     else if (c == 'p') base = 16, zero = 1, width = 4, isLong = 0;
     else if (c != 'u') {
-      put(o, c);  /* %% and unknown conversions print themselves */
+      put(o, c); /* %% and unknown conversions print themselves */
       continue;
     }
     unsigned long v;

@@ -86,7 +86,8 @@ void __cc86_assert_failed(const char* file, int line) {
   char digits[6];
   int n = 0;
   unsigned v = (unsigned)line;
-  do digits[n++] = (char)('0' + v % 10); while ((v /= 10) != 0 && n < 6);
+  do digits[n++] = (char)('0' + v % 10);
+  while ((v /= 10) != 0 && n < 6);
   say("Assertion failed: ");
   say(file);
   say(":");

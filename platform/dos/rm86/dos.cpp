@@ -277,8 +277,8 @@ uint8_t dos_set_drive(uint8_t drive) {
   return uint8_t(r.ax);
 }
 
-int dos_free_space(uint8_t drive, uint16_t* sectorsPerCluster, uint16_t* freeClusters,
-                   uint16_t* bytesPerSector, uint16_t* totalClusters) {
+int dos_free_space(uint8_t drive, uint16_t* sectorsPerCluster, uint16_t* freeClusters, uint16_t* bytesPerSector,
+                   uint16_t* totalClusters) {
   cc86_regs r = {};
   r.ax = 0x3600;
   r.dx = drive;

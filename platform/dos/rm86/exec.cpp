@@ -70,8 +70,7 @@ int dos_run_command(const char* commandLine) {
     memset(fcb + 1, ' ', 11);
   }
   uint16_t ds = uint16_t(__cc86_ds());
-  g_block = {0, uint16_t(uintptr_t(g_tail)), ds, uint16_t(uintptr_t(g_fcb[0])), ds,
-             uint16_t(uintptr_t(g_fcb[1])), ds};
+  g_block = {0, uint16_t(uintptr_t(g_tail)), ds, uint16_t(uintptr_t(g_fcb[0])), ds, uint16_t(uintptr_t(g_fcb[1])), ds};
 
   // The child moves the disk transfer address to its own PSP.
   cc86_regs r = {0x2F00, 0, 0, 0, 0, 0, 0, 0, 0};

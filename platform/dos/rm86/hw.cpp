@@ -38,8 +38,8 @@ void video_bios(Regs& regs) {
     if (regs.ax == 0x1002 || regs.ax == 0x1009 || regs.ax == 0x1012 || regs.ax == 0x1017) r.dx = r.di;
   }
   rm86_int10(&r);
-  regs = {uint16_t(r.ax), uint16_t(r.bx), uint16_t(r.cx), uint16_t(r.dx), uint16_t(r.si), uint16_t(r.di),
-          uint16_t(r.bp), regs.ds, uint16_t(r.es), uint16_t(r.flags), regs.buffer};
+  regs = {uint16_t(r.ax), uint16_t(r.bx), uint16_t(r.cx), uint16_t(r.dx),    uint16_t(r.si), uint16_t(r.di),
+          uint16_t(r.bp), regs.ds,        uint16_t(r.es), uint16_t(r.flags), regs.buffer};
 }
 
 void interrupts_disable() { rm86_cli(); }

@@ -78,7 +78,7 @@ namespace {
 
 using namespace dos;
 
-constexpr int kMaxBatchDepth = 8;        // a batch file that starts itself must end
+constexpr int kMaxBatchDepth = 8;  // a batch file that starts itself must end
 constexpr size_t kMaxBatchBytes = 65536;
 
 void print(const char* text) { write_console(text, std::strlen(text)); }
@@ -145,12 +145,8 @@ struct BuiltinCommand {
 };
 
 const BuiltinCommand kBuiltins[] = {
-    {"CLS", builtin_cls, false},
-    {"ECHO", builtin_echo, true},
-    {"REM", builtin_rem, false},
-    {"CD", builtin_cd, true},
-    {"CHDIR", builtin_cd, true},
-    {"PKUNZIP", pkunzip_command, false},
+    {"CLS", builtin_cls, false}, {"ECHO", builtin_echo, true}, {"REM", builtin_rem, false},
+    {"CD", builtin_cd, true},    {"CHDIR", builtin_cd, true},  {"PKUNZIP", pkunzip_command, false},
     {"LHA", lha_command, false},
 };
 
@@ -221,8 +217,8 @@ bool find_program(Machine& m, const std::string& word, std::string& host, std::s
 
 std::string translate_argument(Machine& m, const std::string& arg) {
   if (arg.empty() || arg[0] == '/' || arg[0] == '-') return arg;
-  bool drive = arg.size() >= 2 && arg[1] == ':' &&
-               ((arg[0] >= 'A' && arg[0] <= 'Z') || (arg[0] >= 'a' && arg[0] <= 'z'));
+  bool drive =
+      arg.size() >= 2 && arg[1] == ':' && ((arg[0] >= 'A' && arg[0] <= 'Z') || (arg[0] >= 'a' && arg[0] <= 'z'));
   if (drive) {
     std::string host = host_path_for_argument(m, arg.c_str());
     return host.empty() ? arg : host;

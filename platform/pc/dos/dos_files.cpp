@@ -27,7 +27,7 @@ void file_change_point() {
   if (left > 0 && --left == 0) raise(SIGKILL);
 }
 
-constexpr int kMaxRetries = 16;          // a handler that always says retry cannot hang us
+constexpr int kMaxRetries = 16;  // a handler that always says retry cannot hang us
 constexpr uint8_t kMediaOk = 0xFF;
 
 // Asks the INT 24h handler about a media fault; returns its answer in AL.
@@ -78,8 +78,8 @@ int handle_media(Machine& m, OpenFile& f, bool write) {
 // Reserved device names answer in every directory, extension or not.
 bool device_kind(const Machine& m, const std::string& name, HandleKind& kind) {
   std::string base = name.substr(0, name.find('.'));
-  static const char* const sinks[] = {"NUL", "AUX", "PRN", "CLOCK$", "COM1", "COM2",
-                                      "COM3", "COM4", "LPT1", "LPT2", "LPT3"};
+  static const char* const sinks[] = {"NUL",  "AUX",  "PRN",  "CLOCK$", "COM1", "COM2",
+                                      "COM3", "COM4", "LPT1", "LPT2",   "LPT3"};
   if (base == "CON") {
     kind = HandleKind::Console;
     return true;
@@ -507,8 +507,8 @@ uint8_t dos_set_drive(uint8_t drive) {
   return uint8_t(last < 5 ? 5 : last);
 }
 
-int dos_free_space(uint8_t drive, uint16_t* sectorsPerCluster, uint16_t* freeClusters,
-                   uint16_t* bytesPerSector, uint16_t* totalClusters) {
+int dos_free_space(uint8_t drive, uint16_t* sectorsPerCluster, uint16_t* freeClusters, uint16_t* bytesPerSector,
+                   uint16_t* totalClusters) {
   pc::Machine& m = pc::current();
   DosState& s = *m.dos;
   int idx = drive == 0 ? s.currentDrive : drive - 1;

@@ -39,8 +39,7 @@ std::string real_path(const std::string& p) {
 // A host entry is visible when it is a plain file or a directory, and a
 // symlink only when what it points at is one and lies inside the drive.
 // Devices, pipes and sockets stay hidden: reading them could block.
-bool visible_entry(const std::string& root, const std::string& dir, const std::string& hostName,
-                   HostEntry& out) {
+bool visible_entry(const std::string& root, const std::string& dir, const std::string& hostName, HostEntry& out) {
   std::string full = child_path(dir, hostName);
   struct stat st;
   if (::lstat(full.c_str(), &st) != 0) return false;
@@ -57,9 +56,7 @@ bool visible_entry(const std::string& root, const std::string& dir, const std::s
   return true;
 }
 
-std::pair<uint64_t, uint64_t> inode_key(const struct stat& st) {
-  return {uint64_t(st.st_dev), uint64_t(st.st_ino)};
-}
+std::pair<uint64_t, uint64_t> inode_key(const struct stat& st) { return {uint64_t(st.st_dev), uint64_t(st.st_ino)}; }
 
 // mkdir -p, private: the default C: is made under the user's data
 // directory the first time a program uses it.
@@ -141,8 +138,8 @@ bool read_names(int fd, std::vector<DosState::ListedName>& names) {
 
 // visible_entry for a name in the directory open as dirFd: the stat goes
 // from there, not along the whole path again.
-bool visible_entry_at(const std::string& root, const std::string& dir, int dirFd,
-                      const std::string& hostName, HostEntry& out) {
+bool visible_entry_at(const std::string& root, const std::string& dir, int dirFd, const std::string& hostName,
+                      HostEntry& out) {
   struct stat st;
   if (dirFd < 0 || ::fstatat(dirFd, hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
   if (S_ISLNK(st.st_mode)) return visible_entry(root, dir, hostName, out);
@@ -161,8 +158,8 @@ std::vector<HostEntry> list_directory(DosState& s, const std::string& root, cons
   // one reading of it while it stays as it was.
   DosState::Listing& l = s.listing;
   struct stat dirSt;
-  bool fresh = !(l.fd >= 0 && l.dir == dir && ::fstat(l.fd, &dirSt) == 0 && l.settled &&
-                 same_time(l.mtime, dirSt.st_mtim));
+  bool fresh =
+      !(l.fd >= 0 && l.dir == dir && ::fstat(l.fd, &dirSt) == 0 && l.settled && same_time(l.mtime, dirSt.st_mtim));
   if (fresh) {
     if (l.fd >= 0) ::close(l.fd);
     l = DosState::Listing();
@@ -197,8 +194,8 @@ std::vector<HostEntry> list_directory(DosState& s, const std::string& root, cons
   // one step from the current directory instead of a whole path.
   size_t toRead = taken.size();
   if (directoriesOnly)
-    toRead = size_t(std::count_if(taken.begin(), taken.end(),
-                                  [](const DosState::ListedName* n) { return n->type != DT_REG; }));
+    toRead = size_t(
+        std::count_if(taken.begin(), taken.end(), [](const DosState::ListedName* n) { return n->type != DT_REG; }));
   int home = -1;
   if (toRead >= 4 && !s.xattrDisabled) {
     home = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -213,12 +210,10 @@ std::vector<HostEntry> list_directory(DosState& s, const std::string& root, cons
     bool found = false;
     bool skip = false;  // the name is a plain file's, and files are not wanted
     for (; j < taken.size() && taken[j]->dosName == taken[i]->dosName; ++j)
-      if (!found && !skip && directoriesOnly && taken[j]->type == DT_REG)
-        skip = true;
+      if (!found && !skip && directoriesOnly && taken[j]->type == DT_REG) skip = true;
       else if (!found && !skip && visible_entry_at(root, dir, dirFd, taken[j]->hostName, e)) {
         e.dosName = taken[j]->dosName;
-        if (home >= 0 && e.entryPath == e.hostPath)
-          e.attrBits = get_attr_bits(s, taken[j]->hostName, e.st);
+        if (home >= 0 && e.entryPath == e.hostPath) e.attrBits = get_attr_bits(s, taken[j]->hostName, e.st);
         out.push_back(e);
         found = true;
       }
@@ -259,8 +254,7 @@ const NameIndex* name_index(DosState& s, const std::string& dir) {
 
 }  // namespace
 
-bool lookup(DosState& s, const std::string& root, const std::string& dir, const std::string& dosName,
-            HostEntry& out) {
+bool lookup(DosState& s, const std::string& root, const std::string& dir, const std::string& dosName, HostEntry& out) {
   // The exact upper-case name wins; else the first in byte order of the
   // host names that fold to it.
   if (visible_entry(root, dir, dosName, out)) {

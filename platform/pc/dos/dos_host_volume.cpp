@@ -336,11 +336,9 @@ class HostVolume : public Volume {
     bool readOnly = attributes & DOS_ATTR_READONLY;
     mode_t mode = e.st.st_mode & 07777;
     // Writable first, so that the extended attribute can be written.
-    if (!readOnly && (mode & 0222) == 0 && ::chmod(e.hostPath.c_str(), mode | S_IWUSR) != 0)
-      return errno_to_dos(errno);
+    if (!readOnly && (mode & 0222) == 0 && ::chmod(e.hostPath.c_str(), mode | S_IWUSR) != 0) return errno_to_dos(errno);
     set_attr_bits(s_, e.hostPath, e.st, uint8_t(attributes & ~DOS_ATTR_READONLY));
-    if (readOnly && (mode & 0222) != 0 && ::chmod(e.hostPath.c_str(), mode & 07555) != 0)
-      return errno_to_dos(errno);
+    if (readOnly && (mode & 0222) != 0 && ::chmod(e.hostPath.c_str(), mode & 07555) != 0) return errno_to_dos(errno);
     return 0;
   }
 

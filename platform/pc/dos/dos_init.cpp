@@ -138,8 +138,7 @@ void init_dos(Machine& m) {
     s.drives[idx].present = true;
     startEmpty[idx] = true;
   }
-  for (int i = 0; i < 26; ++i)
-    s.drives[i].inserted = s.drives[i].disks.empty() || startEmpty[i] ? -1 : 0;
+  for (int i = 0; i < 26; ++i) s.drives[i].inserted = s.drives[i].disks.empty() || startEmpty[i] ? -1 : 0;
   // An image's label is its own: read now, for the machine menu too.
   for (Drive& d : s.drives)
     for (Disk& disk : d.disks)

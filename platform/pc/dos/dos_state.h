@@ -23,15 +23,15 @@ class VolumeFile;
 }  // namespace dos
 
 struct Disk {
-  std::string mountPath;   // host directory as given; empty = "no disk"
-  std::string root;        // its canonical path, found on first use
-  std::string label;       // upper case, at most 11 characters; empty = none (an image's: read from it)
+  std::string mountPath;  // host directory as given; empty = "no disk"
+  std::string root;       // its canonical path, found on first use
+  std::string label;      // upper case, at most 11 characters; empty = none (an image's: read from it)
   bool readOnly = false;
-  int64_t freeBytes = -1;  // what is left of a free= figure; -1 = ask the host
-  int64_t totalBytes = -1; // the free= figure as mounted
-  bool createOnUse = false; // mountPath is made on first use when missing
-  bool rootChecked = false;  // root seen to be a directory since the disk went in
-  bool image = false;        // mountPath is a FAT image file, not a directory
+  int64_t freeBytes = -1;               // what is left of a free= figure; -1 = ask the host
+  int64_t totalBytes = -1;              // the free= figure as mounted
+  bool createOnUse = false;             // mountPath is made on first use when missing
+  bool rootChecked = false;             // root seen to be a directory since the disk went in
+  bool image = false;                   // mountPath is a FAT image file, not a directory
   std::shared_ptr<dos::Volume> volume;  // where the bytes live, made on first use
 };
 
@@ -47,8 +47,8 @@ enum class HandleKind : uint8_t { Free, File, Null, Console };
 struct OpenFile {
   HandleKind kind = HandleKind::Free;
   int access = DOS_OPEN_READ;
-  bool diskWritable = true;   // false on a write-protected disk: the file is read-only
-  int drive = 0, disk = 0;    // where it was opened, to notice a disk change
+  bool diskWritable = true;               // false on a write-protected disk: the file is read-only
+  int drive = 0, disk = 0;                // where it was opened, to notice a disk change
   std::unique_ptr<dos::VolumeFile> file;  // for HandleKind::File
 };
 
@@ -80,7 +80,7 @@ struct SearchSlot {
   std::vector<DirEntry> entries;
 };
 
-constexpr int kHandleCount = 20;   // the default handle table of a DOS process
+constexpr int kHandleCount = 20;  // the default handle table of a DOS process
 constexpr int kFirstFileHandle = 5;
 constexpr int kSearchSlots = 32;
 
@@ -177,8 +177,7 @@ bool inside_root(const std::string& root, const std::string& path);
 std::vector<HostEntry> list_directory(DosState& s, const std::string& root, const std::string& dir,
                                       const char pattern[11], bool directoriesOnly = false);
 // Finds the visible entry with this DOS name; false when there is none.
-bool lookup(DosState& s, const std::string& root, const std::string& dir, const std::string& dosName,
-            HostEntry& out);
+bool lookup(DosState& s, const std::string& root, const std::string& dir, const std::string& dosName, HostEntry& out);
 // This layer changed the directory itself: by an upper-case name only
 // (the index stands), or otherwise (it is built again when next needed).
 void noted_own_change(DosState& s, const std::string& dir, bool upperCaseOnly);

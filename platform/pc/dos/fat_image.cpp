@@ -18,7 +18,7 @@ constexpr uint8_t kDeleted = 0xE5;
 constexpr uint8_t kLongName = 0x0F;
 constexpr uint8_t kVolume = 0x08;
 constexpr uint8_t kDirectory = 0x10;
-constexpr int kBroken = 5;     // a chain that is not one: access denied, as DOS says of a bad FAT
+constexpr int kBroken = 5;  // a chain that is not one: access denied, as DOS says of a bad FAT
 constexpr int kDiskFull = 39;
 
 uint16_t get16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
@@ -143,7 +143,8 @@ bool Image::load(std::string& error) {
   if (reserved == 0) return bad("no reserved sector");
   if (fats < 1 || fats > 2) return bad(std::to_string(fats) + " FAT copies");
   if (perFat == 0) return bad("no sectors per FAT (FAT32 is not supported)");
-  if (rootEntries == 0 || rootEntries * 32 % bps != 0) return bad("root directory of " + std::to_string(rootEntries) + " entries");
+  if (rootEntries == 0 || rootEntries * 32 % bps != 0)
+    return bad("root directory of " + std::to_string(rootEntries) + " entries");
   uint32_t rootSectors = rootEntries * 32 / bps;
   uint32_t meta = reserved + fats * perFat + rootSectors;
   if (total <= meta) return bad("volume of " + std::to_string(total) + " sectors");
@@ -398,8 +399,7 @@ bool Image::grow_directory(uint32_t dir) {
   return true;
 }
 
-int Image::create(uint32_t dir, const std::string& name, uint8_t attributes, uint16_t date, uint16_t time,
-                  Entry& out) {
+int Image::create(uint32_t dir, const std::string& name, uint8_t attributes, uint16_t date, uint16_t time, Entry& out) {
   if (readOnly_) return 19;
   std::vector<size_t> slots;
   if (!dir_slots(dir, slots)) return kBroken;

@@ -55,8 +55,7 @@ class Image {
   // A new entry (file of size 0 or, with the directory bit, a directory
   // with its "." and ".."). 5 when the directory cannot take one more entry
   // (a full root) and 39 when the disk is full.
-  int create(uint32_t dir, const std::string& name, uint8_t attributes, uint16_t date, uint16_t time,
-             Entry& out);
+  int create(uint32_t dir, const std::string& name, uint8_t attributes, uint16_t date, uint16_t time, Entry& out);
   // Writes the entry's name, attributes, date, time, size and first cluster.
   int update(const Entry& e);
   // Frees the entry's clusters and marks it deleted.

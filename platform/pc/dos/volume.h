@@ -56,8 +56,7 @@ class Volume {
   // only), "." and ".." in a subdirectory, then the rest sorted by name;
   // with directoriesOnly the plain files may be left out. 3 when the
   // directory is not there.
-  virtual int list(const DosPath& p, const char pattern[11], bool directoriesOnly,
-                   std::vector<VolumeEntry>& out) = 0;
+  virtual int list(const DosPath& p, const char pattern[11], bool directoriesOnly, std::vector<VolumeEntry>& out) = 0;
 
   virtual int open(const DosPath& p, int access, bool diskWritable, std::unique_ptr<VolumeFile>& out) = 0;
   virtual int create(const DosPath& p, uint16_t attributes, std::unique_ptr<VolumeFile>& out) = 0;

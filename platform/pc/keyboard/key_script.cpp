@@ -16,13 +16,12 @@ struct NamedKey {
 };
 
 const NamedKey kNames[] = {
-    {"Enter", 13, 0},    {"Esc", 27, 0},       {"Tab", 9, 0},      {"ShiftTab", 0, 0x0F},
-    {"Space", 32, 0},    {"Backspace", 8, 0},  {"Up", 0, 0x48},    {"Down", 0, 0x50},
-    {"Left", 0, 0x4B},   {"Right", 0, 0x4D},   {"Home", 0, 0x47},  {"End", 0, 0x4F},
-    {"PgUp", 0, 0x49},   {"PgDn", 0, 0x51},    {"Ins", 0, 0x52},   {"Del", 0, 0x53},
-    {"F1", 0, 0x3B},     {"F2", 0, 0x3C},      {"F3", 0, 0x3D},    {"F4", 0, 0x3E},
-    {"F5", 0, 0x3F},     {"F6", 0, 0x40},      {"F7", 0, 0x41},    {"F8", 0, 0x42},
-    {"F9", 0, 0x43},     {"F10", 0, 0x44},     {"Lt", '<', 0},     {"Quote", '"', 0},
+    {"Enter", 13, 0},    {"Esc", 27, 0},   {"Tab", 9, 0},     {"ShiftTab", 0, 0x0F}, {"Space", 32, 0},
+    {"Backspace", 8, 0}, {"Up", 0, 0x48},  {"Down", 0, 0x50}, {"Left", 0, 0x4B},     {"Right", 0, 0x4D},
+    {"Home", 0, 0x47},   {"End", 0, 0x4F}, {"PgUp", 0, 0x49}, {"PgDn", 0, 0x51},     {"Ins", 0, 0x52},
+    {"Del", 0, 0x53},    {"F1", 0, 0x3B},  {"F2", 0, 0x3C},   {"F3", 0, 0x3D},       {"F4", 0, 0x3E},
+    {"F5", 0, 0x3F},     {"F6", 0, 0x40},  {"F7", 0, 0x41},   {"F8", 0, 0x42},       {"F9", 0, 0x43},
+    {"F10", 0, 0x44},    {"Lt", '<', 0},   {"Quote", '"', 0},
 };
 
 bool drive_word(const std::string& w, char* letter) {
@@ -54,7 +53,8 @@ std::string parse_name(const std::string& inside, KeyItem& item) {
     return "";
   }
   if (strcasecmp(verb.c_str(), "Disk") == 0) {
-    if (w.size() != 3 || !drive_word(w[1], &item.drive)) return "<" + inside + "> needs a drive letter and a disk number";
+    if (w.size() != 3 || !drive_word(w[1], &item.drive))
+      return "<" + inside + "> needs a drive letter and a disk number";
     const std::string& n = w[2];
     if (n.empty() || n.size() > 4 || n.find_first_not_of("0123456789") != std::string::npos || std::stoi(n) < 1)
       return "<" + inside + ">: the disk number counts from 1";

@@ -110,9 +110,7 @@ void init_keyboard(Machine& m) {
 
 void shutdown_keyboard(Machine&) {}
 
-std::string keyboard_feed_script(Machine& m, const std::string& script) {
-  return queue_script(*m.keyboard, script, 1);
-}
+std::string keyboard_feed_script(Machine& m, const std::string& script) { return queue_script(*m.keyboard, script, 1); }
 
 void keyboard_feed_key(Machine& m, uint8_t first, uint8_t second) {
   KeyItem item;

@@ -15,10 +15,10 @@ struct Machine;
 struct KeyboardState {
   enum Source { None, Script, ScriptStdin, Terminal } source = None;
   std::deque<KeyItem> queue;
-  int pendingScan = -1;       // second code of an extended key already begun
-  int keysTaken = 0;          // keys the program has read
-  bool noKeyboard = false;    // the program waited for a key that nothing can type
-  std::string error;          // a key script that could not be used
+  int pendingScan = -1;     // second code of an extended key already begun
+  int keysTaken = 0;        // keys the program has read
+  bool noKeyboard = false;  // the program waited for a key that nothing can type
+  std::string error;        // a key script that could not be used
   // --keys -: text read from standard input but not yet a whole line.
   std::string stdinPartial;
   bool stdinEnded = false;
@@ -26,7 +26,7 @@ struct KeyboardState {
 
   // Clock: the tick count runs from the local time of day at start-up.
   std::chrono::steady_clock::time_point clockBase;
-  double secondsAtBase = 0;   // seconds since local midnight at clockBase
+  double secondsAtBase = 0;  // seconds since local midnight at clockBase
 };
 
 void start_clock(KeyboardState& k);

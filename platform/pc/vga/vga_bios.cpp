@@ -19,8 +19,8 @@ struct VbeMode {
   uint8_t bits;
 };
 const VbeMode kVbeModes[] = {
-    {0x100, 640, 400, 8},  {0x101, 640, 480, 8},  {0x102, 800, 600, 4},
-    {0x103, 800, 600, 8},  {0x104, 1024, 768, 4}, {0x105, 1024, 768, 8},
+    {0x100, 640, 400, 8}, {0x101, 640, 480, 8},  {0x102, 800, 600, 4},
+    {0x103, 800, 600, 8}, {0x104, 1024, 768, 4}, {0x105, 1024, 768, 8},
 };
 
 void put16(uint8_t* b, int at, uint16_t v) {
@@ -79,8 +79,7 @@ void vbe_call(VgaCard& c, Regs& r) {
       r.ax = kVbeOk;
       r.bx = 0x0003;
       return;
-    default:
-      break;
+    default: break;
   }
   r.ax = kVbeFailed;
 }
@@ -122,8 +121,7 @@ bool vga_bios(Machine& m, Regs& r) {
       if (r.bl() != 0x12) return false;
       if (c.model && c.model->bios) c.model->bios(c, r);
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -86,9 +86,7 @@ int vga_round_memory(int chip, int requestedKB) {
   return best;
 }
 
-bool VgaCard::visible(VgaFile f, uint8_t i) const {
-  return !model || !model->visible || model->visible(*this, f, i);
-}
+bool VgaCard::visible(VgaFile f, uint8_t i) const { return !model || !model->visible || model->visible(*this, f, i); }
 
 uint8_t VgaCard::read(VgaFile f, uint8_t i) {
   VgaRegisterFile& r = files[f];
@@ -120,13 +118,14 @@ bool vga_indexed_out(VgaCard& c, VgaFile f, uint16_t base, uint16_t port, uint8_
 bool VgaCard::port_in(uint16_t port, uint8_t& v) {
   if (kind == kNone) return false;
   switch (port) {
-    case 0x3C4: case 0x3C5: return vga_indexed_in(*this, kVgaSeq, 0x3C4, port, v);
-    case 0x3CE: case 0x3CF: return vga_indexed_in(*this, kVgaGc, 0x3CE, port, v);
+    case 0x3C4:
+    case 0x3C5: return vga_indexed_in(*this, kVgaSeq, 0x3C4, port, v);
+    case 0x3CE:
+    case 0x3CF: return vga_indexed_in(*this, kVgaGc, 0x3CE, port, v);
     case 0x3CC: v = misc; return true;
     default: break;
   }
-  if (port == crtc_port() || port == crtc_port() + 1)
-    return vga_indexed_in(*this, kVgaCrtc, crtc_port(), port, v);
+  if (port == crtc_port() || port == crtc_port() + 1) return vga_indexed_in(*this, kVgaCrtc, crtc_port(), port, v);
   if (kind != kChip) return false;
   return model && model->port_in && model->port_in(*this, port, v);
 }
@@ -134,13 +133,14 @@ bool VgaCard::port_in(uint16_t port, uint8_t& v) {
 bool VgaCard::port_out(uint16_t port, uint8_t v) {
   if (kind == kNone) return false;
   switch (port) {
-    case 0x3C4: case 0x3C5: return vga_indexed_out(*this, kVgaSeq, 0x3C4, port, v);
-    case 0x3CE: case 0x3CF: return vga_indexed_out(*this, kVgaGc, 0x3CE, port, v);
+    case 0x3C4:
+    case 0x3C5: return vga_indexed_out(*this, kVgaSeq, 0x3C4, port, v);
+    case 0x3CE:
+    case 0x3CF: return vga_indexed_out(*this, kVgaGc, 0x3CE, port, v);
     case 0x3C2: misc = v; return true;
     default: break;
   }
-  if (port == crtc_port() || port == crtc_port() + 1)
-    return vga_indexed_out(*this, kVgaCrtc, crtc_port(), port, v);
+  if (port == crtc_port() || port == crtc_port() + 1) return vga_indexed_out(*this, kVgaCrtc, crtc_port(), port, v);
   if (kind != kChip) return false;
   return model && model->port_out && model->port_out(*this, port, v);
 }

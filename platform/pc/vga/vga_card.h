@@ -49,30 +49,30 @@ struct VgaFamilyModel {
 struct VgaCard final : PortDevice {
   enum Kind { kNone, kPlain, kChip };
   Kind kind = kPlain;
-  int chip = 0;        // chipset code for kChip
+  int chip = 0;  // chipset code for kChip
   // The chip of its family whose registers it has, and the value its
   // family's probe identifies it by (both from its row of the chip list).
   int like = 0;
   int ident = 0;
   const VgaFamilyModel* model = nullptr;  // the chip's family; nullptr for a plain VGA
-  int vramKB = 256;    // what the card carries (0 without a VGA)
-  bool vbe = false;    // the BIOS has the VESA functions
-  uint8_t misc = 0x67;  // miscellaneous output; bit 0 clear: CRTC at 3B4h
+  int vramKB = 256;                       // what the card carries (0 without a VGA)
+  bool vbe = false;                       // the BIOS has the VESA functions
+  uint8_t misc = 0x67;                    // miscellaneous output; bit 0 clear: CRTC at 3B4h
 
   VgaRegisterFile files[kVgaFileCount];
   uint8_t index[kVgaFileCount] = {};
 
   // Chip variants and internal latches.
-  uint8_t tridentVersion = 0;    // what SEQ 0Bh reads in the new register set
-  bool tridentNewMode = false;   // SEQ 0Bh read selects it, a write leaves it
-  uint8_t tridentNewModeE = 0;   // SEQ 0Eh of the new set
-  bool cirrusUnlocked = false;   // SEQ 06h key 12h
-  uint8_t cirrusId = 0;          // CRTC 27h
-  bool extensionsOn = false;     // Video7 SEQ 06h, Cirrus 6400 GC 0Ah
-  uint8_t oakIdBits = 0;         // top three bits of port 3DEh (OTI-067/077)
-  uint8_t tsengSegment = 0;      // port 3CDh
-  uint8_t realtekBank[2] = {};   // ports 3D7h, 3D8h
-  uint8_t atiPort[12] = {};      // the mach chips' 16-bit ports (see ati_port_slot)
+  uint8_t tridentVersion = 0;               // what SEQ 0Bh reads in the new register set
+  bool tridentNewMode = false;              // SEQ 0Bh read selects it, a write leaves it
+  uint8_t tridentNewModeE = 0;              // SEQ 0Eh of the new set
+  bool cirrusUnlocked = false;              // SEQ 06h key 12h
+  uint8_t cirrusId = 0;                     // CRTC 27h
+  bool extensionsOn = false;                // Video7 SEQ 06h, Cirrus 6400 GC 0Ah
+  uint8_t oakIdBits = 0;                    // top three bits of port 3DEh (OTI-067/077)
+  uint8_t tsengSegment = 0;                 // port 3CDh
+  uint8_t realtekBank[2] = {};              // ports 3D7h, 3D8h
+  uint8_t atiPort[12] = {};                 // the mach chips' 16-bit ports (see ati_port_slot)
   uint8_t chipsSetup = 0, chipsEnable = 0;  // ports 46E8h, 103h
 
   // The processor's interrupt flag as interrupts_disable left it.

@@ -51,8 +51,7 @@ void ahead_define(VgaCard& c, Machine& m) {
   // GC 0Fh: enable in the high nibble, chip revision in the low one.
   vga_def(gc, 0x0F, uint8_t(c.ident), 0xF0);
   vga_def_range(gc, 0x10, 0x1E, 0xFF);
-  uint8_t n = c.like == kAheadA ? (kb >= 1024 ? 3 : kb >= 512 ? 1 : 0)
-                                : (kb >= 1024 ? 1 : kb >= 512 ? 2 : 0);
+  uint8_t n = c.like == kAheadA ? (kb >= 1024 ? 3 : kb >= 512 ? 1 : 0) : (kb >= 1024 ? 1 : kb >= 512 ? 2 : 0);
   vga_def(gc, 0x1F, n, 0xFC);
 }
 
@@ -519,6 +518,5 @@ void init_vga(Machine& m) {
     m.ports.push_back(&c);
   }
 }
-
 
 }  // namespace pc

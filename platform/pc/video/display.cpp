@@ -56,7 +56,8 @@ bool is_utf8_locale() {
 // Terminals without UTF-8 get look-alikes from ASCII.
 char ascii_glyph(uint8_t c) {
   if (c >= 0x20 && c < 0x7F) return char(c);
-  if (c == 0xB3 || c == 0xBA || (c >= 0xB4 && c <= 0xB9) || c == 0xCC || c == 0xC3 || c == 0xC6 || c == 0xC7) return '|';
+  if (c == 0xB3 || c == 0xBA || (c >= 0xB4 && c <= 0xB9) || c == 0xCC || c == 0xC3 || c == 0xC6 || c == 0xC7)
+    return '|';
   if (c == 0xC4 || c == 0xCD) return '-';
   if (c >= 0xB0 && c <= 0xB2) return '#';
   if (c >= 0xB3 && c <= 0xDA) return '+';
@@ -120,8 +121,8 @@ void cell_rendition(const Display& d, uint8_t attr, attr_t* attrs, short* pair) 
 }
 
 // Host keys: the terminal's own, never passed to the DOS program.
-constexpr int kMenuKey = 0x1D;            // Ctrl-]: a control code every terminal sends
-constexpr int kNextDiskKey = KEY_F(28);   // Ctrl-F4, as terminfo numbers it
+constexpr int kMenuKey = 0x1D;           // Ctrl-]: a control code every terminal sends
+constexpr int kNextDiskKey = KEY_F(28);  // Ctrl-F4, as terminfo numbers it
 const char kHostKeyHint[] = "Ctrl-F4: next disk in A:  Ctrl-]: menu";
 
 void follow_terminal_size(Display& d) {

@@ -119,7 +119,8 @@ bool draw_block_element(uint32_t cp, uint8_t rows[16]) {
       case 0x258C: v = 0xF0; break;
       case 0x2590: v = 0x0F; break;
       case 0x25A0: v = (r >= 4 && r <= 11) ? 0x7E : 0x00; break;
-      case 0x0020: case 0x00A0: v = 0; break;
+      case 0x0020:
+      case 0x00A0: v = 0; break;
       default: return false;
     }
     rows[r] = v;
@@ -191,8 +192,8 @@ std::string build_console_font(const std::vector<std::string>& paths, ConsoleFon
 
 std::string load_console_font(ConsoleFont& font) {
   static const char* dirs[] = {"/usr/share/consolefonts/", "/usr/share/kbd/consolefonts/"};
-  static const char* names[] = {"Uni2-VGA16.psf.gz", "Lat15-VGA16.psf.gz", "default8x16.psf.gz",
-                                "Uni1-VGA16.psf.gz", "Uni3-Terminus16.psf.gz"};
+  static const char* names[] = {"Uni2-VGA16.psf.gz", "Lat15-VGA16.psf.gz", "default8x16.psf.gz", "Uni1-VGA16.psf.gz",
+                                "Uni3-Terminus16.psf.gz"};
   std::vector<std::string> paths;
   for (const char* dir : dirs)
     for (const char* name : names) paths.push_back(std::string(dir) + name);

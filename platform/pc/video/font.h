@@ -10,9 +10,9 @@ namespace pc {
 
 struct PsfFont {
   int width = 0, height = 0;
-  int count = 0;                 // glyphs
-  int bytesPerGlyph = 0;         // rows of (width + 7) / 8 bytes
-  std::vector<uint8_t> bitmaps;  // count x bytesPerGlyph
+  int count = 0;                              // glyphs
+  int bytesPerGlyph = 0;                      // rows of (width + 7) / 8 bytes
+  std::vector<uint8_t> bitmaps;               // count x bytesPerGlyph
   std::unordered_map<uint32_t, int> glyphOf;  // Unicode -> glyph (empty: no table)
   // Glyph for a Unicode character, or -1.
   int glyph_for(uint32_t codePoint) const;

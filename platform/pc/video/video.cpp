@@ -40,27 +40,20 @@ void teletype(Machine& m, uint8_t ch) {
   hardware_cursor(m, &row, &col);
   row = std::min(row, kScreenRows - 1);
   switch (ch) {
-    case 7:
-      bios_beep();
-      return;
+    case 7: bios_beep(); return;
     case 8:
       if (col > 0) --col;
       col = std::min(col, kScreenCols - 1);
       break;
-    case 10:
-      ++row;
-      break;
-    case 13:
-      col = 0;
-      break;
+    case 10: ++row; break;
+    case 13: col = 0; break;
     default:
       if (col >= kScreenCols) {
         col = 0;
         ++row;
       }
       if (row >= kScreenRows) {
-        scroll_rect(m, 0, 0, kScreenRows - 1, kScreenCols - 1, 1,
-                    uint8_t(text_cell(m, kScreenRows - 1, 0) >> 8));
+        scroll_rect(m, 0, 0, kScreenRows - 1, kScreenCols - 1, 1, uint8_t(text_cell(m, kScreenRows - 1, 0) >> 8));
         row = kScreenRows - 1;
       }
       set_text_cell(m, row, col, uint16_t((text_cell(m, row, col) & 0xFF00) | ch));
@@ -93,12 +86,8 @@ void video_bios(Regs& r) {
   Machine& m = current();
   if (vga_bios(m, r) || graphics_bios(m, r)) return;
   switch (r.ah()) {
-    case 0x00:
-      set_video_mode(m, r.al());
-      break;
-    case 0x01:
-      set_cursor_shape(m, r.cx);
-      break;
+    case 0x00: set_video_mode(m, r.al()); break;
+    case 0x01: set_cursor_shape(m, r.cx); break;
     case 0x02:
       if (r.bh() == 0) {
         set_hardware_cursor(m, uint8_t(r.dx >> 8), uint8_t(r.dx));
@@ -131,16 +120,12 @@ void video_bios(Regs& r) {
       write_chars(m, r.al(), &attr, r.cx);
       break;
     }
-    case 0x0A:
-      write_chars(m, r.al(), nullptr, r.cx);
-      break;
-    case 0x0E:
-      teletype(m, r.al());
-      break;
+    case 0x0A: write_chars(m, r.al(), nullptr, r.cx); break;
+    case 0x0E: teletype(m, r.al()); break;
     case 0x0F:
       r.set_al(uint8_t(m.video->mode));
       r.set_ah(m.memory[kBdaColumns]);  // columns of the mode
-      r.bx = uint16_t(r.bx & 0x00FF);  // BH = page 0
+      r.bx = uint16_t(r.bx & 0x00FF);   // BH = page 0
       break;
     case 0x10:
       if (r.al() == 0x03) set_blink(m, r.bl() != 0);
@@ -157,8 +142,7 @@ void video_bios(Regs& r) {
         r.bx = code;  // BH 0: no second display
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -180,8 +164,7 @@ void init_video(Machine& m) {
     if (!v.screens)
       output_failed(m, "cannot write the snapshots to " + m.desc.screensFile + ": " + std::strerror(errno));
   }
-  if (m.desc.useTerminal && isatty(STDOUT_FILENO))
-    display_open(m, m.desc.keysFile.empty() && isatty(STDIN_FILENO));
+  if (m.desc.useTerminal && isatty(STDOUT_FILENO)) display_open(m, m.desc.keysFile.empty() && isatty(STDIN_FILENO));
 }
 
 void shutdown_video(Machine& m) {

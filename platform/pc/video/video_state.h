@@ -12,13 +12,13 @@
 namespace pc {
 
 struct Machine;
-struct Display;       // ncurses terminal (display.cpp)
-struct ConsoleFont;   // 8x16 glyphs for the PNG snapshots (font.cpp)
-struct GraphicsState; // graphics modes (graphics/)
+struct Display;        // ncurses terminal (display.cpp)
+struct ConsoleFont;    // 8x16 glyphs for the PNG snapshots (font.cpp)
+struct GraphicsState;  // graphics modes (graphics/)
 
 constexpr int kScreenRows = TEXT_CONSOLE_ROWS;
 constexpr int kScreenCols = TEXT_CONSOLE_COLUMNS;
-constexpr uint32_t kTextMemory = 0xB8000;    // colour text page 0
+constexpr uint32_t kTextMemory = 0xB8000;  // colour text page 0
 
 // BIOS data area fields the video BIOS keeps (text and graphics modes).
 // The BIOS data area in the PC's memory.
@@ -60,7 +60,7 @@ struct VideoState {
   std::unique_ptr<ConsoleFont> font;
 
   std::unique_ptr<Display> display;
-  std::string heldStdout;   // host output held while the display owns the terminal
+  std::string heldStdout;  // host output held while the display owns the terminal
 };
 
 // Cells of the text page (0-based row and column).

@@ -31,7 +31,9 @@ void put_number(uint32_t value, const char* unit) {
   write_stdout(unit);
 }
 
-uint16_t far_word(uint16_t seg, uint16_t off) { return uint16_t(far_peek(seg, off) | far_peek(seg, uint16_t(off + 1)) << 8); }
+uint16_t far_word(uint16_t seg, uint16_t off) {
+  return uint16_t(far_peek(seg, off) | far_peek(seg, uint16_t(off + 1)) << 8);
+}
 
 }  // namespace
 
@@ -59,10 +61,8 @@ int dos_program_main(int, char**) {
     memstat_int67(&e);
     emsStatus = uint16_t(e.ax), emsPages = uint16_t(e.bx);
   }
-  if ((emsStatus & 0xFF00) == 0)
-    put_number(emsPages, " pages\n");
-  else
-    write_stdout("none\n");
+  if ((emsStatus & 0xFF00) == 0) put_number(emsPages, " pages\n");
+  else write_stdout("none\n");
 
   uint16_t ext = memstat_extended();
   write_stdout("bios extended: ");

@@ -125,7 +125,7 @@ int parent() {
   version_call();
 
   unsigned kept = rm86_far_alloc_high(0x800);  // 32 KB
-  scratch = far_alloc(0x4000);                   // 256 KB, only while no child runs
+  scratch = far_alloc(0x4000);                 // 256 KB, only while no child runs
   yes_no("kept above scratch", kept > scratch && scratch);
   rm86_set_exec_hooks([] { far_free(scratch), scratch = 0; }, [] { scratch = far_alloc(0x4000); });
 

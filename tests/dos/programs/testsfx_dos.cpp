@@ -30,10 +30,9 @@ enum { OUT_HANDLE, OUT_STRING, OUT_CHARACTER, OUT_DIRECT, OUT_TELETYPE, OUT_VIDE
 // The way out of each line: all of them in turn, then the lines still in
 // the window at the key wait (carriage return, backspace, wrapping, the
 // last) each through another.
-const uint8_t kWays[] = {OUT_HANDLE,   OUT_STRING,      OUT_CHARACTER, OUT_DIRECT,
-                         OUT_TELETYPE, OUT_VIDEO_WRITE, OUT_HANDLE,    OUT_STRING,
-                         OUT_CHARACTER, OUT_VIDEO_WRITE, OUT_CHARACTER, OUT_DIRECT,
-                         OUT_STRING,   OUT_TELETYPE};
+const uint8_t kWays[] = {OUT_HANDLE,      OUT_STRING, OUT_CHARACTER, OUT_DIRECT,    OUT_TELETYPE,
+                         OUT_VIDEO_WRITE, OUT_HANDLE, OUT_STRING,    OUT_CHARACTER, OUT_VIDEO_WRITE,
+                         OUT_CHARACTER,   OUT_DIRECT, OUT_STRING,    OUT_TELETYPE};
 
 // One line, "\n" sent as CR LF as a DOS program's text output does.
 void put_line(const char* text) {

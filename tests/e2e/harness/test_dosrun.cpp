@@ -255,8 +255,8 @@ class Terminal : public Dosrun {
     std::string command = std::string("trap : INT; '") + DOSRUN_PATH + "' --mount A '" + disk + "' --trace '" + dir +
                           "/trace' 'A:\\KEYECHO.EXE'; echo status=$?; stty -a | tr ' ;' '\\n\\n' | "
                           "grep -x -e icanon -e -icanon -e echo -e -echo; echo end-of-run; exec cat >/dev/null";
-    Result r = tmux({"new-session", "-d", "-s", "t", "-x", std::to_string(width), "-y", std::to_string(height),
-                     "sh", "-c", command});
+    Result r = tmux({"new-session", "-d", "-s", "t", "-x", std::to_string(width), "-y", std::to_string(height), "sh",
+                     "-c", command});
     ASSERT_EQ(r.status, 0) << "tmux is needed for this test: " << r.err;
   }
 };

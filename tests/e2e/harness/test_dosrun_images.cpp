@@ -126,7 +126,8 @@ TEST_F(DosrunImages, TheDemoFromImagesGivesTheSameCAsFromDirectories) {
                    dirs.file("disk2") + ",label=DEMO2", "--mount", "C", c1},
                   dirs.file("screens-dirs"));
   ASSERT_EQ(a.status, 0) << a.err;
-  auto b = dosrun({"--mount", "A", image(1), "--mount", "A", image(2), "--mount", "C", c2}, dirs.file("screens-images"));
+  auto b =
+      dosrun({"--mount", "A", image(1), "--mount", "A", image(2), "--mount", "C", c2}, dirs.file("screens-images"));
   ASSERT_EQ(b.status, 0) << b.err;
   EXPECT_EQ(tree(c1, start), tree(c2, start));
   EXPECT_EQ(read_file(dirs.file("screens-dirs")), read_file(dirs.file("screens-images")));
@@ -145,7 +146,8 @@ TEST_F(DosrunImages, AnImageForCHoldsWhatTheDirectoryGets) {
   // The same start on a 20 MB FAT16 image.
   std::string c2 = fresh_c("c-start");
   std::string cimg = dirs.file("c.img");
-  ASSERT_EQ(tool("mformat", {"-C", "-T", "40960", "-h", "4", "-s", "32", "-v", "HARDDISK", "-i", cimg, "::"}).status, 0);
+  ASSERT_EQ(tool("mformat", {"-C", "-T", "40960", "-h", "4", "-s", "32", "-v", "HARDDISK", "-i", cimg, "::"}).status,
+            0);
   std::vector<std::string> copy = {"-s", "-m", "-i", cimg};
   for (const auto& e : fs::directory_iterator(c2)) copy.push_back(e.path());
   copy.push_back("::");

@@ -62,12 +62,12 @@ struct Scenario {
   const char* name;
   std::string script;  // after the common head
   std::vector<Disk> disks;
-  std::vector<HostFile> onC;    // C: before the run
-  std::string cOptions;         // ",ro", ",free=N"
+  std::vector<HostFile> onC;  // C: before the run
+  std::string cOptions;       // ",ro", ",free=N"
   std::string keys;
   int status;
-  std::vector<Expected> files;  // every file on C: afterwards
-  std::string log;              // INSTALL.LOG under C:\APP, "" = none
+  std::vector<Expected> files;                    // every file on C: afterwards
+  std::string log;                                // INSTALL.LOG under C:\APP, "" = none
   std::vector<std::pair<int, std::string>> rows;  // a snapshot has this text on this row
   std::vector<std::string> absentFromScreens;
   std::vector<std::string> trace;  // lines the trace must hold, in order
@@ -199,9 +199,8 @@ TEST_P(Install, Scenario) {
   fs::create_directories(c);
   for (const HostFile& f : s.onC) put(c, f);
   std::ofstream(root.file("keys.txt")) << s.keys;
-  argv.insert(argv.end(), {"--mount", "C", c + s.cOptions, "--cd", "A:\\", "--keys", root.file("keys.txt"),
-                           "--screens", root.file("screens.txt"), "--trace", root.file("trace.txt"),
-                           "A:\\INSTALL.EXE"});
+  argv.insert(argv.end(), {"--mount", "C", c + s.cOptions, "--cd", "A:\\", "--keys", root.file("keys.txt"), "--screens",
+                           root.file("screens.txt"), "--trace", root.file("trace.txt"), "A:\\INSTALL.EXE"});
   testsupport::RunResult r = testsupport::run(argv);
   int status = r.status;
   const std::string& err = r.err;
@@ -255,8 +254,6 @@ TEST_P(Install, Scenario) {
     if (line == s.trace[next]) ++next;
   EXPECT_EQ(next, s.trace.size()) << "trace line missing: " << (next < s.trace.size() ? s.trace[next] : "");
 }
-
-
 
 INSTANTIATE_TEST_SUITE_P(
     Disks, Install,
@@ -316,21 +313,21 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  {"Please insert"},
                  {}},
-        Scenario{"wildcards_and_directories",
-                 "FILE \"DATA\\*.DAT\" SOURCE=\"DATA\"\r\nFILE \"\\TOOLS\\T.EXE\"\r\n",
-                 {{"DISK1", {{"DATA/C.DAT", "c"}, {"DATA/A.DAT", "a"}, {"DATA/B.DAT", "b"}, {"DATA/X.TXT", "x"},
-                             {"T.EXE", "t"}}}},
-                 {},
-                 "",
-                 "",
-                 0,
-                 {{"APP/DATA/A.DAT", "a"}, {"APP/DATA/B.DAT", "b"}, {"APP/DATA/C.DAT", "c"}, {"TOOLS/T.EXE", "t"}},
-                 kLogHead +
-                     "DIRECTORY: C:\\APP\\DATA\r\n\r\nFILE: C:\\APP\\DATA\\A.DAT\r\nFILE: C:\\APP\\DATA\\B.DAT\r\n"
-                     "FILE: C:\\APP\\DATA\\C.DAT\r\nDIRECTORY: C:\\TOOLS\r\n\r\nFILE: C:\\TOOLS\\T.EXE\r\n",
-                 {},
-                 {},
-                 {}},
+        Scenario{
+            "wildcards_and_directories",
+            "FILE \"DATA\\*.DAT\" SOURCE=\"DATA\"\r\nFILE \"\\TOOLS\\T.EXE\"\r\n",
+            {{"DISK1",
+              {{"DATA/C.DAT", "c"}, {"DATA/A.DAT", "a"}, {"DATA/B.DAT", "b"}, {"DATA/X.TXT", "x"}, {"T.EXE", "t"}}}},
+            {},
+            "",
+            "",
+            0,
+            {{"APP/DATA/A.DAT", "a"}, {"APP/DATA/B.DAT", "b"}, {"APP/DATA/C.DAT", "c"}, {"TOOLS/T.EXE", "t"}},
+            kLogHead + "DIRECTORY: C:\\APP\\DATA\r\n\r\nFILE: C:\\APP\\DATA\\A.DAT\r\nFILE: C:\\APP\\DATA\\B.DAT\r\n"
+                       "FILE: C:\\APP\\DATA\\C.DAT\r\nDIRECTORY: C:\\TOOLS\r\n\r\nFILE: C:\\TOOLS\\T.EXE\r\n",
+            {},
+            {},
+            {}},
         // Directory values are used as the script wrote them: a trailing
         // backslash stays in texts and joins names written without one;
         // where two meet in a path they are one.
@@ -344,7 +341,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  "",
                  0,
-                 {{"APP/OLD.EXE", "o"}, {"DATA/README.TXT", "r"}, {"DATA/NOTES.TXT", "n"},
+                 {{"APP/OLD.EXE", "o"},
+                  {"DATA/README.TXT", "r"},
+                  {"DATA/NOTES.TXT", "n"},
                   {"APP/SET.INI", "path=C:\\DATA\\\r\nold=yes\r\n"}},
                  "DEFAULTDIR: C:\\APP\\\r\nDIRECTORY: C:\\DATA\r\n\r\n" +
                      kLogHead.substr(kLogHead.find("UNINSTALLBEGIN")) +
@@ -359,15 +358,26 @@ INSTANTIATE_TEST_SUITE_P(
                  "FILE \"NEWER.TXT\" OVERWRITE=NEW\r\nFILE \"SAME.TXT\" OVERWRITE=NEW\r\n"
                  "FILE \"ASKY.TXT\" OVERWRITE=ASK\r\nFILE \"ASKN.TXT\" OVERWRITE=ASK\r\n",
                  {{"DISK1",
-                   {{"YES.TXT", "new"}, {"NO.TXT", "new"}, {"NEWER.TXT", "new"}, {"SAME.TXT", "new"},
-                    {"ASKY.TXT", "new"}, {"ASKN.TXT", "new"}}}},
-                 {{"APP/YES.TXT", "old", kNew}, {"APP/NO.TXT", "old", kOld}, {"APP/NEWER.TXT", "old", kOld},
-                  {"APP/SAME.TXT", "old", kNew}, {"APP/ASKY.TXT", "old"}, {"APP/ASKN.TXT", "old"}},
+                   {{"YES.TXT", "new"},
+                    {"NO.TXT", "new"},
+                    {"NEWER.TXT", "new"},
+                    {"SAME.TXT", "new"},
+                    {"ASKY.TXT", "new"},
+                    {"ASKN.TXT", "new"}}}},
+                 {{"APP/YES.TXT", "old", kNew},
+                  {"APP/NO.TXT", "old", kOld},
+                  {"APP/NEWER.TXT", "old", kOld},
+                  {"APP/SAME.TXT", "old", kNew},
+                  {"APP/ASKY.TXT", "old"},
+                  {"APP/ASKN.TXT", "old"}},
                  "",
                  "x y n",
                  0,
-                 {{"APP/YES.TXT", "new", 0, kNew}, {"APP/NO.TXT", "old", ANY, kOld},
-                  {"APP/NEWER.TXT", "new", 0, kNew}, {"APP/SAME.TXT", "old"}, {"APP/ASKY.TXT", "new"},
+                 {{"APP/YES.TXT", "new", 0, kNew},
+                  {"APP/NO.TXT", "old", ANY, kOld},
+                  {"APP/NEWER.TXT", "new", 0, kNew},
+                  {"APP/SAME.TXT", "old"},
+                  {"APP/ASKY.TXT", "new"},
                   {"APP/ASKN.TXT", "old"}},
                  "DEFAULTDIR: C:\\APP\r\n" + kLogHead.substr(kLogHead.find("UNINSTALLBEGIN")) +
                      "FILE: C:\\APP\\YES.TXT\r\nFILE: C:\\APP\\NEWER.TXT\r\nFILE: C:\\APP\\ASKY.TXT\r\n",
@@ -378,67 +388,66 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, Install,
-    testing::Values(
-        Scenario{"empty_drive_then_retry",
-                 "INSERTDISK \"Disk 2\" \"DISK2\"\r\nFILE \"B.TXT\"\r\n",
-                 {{"DISK1", {}}, {"DISK2", {{"B.TXT", "b"}}}},
-                 {},
-                 "",
-                 "<Eject A> <Enter> x <Disk A 2> r",
-                 0,
-                 {{"APP/B.TXT", "b"}},
-                 kLogHead + "FILE: C:\\APP\\B.TXT\r\n",
-                 {{22, at(13, " Drive not ready error reading drive A. Abort, Retry ? ")}},
-                 {},
-                 {"disk A 0", "disk A 2"}},
-        Scenario{"write_protected_destination_then_abort",
-                 "FILE \"A.TXT\"\r\nFILE \"OLD.TXT\" OVERWRITE=YES\r\n",
-                 {{"DISK1", {{"A.TXT", "a"}, {"OLD.TXT", "new"}}}},
-                 {{"APP/OLD.TXT", "old"}},
-                 ",ro",
-                 "a",
-                 1,
-                 {{"APP/OLD.TXT", "old"}},
-                 "",
-                 {{22, at(13, " Write-protected error writing drive C. Abort, Retry ? ")}},
-                 {},
-                 {"run cls"}},
-        Scenario{"quit_at_a_disk_prompt_leaves_a_visible_log",
-                 "FILE \"A.TXT\"\r\nINSERTDISK \"Disk 2\" \"DISK2\"\r\nFILE \"B.TXT\"\r\n",
-                 {{"DISK1", {{"A.TXT", "a"}}}, {"DISK2", {{"B.TXT", "b"}}}},
-                 {},
-                 "",
-                 "<Esc> y",
-                 1,
-                 {{"APP/A.TXT", "a"}},
-                 kLogHead + "FILE: C:\\APP\\A.TXT\r\n",
-                 {{22, at(23, centred("Do you wish to quit (y/n)?", 36))}},
-                 {},
-                 {}},
-        Scenario{"disk_fills_up",
-                 "FILE \"A.TXT\"\r\nFILE \"BIG.DAT\"\r\nFILE \"C.TXT\"\r\n",
-                 {{"DISK1", {{"A.TXT", "a"}, {"BIG.DAT", std::string(40000, 'b')}, {"C.TXT", "c"}}}},
-                 {{"KEEP.TXT", "mine"}},
-                 ",free=20000",
-                 "<Enter>",
-                 1,
-                 {{"KEEP.TXT", "mine"}, {"APP/A.TXT", "a"}},
-                 kLogHead + "FILE: C:\\APP\\A.TXT\r\n",
-                 {{20, at(5, "\xB3  Not enough disk space on the destination drive for installation.")}},
-                 {},
-                 {}},
-        Scenario{"file_not_found_before_any_disk",
-                 "FILE \"A.TXT\"\r\nFILE \"GONE.EXE\"\r\nINSERTDISK \"Disk 2\"\r\nFILE \"B.TXT\"\r\n",
-                 {{"DISK1", {{"A.TXT", "a"}}}, {"DISK2", {{"GONE.EXE", "g"}}}},
-                 {},
-                 "",
-                 "<Enter>",
-                 1,
-                 {{"APP/A.TXT", "a"}},
-                 kLogHead + "FILE: C:\\APP\\A.TXT\r\n",
-                 {{20, at(15, "\xB3  File not found on the install disk: GONE.EXE")}},
-                 {"Please insert"},
-                 {}}),
+    testing::Values(Scenario{"empty_drive_then_retry",
+                             "INSERTDISK \"Disk 2\" \"DISK2\"\r\nFILE \"B.TXT\"\r\n",
+                             {{"DISK1", {}}, {"DISK2", {{"B.TXT", "b"}}}},
+                             {},
+                             "",
+                             "<Eject A> <Enter> x <Disk A 2> r",
+                             0,
+                             {{"APP/B.TXT", "b"}},
+                             kLogHead + "FILE: C:\\APP\\B.TXT\r\n",
+                             {{22, at(13, " Drive not ready error reading drive A. Abort, Retry ? ")}},
+                             {},
+                             {"disk A 0", "disk A 2"}},
+                    Scenario{"write_protected_destination_then_abort",
+                             "FILE \"A.TXT\"\r\nFILE \"OLD.TXT\" OVERWRITE=YES\r\n",
+                             {{"DISK1", {{"A.TXT", "a"}, {"OLD.TXT", "new"}}}},
+                             {{"APP/OLD.TXT", "old"}},
+                             ",ro",
+                             "a",
+                             1,
+                             {{"APP/OLD.TXT", "old"}},
+                             "",
+                             {{22, at(13, " Write-protected error writing drive C. Abort, Retry ? ")}},
+                             {},
+                             {"run cls"}},
+                    Scenario{"quit_at_a_disk_prompt_leaves_a_visible_log",
+                             "FILE \"A.TXT\"\r\nINSERTDISK \"Disk 2\" \"DISK2\"\r\nFILE \"B.TXT\"\r\n",
+                             {{"DISK1", {{"A.TXT", "a"}}}, {"DISK2", {{"B.TXT", "b"}}}},
+                             {},
+                             "",
+                             "<Esc> y",
+                             1,
+                             {{"APP/A.TXT", "a"}},
+                             kLogHead + "FILE: C:\\APP\\A.TXT\r\n",
+                             {{22, at(23, centred("Do you wish to quit (y/n)?", 36))}},
+                             {},
+                             {}},
+                    Scenario{"disk_fills_up",
+                             "FILE \"A.TXT\"\r\nFILE \"BIG.DAT\"\r\nFILE \"C.TXT\"\r\n",
+                             {{"DISK1", {{"A.TXT", "a"}, {"BIG.DAT", std::string(40000, 'b')}, {"C.TXT", "c"}}}},
+                             {{"KEEP.TXT", "mine"}},
+                             ",free=20000",
+                             "<Enter>",
+                             1,
+                             {{"KEEP.TXT", "mine"}, {"APP/A.TXT", "a"}},
+                             kLogHead + "FILE: C:\\APP\\A.TXT\r\n",
+                             {{20, at(5, "\xB3  Not enough disk space on the destination drive for installation.")}},
+                             {},
+                             {}},
+                    Scenario{"file_not_found_before_any_disk",
+                             "FILE \"A.TXT\"\r\nFILE \"GONE.EXE\"\r\nINSERTDISK \"Disk 2\"\r\nFILE \"B.TXT\"\r\n",
+                             {{"DISK1", {{"A.TXT", "a"}}}, {"DISK2", {{"GONE.EXE", "g"}}}},
+                             {},
+                             "",
+                             "<Enter>",
+                             1,
+                             {{"APP/A.TXT", "a"}},
+                             kLogHead + "FILE: C:\\APP\\A.TXT\r\n",
+                             {{20, at(15, "\xB3  File not found on the install disk: GONE.EXE")}},
+                             {"Please insert"},
+                             {}}),
     [](const testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
 
 TEST(InstallTwice, SecondRunAppendsToTheHiddenLog) {
@@ -450,12 +459,13 @@ TEST(InstallTwice, SecondRunAppendsToTheHiddenLog) {
   fs::permissions(a + "/INSTALL.EXE", fs::perms::owner_all, fs::perm_options::add);
   fs::create_directories(c);
   std::ofstream(root.file("keys.txt")) << "";
-  const std::vector<std::string> argv = {DOSRUN_PATH, "--mount", "A", a, "--mount", "C", c, "--cd", "A:\\",
-                                         "--keys", root.file("keys.txt"), "A:\\INSTALL.EXE"};
+  const std::vector<std::string> argv = {
+      DOSRUN_PATH,           "--mount",        "A", a, "--mount", "C", c, "--cd", "A:\\", "--keys",
+      root.file("keys.txt"), "A:\\INSTALL.EXE"};
   ASSERT_EQ(testsupport::run(argv).status, 0);
   ASSERT_EQ(testsupport::run(argv).status, 0);
-  const std::string second = "DEFAULTDIR: C:\\APP\r\n" + kLogHead.substr(kLogHead.find("UNINSTALLBEGIN")) +
-                             "FILE: C:\\APP\\A.TXT\r\n";
+  const std::string second =
+      "DEFAULTDIR: C:\\APP\r\n" + kLogHead.substr(kLogHead.find("UNINSTALLBEGIN")) + "FILE: C:\\APP\\A.TXT\r\n";
   EXPECT_EQ(read_file(c + "/APP/INSTALL.LOG"), kLogHead + "FILE: C:\\APP\\A.TXT\r\n" + second);
   DosView dos(c);
   EXPECT_EQ(dos.attributes("APP/INSTALL.LOG"), DOS_ATTR_HIDDEN);

@@ -31,9 +31,9 @@ struct Case {
   // path, their bytes written out or "@x:N" (N bytes), "@random:N", "@wide"
   // (a line of 80 characters after a short one).
   std::vector<std::pair<std::string, std::string>> files = {};
-  std::vector<std::string> pack = {};   // instkit pack's words, run in the case's directory
+  std::vector<std::string> pack = {};                           // instkit pack's words, run in the case's directory
   std::vector<std::pair<std::string, std::string>> moves = {};  // after packing
-  std::vector<std::string> args = {};   // more words for check
+  std::vector<std::string> args = {};                           // more words for check
 };
 
 std::string bytes_of(const std::string& how) {
@@ -63,7 +63,6 @@ const std::string k400Rows = many_rows(400);
 const std::vector<std::pair<std::string, std::string>> kMembers = {{"m/A.TXT", "alpha\r\n"}, {"m/B.TXT", "beta\r\n"}};
 // (Packing makes members this small a few bytes larger: too few to say.)
 const std::vector<std::string> kTwoParts = {"-s", "300,100000", "disk1/NOTES.PAK", "m/A.TXT", "m/B.TXT"};
-
 
 // The reported findings as "kind line: reason" lines.
 std::vector<std::string> findings_of(const std::string& out, const std::string& script) {
@@ -96,8 +95,9 @@ const Case kCases[] = {
      "AUTOEXEC FOO\nADDTEXT \"abc\nPOPMESSAGE x\n The text.\nENDPOP\nYESNOKEY j\n",
      {{"error", 1, "TITEL is not a keyword"},
       {"error", 2, "starts with 80"},
-      {"error", 3, "\"Pink\" is not a colour: Black, Blue, Green, Cyan, Red, Magenta, Yellow or White, each "
-                  "also after Bright"},
+      {"error", 3,
+       "\"Pink\" is not a colour: Black, Blue, Green, Cyan, Red, Magenta, Yellow or White, each "
+       "also after Bright"},
       {"error", 4, "WINDOWBACK is not a keyword; the colour keywords are"},
       {"error", 5, "OVERWRITEFILE takes YES, NO, NEW or ASK"},
       {"error", 6, "REBOOT takes SYSTEM"},
@@ -158,37 +158,59 @@ const Case kCases[] = {
       {"warning", 7, "$DEFAULTDIR$ is shown as written"},
       {"warning", 10, "$ASK1$ is shown as written"},
       {"warning", 13, "IF blocks do not nest: the IF of line 12 is still open"}}},
-    {"more rows than the table holds", k400Rows.c_str(),
+    {"more rows than the table holds",
+     k400Rows.c_str(),
      {{"error", 400, "this is FILE or INSERTDISK row 400, and the installer's table holds 399"}}},
     {"MINDISKSPACE inherited",
      "BEGINGROUP\n   Parts:\n1  [X] Program\n2  [ ] Data\nENDGROUP\nMINDISKSPACE 1M\n",
      {{"warning", 6, "items 1, 2): with all items ticked the installer requires 3,000,000 bytes free"}}},
-    {"diskette over its size", "FILE \"BIG.DAT\"\n",
+    {"diskette over its size",
+     "FILE \"BIG.DAT\"\n",
      {{"error", 0, "take 400,384 bytes in whole clusters, and a 360k diskette holds 362,496"}},
-     {{"disk1/BIG.DAT", "@x:400000"}}, {}, {}, {"--size", "360k"}},
-    {"root directory full", "FILE \"*.TXT\"\n",
-     {{"error", 0, "112 files and directories in the root, with the volume label 113 entries; a 360k diskette's "
-                   "root holds 112"}},
-     {}, {}, {}, {"--size", "360k"}},
+     {{"disk1/BIG.DAT", "@x:400000"}},
+     {},
+     {},
+     {"--size", "360k"}},
+    {"root directory full",
+     "FILE \"*.TXT\"\n",
+     {{"error", 0,
+       "112 files and directories in the root, with the volume label 113 entries; a 360k diskette's "
+       "root holds 112"}},
+     {},
+     {},
+     {},
+     {"--size", "360k"}},
     {"package part on the wrong diskette",
      "FILE \"NOTES.PAK\"\nINSERTDISK \"Disk 2\" \"DISK2\"\nFILE \"X.TXT\"\nINSERTDISK \"Disk 3\" \"DISK3\"\n"
      "FILE \"NOTES.002\"\n",
-     {{"error", 1, "NOTES.002, part 2 of NOTES.PAK, is on disk 3 (DISK3); the installer looks for it on disk 2 (DISK2)"}},
-     {{"disk2/X.TXT", "x"}, {"disk3/Y.TXT", "y"}}, kTwoParts, {{"disk1/NOTES.002", "disk3/NOTES.002"}}},
+     {{"error", 1,
+       "NOTES.002, part 2 of NOTES.PAK, is on disk 3 (DISK3); the installer looks for it on disk 2 (DISK2)"}},
+     {{"disk2/X.TXT", "x"}, {"disk3/Y.TXT", "y"}},
+     kTwoParts,
+     {{"disk1/NOTES.002", "disk3/NOTES.002"}}},
     {"rows a continuing package passes over",
      "FILE \"NOTES.PAK\"\nFILE \"A.TXT\"\nINSERTDISK \"Disk 2\" \"DISK2\"\nFILE \"NOTES.002\"\nFILE \"B.TXT\"\n",
      {{"error", 2, "never installed: the package NOTES.PAK of line 1 goes on to the next diskette"}},
-     {{"disk1/A.TXT", "a"}, {"disk2/B.TXT", "b"}}, kTwoParts, {{"disk1/NOTES.002", "disk2/NOTES.002"}}},
-    {"UNINSTALL without the uninstaller", "UNINSTALL yes\nFILE \"A.TXT\"\n",
-     {{"error", 1, "holds no UNINSTAL.EXE"}}, {{"disk1/A.TXT", "a"}}},
-    {"picture off the first diskette", "INTROSCREEN \"LOGO.PCX\"\nINSERTDISK \"Disk 2\" \"DISK2\"\nFILE \"A.TXT\"\n",
-     {{"warning", 1, "the picture LOGO.PCX is not on"}}, {{"disk1/X.TXT", "x"}, {"disk2/A.TXT", "a"}, {"disk2/LOGO.PCX", "p"}}},
-    {"README wider than the pager", "SHOWREADME \"README.TXT\"\nFILE \"README.TXT\"\n",
+     {{"disk1/A.TXT", "a"}, {"disk2/B.TXT", "b"}},
+     kTwoParts,
+     {{"disk1/NOTES.002", "disk2/NOTES.002"}}},
+    {"UNINSTALL without the uninstaller",
+     "UNINSTALL yes\nFILE \"A.TXT\"\n",
+     {{"error", 1, "holds no UNINSTAL.EXE"}},
+     {{"disk1/A.TXT", "a"}}},
+    {"picture off the first diskette",
+     "INTROSCREEN \"LOGO.PCX\"\nINSERTDISK \"Disk 2\" \"DISK2\"\nFILE \"A.TXT\"\n",
+     {{"warning", 1, "the picture LOGO.PCX is not on"}},
+     {{"disk1/X.TXT", "x"}, {"disk2/A.TXT", "a"}, {"disk2/LOGO.PCX", "p"}}},
+    {"README wider than the pager",
+     "SHOWREADME \"README.TXT\"\nFILE \"README.TXT\"\n",
      {{"warning", 1, "README.TXT has 1 line wider than the 74 columns the README pager shows (the first is line 2"}},
      {{"disk1/README.TXT", "@wide"}}},
-    {"member that packing enlarges", "FILE \"R.PAK\"\n",
+    {"member that packing enlarges",
+     "FILE \"R.PAK\"\n",
      {{"warning", 1, "the member R.BIN takes 2,"}},
-     {{"m/R.BIN", "@random:2000"}, {"disk1/X.TXT", "x"}}, {"disk1/R.PAK", "m/R.BIN"}},
+     {{"m/R.BIN", "@random:2000"}, {"disk1/X.TXT", "x"}},
+     {"disk1/R.PAK", "m/R.BIN"}},
 };
 
 class Check : public testing::Test {
@@ -247,7 +269,8 @@ TEST_F(Check, FindsEveryErrorAndTrapOfTheTable) {
 TEST_F(Check, ShowsTheLineUnderItsReason) {
   dir.write("INSTALL.CFG", "REM fine\r\nTITEL \"Oops\"\r\n");
   testsupport::RunResult r = check({dir.file("INSTALL.CFG")});
-  EXPECT_EQ(r.out, dir.file("INSTALL.CFG") + ":2: error: TITEL is not a keyword\n    TITEL \"Oops\"\n1 error, 0 warnings\n");
+  EXPECT_EQ(r.out,
+            dir.file("INSTALL.CFG") + ":2: error: TITEL is not a keyword\n    TITEL \"Oops\"\n1 error, 0 warnings\n");
 }
 
 // A line longer than the reader takes goes on as a line of its own, and
@@ -294,8 +317,9 @@ TEST_F(Check, TheScriptInAnInstallersStore) {
   dir.write("SETUP.CFG", "TITLE \"x\"\r\n");
   ASSERT_EQ(run({INSTKIT_PATH, "store", "add", dir.file("INSTALL.EXE"), dir.file("SETUP.CFG")}).status, 0);
   testsupport::RunResult r = check({dir.file("INSTALL.EXE")});
-  EXPECT_EQ(r.out, dir.file("INSTALL.EXE") + ":SETUP.CFG: warning: the store holds SETUP.CFG, but INSTALL.EXE looks "
-                                            "for INSTALL.CFG (a script of another name is never read)\n0 errors, 1 warning\n");
+  EXPECT_EQ(r.out, dir.file("INSTALL.EXE") +
+                       ":SETUP.CFG: warning: the store holds SETUP.CFG, but INSTALL.EXE looks "
+                       "for INSTALL.CFG (a script of another name is never read)\n0 errors, 1 warning\n");
   dir.write("INSTALL.CFG", "REM\r\nTITEL \"x\"\r\n");
   ASSERT_EQ(run({INSTKIT_PATH, "store", "add", dir.file("INSTALL.EXE"), dir.file("INSTALL.CFG")}).status, 0);
   r = check({dir.file("INSTALL.EXE")});
@@ -318,10 +342,16 @@ TEST_F(Check, UsageAndUnreadableScripts) {
 // example, on standard output and with status 0.
 TEST(Help, EveryToolAndCommand) {
   const std::vector<std::vector<std::string>> asks = {
-      {INSTKIT_PATH, "--help"},          {INSTKIT_PATH, "-h"},          {INSTKIT_PATH, "pack", "--help"},
-      {INSTKIT_PATH, "list", "-h"},      {INSTKIT_PATH, "extract", "--help"},
-      {INSTKIT_PATH, "store", "add", "--help"}, {INSTKIT_PATH, "store", "list", "-h"},
-      {INSTKIT_PATH, "check", "--help"}, {INSTKIT_PATH, "disks", "--help"}, {DOSRUN_PATH, "--help"},
+      {INSTKIT_PATH, "--help"},
+      {INSTKIT_PATH, "-h"},
+      {INSTKIT_PATH, "pack", "--help"},
+      {INSTKIT_PATH, "list", "-h"},
+      {INSTKIT_PATH, "extract", "--help"},
+      {INSTKIT_PATH, "store", "add", "--help"},
+      {INSTKIT_PATH, "store", "list", "-h"},
+      {INSTKIT_PATH, "check", "--help"},
+      {INSTKIT_PATH, "disks", "--help"},
+      {DOSRUN_PATH, "--help"},
       {DOSRUN_PATH, "-h"},
   };
   for (const auto& a : asks) {
@@ -337,7 +367,10 @@ TEST(Help, EveryToolAndCommand) {
   for (const char* word : {"mda cga ega vga mcga hercules", "8086 286 386 486", " 1 vesa ", "18 et4000 ", "32 realtek ",
                            "vram=KB: 256 512 1024"})
     EXPECT_NE(r.out.find(word), std::string::npos) << word << ":\n" << r.out;
-  EXPECT_EQ(run({DOSRUN_PATH, "--machine", "svga=et4000", "--machine", "adapter=ega", "--mount", "A", "/tmp", "A:\\X.EXE"}).status, 2);
+  EXPECT_EQ(
+      run({DOSRUN_PATH, "--machine", "svga=et4000", "--machine", "adapter=ega", "--mount", "A", "/tmp", "A:\\X.EXE"})
+          .status,
+      2);
 }
 
 // A run that cannot go on says why: no keyboard under dosrun, and install
@@ -348,7 +381,8 @@ TEST(Starts, SayWhyTheyStop) {
   std::filesystem::copy_file(INSTALL_PATH, d.file("disk/INSTALL.EXE"));
   d.write("disk/INSTALL.CFG", "TITLE \"Test\"\r\n");
   std::filesystem::create_directories(d.file("c"));
-  testsupport::RunResult r = run({DOSRUN_PATH, "--mount", "A", d.file("disk"), "--mount", "C", d.file("c"), "A:\\INSTALL.EXE"});
+  testsupport::RunResult r =
+      run({DOSRUN_PATH, "--mount", "A", d.file("disk"), "--mount", "C", d.file("c"), "A:\\INSTALL.EXE"});
   EXPECT_EQ(r.status, 3) << r.err;
   EXPECT_NE(r.err.find("there is no keyboard"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("--keys"), std::string::npos) << r.err;
@@ -450,7 +484,8 @@ TEST(Reference, NamesTheInstallersColourWords) {
 
   TempDir d("colours");
   std::string script;
-  for (const std::string& w : installer) script += "WINDOWBACKGROUND " + w + "\r\nPROMPTFOREGROUND Bright " + w + "\r\n";
+  for (const std::string& w : installer)
+    script += "WINDOWBACKGROUND " + w + "\r\nPROMPTFOREGROUND Bright " + w + "\r\n";
   d.write("INSTALL.CFG", script);
   testsupport::RunResult r = run({INSTKIT_PATH, "check", d.file("INSTALL.CFG")});
   EXPECT_EQ(r.out.find("is not a colour"), std::string::npos) << r.out;
@@ -526,8 +561,8 @@ TEST(Disks, LaysOutWritesTheRowAndTheImages) {
   };
   testsupport::RunResult r = disks({});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("UNINSTALL yes, so UNINSTAL.EXE belongs on disk 1: give it with --uninstall"),
-            std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("UNINSTALL yes, so UNINSTAL.EXE belongs on disk 1: give it with --uninstall"), std::string::npos)
+      << r.err;
   r = disks({"--uninstall", d.file("UNINSTAL.EXE")});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("disk 1 cannot hold line 4 (FILE \"C.DAT\")"), std::string::npos) << r.err;
@@ -536,8 +571,9 @@ TEST(Disks, LaysOutWritesTheRowAndTheImages) {
   d.mkdir("new");
   r = disks({"--uninstall", d.file("UNINSTAL.EXE"), "--write-rows", d.file("new/INSTALL.CFG"), "-o", d.file("out")});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(d.read("new/INSTALL.CFG"),
-            "UNINSTALL yes\r\nFILE \"A.EXE\"\r\nFILE \"B.DAT\"\r\nINSERTDISK \"disk 2\" \"DISK2\"\r\nFILE \"C.DAT\"\r\n");
+  EXPECT_EQ(
+      d.read("new/INSTALL.CFG"),
+      "UNINSTALL yes\r\nFILE \"A.EXE\"\r\nFILE \"B.DAT\"\r\nINSERTDISK \"disk 2\" \"DISK2\"\r\nFILE \"C.DAT\"\r\n");
   EXPECT_NE(r.out.find("disk 1  DISK1: 1,400,832 of 1,457,664 bytes, 6 of 224 root entries"), std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("disk 2  DISK2 from line 4: 600,064 of 1,457,664 bytes"), std::string::npos) << r.out;
@@ -567,9 +603,9 @@ TEST(Disks, SplitsAPackageOverTheDisksItNeeds) {
   d.write("app/INSTALL.CFG",
           "BEGINGROUP\n   Parts:\n1  [X] Data\nENDGROUP\nFILE \"A.TXT\"\nFILE \"DATA.PAK\" GROUP=1\n");
   d.mkdir("new");
-  testsupport::RunResult r =
-      run({INSTKIT_PATH, "disks", "-s", "360k", "--install", d.file("INSTALL.EXE"), "--package", "DATA.PAK=" + d.file("m"),
-           "--write-rows", d.file("new/INSTALL.CFG"), "-o", d.file("out"), d.file("app/INSTALL.CFG"), d.file("app")});
+  testsupport::RunResult r = run({INSTKIT_PATH, "disks", "-s", "360k", "--install", d.file("INSTALL.EXE"), "--package",
+                                  "DATA.PAK=" + d.file("m"), "--write-rows", d.file("new/INSTALL.CFG"), "-o",
+                                  d.file("out"), d.file("app/INSTALL.CFG"), d.file("app")});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(d.read("new/INSTALL.CFG"),
             "BEGINGROUP\n   Parts:\n1  [X] Data\nENDGROUP\nFILE \"A.TXT\"\nFILE \"DATA.PAK\" GROUP=1\n"
@@ -577,7 +613,8 @@ TEST(Disks, SplitsAPackageOverTheDisksItNeeds) {
       << r.out;
   EXPECT_NE(r.out.find("disk 1  DISK1: 362,496 of 362,496 bytes"), std::string::npos) << r.out;  // filled
   EXPECT_NE(r.out.find("note: DATA.PAK: the member DATA.BIN takes"), std::string::npos) << r.out;
-  r = run({INSTKIT_PATH, "check", "--disks", d.file("out/disk1.img"), d.file("out/disk2.img"), d.file("new/INSTALL.CFG")});
+  r = run(
+      {INSTKIT_PATH, "check", "--disks", d.file("out/disk1.img"), d.file("out/disk2.img"), d.file("new/INSTALL.CFG")});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("0 errors, 1 warning"), std::string::npos) << r.out;
 }

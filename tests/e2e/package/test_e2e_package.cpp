@@ -144,7 +144,10 @@ TEST_F(Kit, RefusesNamesAndSizesItCannotHonour) {
 // written, not even the harmless member before it.
 TEST_F(Kit, ExtractRefusesMembersLeavingTheTarget) {
   for (const char* bad : {"..\\EVIL.TXT", "\\EVIL.TXT", "C:EVIL.TXT", "SUB\\..\\..\\EVIL.TXT"}) {
-    ASSERT_EQ(kit({"pack", d.file("disk1/APP.PAK"), d.file("src/readme.txt"), d.file("src/bin/empty.dat") + "=ZZZZ.TXT"}).status, 0);
+    ASSERT_EQ(
+        kit({"pack", d.file("disk1/APP.PAK"), d.file("src/readme.txt"), d.file("src/bin/empty.dat") + "=ZZZZ.TXT"})
+            .status,
+        0);
     std::string bytes = read_file(d.file("disk1/APP.PAK"));
     size_t at = bytes.find("ZZZZ.TXT");
     ASSERT_NE(at, std::string::npos);
@@ -203,17 +206,17 @@ TEST(Install, PackageOverTwoDisksAndAZipArchive) {
   fs::rename(d.file("disk1/APP.002"), d.file("disk2/APP.002"));
   write_file(d.file("disk1/DATA.ZIP"), zip_of("notes.txt", "from the zip\r\n"));
   write_file(d.file("disk1/INSTALL.CFG"),
-      "DEFAULTDIR \"C:\\APP\" NOASKDRIVE NOASKDIR\r\nUNINSTALL yes\r\n"
-      "FILE \"DATA.ZIP\" COMPRESSED OVERWRITE=YES\r\n"
-      "FILE \"APP.PAK\"\r\n"
-      "INSERTDISK \"Disk 2\" \"DISK2\"\r\n"
-      "FILE \"APP.002\"\r\n");
+             "DEFAULTDIR \"C:\\APP\" NOASKDRIVE NOASKDIR\r\nUNINSTALL yes\r\n"
+             "FILE \"DATA.ZIP\" COMPRESSED OVERWRITE=YES\r\n"
+             "FILE \"APP.PAK\"\r\n"
+             "INSERTDISK \"Disk 2\" \"DISK2\"\r\n"
+             "FILE \"APP.002\"\r\n");
   fs::copy_file(INSTALL_PATH, d.file("disk1/INSTALL.EXE"));
   fs::permissions(d.file("disk1/INSTALL.EXE"), fs::perms::owner_all, fs::perm_options::add);
   write_file(d.file("keys.txt"), "<Swap A> <Enter>");
-  r = run({DOSRUN_PATH, "--mount", "A", d.file("disk1") + ",label=DISK1", "--mount", "A", d.file("disk2") + ",label=DISK2",
-           "--mount", "C", d.file("c"), "--cd", "A:\\", "--keys", d.file("keys.txt"), "--screens",
-           d.file("screens.txt"), "--trace", d.file("trace.txt"), "A:\\INSTALL.EXE"});
+  r = run({DOSRUN_PATH, "--mount", "A", d.file("disk1") + ",label=DISK1", "--mount", "A",
+           d.file("disk2") + ",label=DISK2", "--mount", "C", d.file("c"), "--cd", "A:\\", "--keys", d.file("keys.txt"),
+           "--screens", d.file("screens.txt"), "--trace", d.file("trace.txt"), "A:\\INSTALL.EXE"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
   std::map<std::string, std::string> files = tree(d.file("c"));

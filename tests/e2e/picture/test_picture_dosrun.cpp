@@ -32,8 +32,8 @@ TEST(PictureRun, PictureBeforeTheFirstPage) {
                       "BEGINFIRSTSCREEN\r\nHello from the first page\r\nENDFIRSTSCREEN\r\n");
   pictest::write_file(dir / "keys.txt", "<Enter>\n");
   EXPECT_EQ(pictest::run_tool({DOSRUN_PATH, "--mount", "A", dir / "a", "--mount", "C", dir / "c", "--keys",
-                                 dir / "keys.txt", "--screens", dir / "screens.txt", "--png", dir / "png",
-                                 "--trace", dir / "trace.txt", "A:\\INSTALL.EXE"},
+                               dir / "keys.txt", "--screens", dir / "screens.txt", "--png", dir / "png", "--trace",
+                               dir / "trace.txt", "A:\\INSTALL.EXE"},
                               "", ""),
             3)
       << "the key script runs out at the first page";

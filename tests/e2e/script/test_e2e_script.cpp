@@ -40,9 +40,14 @@ struct Kit : testing::Test {
   Result install(const std::vector<std::string>& args, const std::string& keys = "",
                  const std::vector<std::string>& options = {}) {
     work.write("keys.txt", keys);
-    std::vector<std::string> argv = {DOSRUN_PATH,  "--mount", "A",     a.path, "--mount", "B", b.path,
-                                     "--mount",    "C",       c.path,  "--keys", work.file("keys.txt"),
-                                     "--screens",  work.file("screens.txt"), "--trace", work.file("trace.txt")};
+    std::vector<std::string> argv = {DOSRUN_PATH, "--mount",
+                                     "A",         a.path,
+                                     "--mount",   "B",
+                                     b.path,      "--mount",
+                                     "C",         c.path,
+                                     "--keys",    work.file("keys.txt"),
+                                     "--screens", work.file("screens.txt"),
+                                     "--trace",   work.file("trace.txt")};
     argv.insert(argv.end(), options.begin(), options.end());
     argv.push_back("A:\\INSTALL.EXE");
     argv.insert(argv.end(), args.begin(), args.end());
@@ -81,8 +86,7 @@ class CommandLine : public Kit, public testing::WithParamInterface<FormCase> {};
 TEST_P(CommandLine, ReadsTheScriptItNames) {
   const FormCase& k = GetParam();
   a.write("INSTALL.CFG", "REM the default\r\nWRONGDEFAULT\r\n");
-  a.write("SETUP2.CFG",
-          "IF ISFILE($SOURCEDIR$\\MARK.TXT)\r\nWRONGSETUPROOT\r\nELSE\r\nWRONGSETUPELSE\r\nENDIF\r\n");
+  a.write("SETUP2.CFG", "IF ISFILE($SOURCEDIR$\\MARK.TXT)\r\nWRONGSETUPROOT\r\nELSE\r\nWRONGSETUPELSE\r\nENDIF\r\n");
   a.write("MARK.TXT", "x");
   a.write("KIT/SETUP.CFG", "IF ISFILE($SOURCEDIR$\\KITMARK.TXT)\r\nWRONGKITDIR\r\nENDIF\r\nWRONGKITEND\r\n");
   a.write("KIT/KITMARK.TXT", "x");
@@ -153,7 +157,8 @@ TEST_F(Kit, SubstitutionTooLong) {
 TEST_F(Kit, SingleFileInstallerReadsItsScriptFromTheStore) {
   work.write("INSTALL.CFG", "REM from the store\r\nWRONGSTORE\r\n");
   work.write("README.TXT", "read me\r\n");
-  Result k = run({INSTKIT_PATH, "store", "add", a.file("INSTALL.EXE"), work.file("INSTALL.CFG"), work.file("README.TXT")});
+  Result k =
+      run({INSTKIT_PATH, "store", "add", a.file("INSTALL.EXE"), work.file("INSTALL.CFG"), work.file("README.TXT")});
   ASSERT_EQ(k.status, 0) << k.err;
   k = run({INSTKIT_PATH, "store", "list", a.file("INSTALL.EXE")});
   EXPECT_EQ(k.status, 0);

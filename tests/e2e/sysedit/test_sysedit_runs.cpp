@@ -45,9 +45,19 @@ class SyseditRuns : public testing::Test {
   int install(const std::string& script, const std::string& keys, const std::vector<std::string>& options = {}) {
     a.write("INSTALL.CFG", script);
     work.write("keys.txt", keys);
-    std::vector<std::string> argv = {DOSRUN_PATH, "--mount", "A", a.path, "--mount", "C", c.path,
-                                     "--keys", work.file("keys.txt"), "--screens", work.file("screens.txt"),
-                                     "--trace", work.file("trace.txt")};
+    std::vector<std::string> argv = {DOSRUN_PATH,
+                                     "--mount",
+                                     "A",
+                                     a.path,
+                                     "--mount",
+                                     "C",
+                                     c.path,
+                                     "--keys",
+                                     work.file("keys.txt"),
+                                     "--screens",
+                                     work.file("screens.txt"),
+                                     "--trace",
+                                     work.file("trace.txt")};
     argv.insert(argv.end(), options.begin(), options.end());
     argv.push_back("A:\\INSTALL.EXE");
     testsupport::RunResult r = testsupport::run(argv);

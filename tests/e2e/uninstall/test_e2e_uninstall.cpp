@@ -38,7 +38,7 @@ std::string upper(std::string s) {
 // A DOS file's attributes as the PC keeps them: read-only in the write
 // bits, the rest in user.DOSATTRIB (archive when there is none).
 int dos_attributes(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (stat(path.c_str(), &st) != 0) return -1;
   unsigned char stored = 0x20;
   ssize_t n = getxattr(path.c_str(), "user.DOSATTRIB", &stored, 1);
@@ -82,8 +82,17 @@ class Uninstall : public testing::Test {
   RunResult dosrun(const std::string& program, const std::string& keys, std::vector<std::string> options,
                    const std::vector<std::string>& args = {}) {
     write_file(work.file("keys.txt"), keys);
-    std::vector<std::string> argv = {DOSRUN_PATH, "--mount", "A", a.path, "--mount", "C", c.path,
-                                     "--keys", work.file("keys.txt"), "--screens", work.file("screens.txt")};
+    std::vector<std::string> argv = {DOSRUN_PATH,
+                                     "--mount",
+                                     "A",
+                                     a.path,
+                                     "--mount",
+                                     "C",
+                                     c.path,
+                                     "--keys",
+                                     work.file("keys.txt"),
+                                     "--screens",
+                                     work.file("screens.txt")};
     argv.insert(argv.end(), options.begin(), options.end());
     argv.push_back(program);
     argv.insert(argv.end(), args.begin(), args.end());
@@ -112,9 +121,9 @@ struct RoundTrip {
   std::map<std::string, std::string> disk;    // the distribution disk
   std::map<std::string, std::string> packed;  // members of A:\APP.PAK
   std::string script;
-  std::string keys;                            // answers to the installer
-  std::vector<std::string> deleted;           // what DELETE removes
-  bool twice = false;                          // install a second time
+  std::string keys;                  // answers to the installer
+  std::vector<std::string> deleted;  // what DELETE removes
+  bool twice = false;                // install a second time
 };
 
 const char kHead[] = "DEFAULTDIR \"C:\\APP\" NOASKDIR NOASKDRIVE\nUNINSTALL yes\n";
@@ -123,7 +132,10 @@ std::vector<RoundTrip> round_trips() {
   return {
       {"files with overwrite rules and attributes",
        {{"APP/KEEP.TXT", "the user's own\r\n"}},
-       {{"A.TXT", "a\r\n"}, {"KEEP.TXT", "newer\r\n"}, {"RO.DAT", "read only"}, {"HID.DAT", "hidden"},
+       {{"A.TXT", "a\r\n"},
+        {"KEEP.TXT", "newer\r\n"},
+        {"RO.DAT", "read only"},
+        {"HID.DAT", "hidden"},
         {"SUB.TXT", "in a subdirectory"}},
        {},
        std::string(kHead) +
@@ -182,22 +194,20 @@ std::vector<RoundTrip> round_trips() {
        "y",
        {}},
       {"ADDTEXT in each position form",
-       {{"WIN/WIN.INI", "[windows]\r\nload=\r\n[apps]\r\nold=1\r\nlast\r\n"},
-        {"NUM.TXT", "one\r\ntwo\r\nthree\r\n"}},
+       {{"WIN/WIN.INI", "[windows]\r\nload=\r\n[apps]\r\nold=1\r\nlast\r\n"}, {"NUM.TXT", "one\r\ntwo\r\nthree\r\n"}},
        {{"APP.INI", "[app]\r\n"}},
        {},
-       std::string(kHead) +
-           "ADDTEXT \"first\" \"C:\\NUM.TXT\" \"1\"\n"
-           "ADDTEXT \"before last\" \"C:\\NUM.TXT\" \"-2\"\n"
-           "ADDTEXT \"at the end\" \"C:\\NUM.TXT\" \"99\"\n"
-           "ADDTEXT \"app=$DEFAULTDIR$\" \"C:\\WIN\\WIN.INI\" \"[apps]\"\n"
-           "ADDTEXT \"load=APP\" \"C:\\WIN\\WIN.INI\" \"load=*\" REPLACE\n"
-           "ADDTEXT \"; \" \"C:\\WIN\\WIN.INI\" \"old=*\" REPLACE\n"
-           "ADDTEXT \"end\" \"C:\\WIN\\WIN.INI\" \"-1\" REPLACE\n"
-           "ADDTEXT \"after apps\" \"C:\\WIN\\WIN.INI\" \"[app*\"\n"
-           "ADDTEXT \"not found\" \"C:\\WIN\\WIN.INI\" \"[none]\"\n"
-           "ADDTEXT \"new file\" \"NOTES.INI\" \"1\"\n"
-           "FILE \"APP.INI\"\nADDTEXT \"into an installed file\" \"APP.INI\" \"1\"\n",
+       std::string(kHead) + "ADDTEXT \"first\" \"C:\\NUM.TXT\" \"1\"\n"
+                            "ADDTEXT \"before last\" \"C:\\NUM.TXT\" \"-2\"\n"
+                            "ADDTEXT \"at the end\" \"C:\\NUM.TXT\" \"99\"\n"
+                            "ADDTEXT \"app=$DEFAULTDIR$\" \"C:\\WIN\\WIN.INI\" \"[apps]\"\n"
+                            "ADDTEXT \"load=APP\" \"C:\\WIN\\WIN.INI\" \"load=*\" REPLACE\n"
+                            "ADDTEXT \"; \" \"C:\\WIN\\WIN.INI\" \"old=*\" REPLACE\n"
+                            "ADDTEXT \"end\" \"C:\\WIN\\WIN.INI\" \"-1\" REPLACE\n"
+                            "ADDTEXT \"after apps\" \"C:\\WIN\\WIN.INI\" \"[app*\"\n"
+                            "ADDTEXT \"not found\" \"C:\\WIN\\WIN.INI\" \"[none]\"\n"
+                            "ADDTEXT \"new file\" \"NOTES.INI\" \"1\"\n"
+                            "FILE \"APP.INI\"\nADDTEXT \"into an installed file\" \"APP.INI\" \"1\"\n",
        "",
        {}},
       {"a rename and a DELETE",
@@ -298,10 +308,10 @@ TEST_F(Uninstall, BareOldNameOfAnOlderLogIsLeftInPlace) {
 // its closing message.
 TEST_F(Uninstall, ShowsTheLogsTextsInTheInstallersLook) {
   write_file(a.file("A.TXT"), "a");
-  ASSERT_EQ(install(std::string(kHead) +
-                    "UNINSTALLTITLEPROMPT \"Remove Demo\"\nUNINSTALLBEGINPROMPT \"Take Demo away?\"\n"
-                    "UNINSTALLENDPROMPT \"Demo is gone.\"\nFILE \"A.TXT\"\n"),
-            0);
+  ASSERT_EQ(
+      install(std::string(kHead) + "UNINSTALLTITLEPROMPT \"Remove Demo\"\nUNINSTALLBEGINPROMPT \"Take Demo away?\"\n"
+                                   "UNINSTALLENDPROMPT \"Demo is gone.\"\nFILE \"A.TXT\"\n"),
+      0);
   // A wrong key first: the hint blinks and the question stays.
   RunResult r = dosrun("A:\\UNINSTAL.EXE", "x y <Enter>", {"--cd", "C:\\"}, {"C:\\APP"});
   EXPECT_EQ(r.status, 0) << r.out;
@@ -333,11 +343,10 @@ TEST_F(Uninstall, WhatTheUserMadeOrChangedStaysAndIsNamed) {
   put("AUTOEXEC.BAT", "PATH C:\\DOS\r\n");
   put("OLD/APP.CFG", "cfg\r\n");
   for (const char* name : {"A.TXT", "B.TXT", "C.TXT"}) write_file(a.file(name), name);
-  ASSERT_EQ(install(std::string(kHead) +
-                    "FILE \"A.TXT\"\nFILE \"B.TXT\"\nFILE \"SUB\\C.TXT\"\n"
-                    "CONFIG FILEMIN=30 ADD=\"DEVICE=C:\\APP\\APP.SYS\"\nAUTOEXEC ADDPATH\n"
-                    "RENAME \"C:\\OLD\\APP.CFG\" \"C:\\APP\\APP.CFG\"\n"
-                    "ADDTEXT \"app=1\" \"C:\\APP\\APP.INI\" \"1\"\n"),
+  ASSERT_EQ(install(std::string(kHead) + "FILE \"A.TXT\"\nFILE \"B.TXT\"\nFILE \"SUB\\C.TXT\"\n"
+                                         "CONFIG FILEMIN=30 ADD=\"DEVICE=C:\\APP\\APP.SYS\"\nAUTOEXEC ADDPATH\n"
+                                         "RENAME \"C:\\OLD\\APP.CFG\" \"C:\\APP\\APP.CFG\"\n"
+                                         "ADDTEXT \"app=1\" \"C:\\APP\\APP.INI\" \"1\"\n"),
             0);
   // The user's changes since: a file gone, a line edited, a file of their
   // own in a directory the installer made, the old name of a renamed file
@@ -387,8 +396,7 @@ TEST_F(Uninstall, AChangeCutShortInTheLog) {
             0);
   std::string edited = "[windows]\r\nAPPLICATION " + line + "\r\n";
   ASSERT_EQ(read_file(c.file(dir.substr(1) + "/W.INI")), edited);
-  ASSERT_NE(read_file(c.file("APP/INSTALL.LOG")).find(std::string(170, 'x') + "\r\n"), std::string::npos)
-      << "not cut";
+  ASSERT_NE(read_file(c.file("APP/INSTALL.LOG")).find(std::string(170, 'x') + "\r\n"), std::string::npos) << "not cut";
   RunResult r = uninstall();
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "left in place: the change of install.log line 8 (cut short in the log)\n");
@@ -447,7 +455,8 @@ TEST_F(Uninstall, ABadLogChangesNothing) {
   }
   // Started where no log is, it names the directory that holds one.
   RunResult r = uninstall("C:\\");
-  EXPECT_EQ(r.out, "Could not open C:\\INSTALL.LOG.\nNothing was changed.\nC:\\APP holds an install.log: UNINSTAL C:\\APP\n");
+  EXPECT_EQ(r.out,
+            "Could not open C:\\INSTALL.LOG.\nNothing was changed.\nC:\\APP holds an install.log: UNINSTAL C:\\APP\n");
   fs::remove(c.file("APP/INSTALL.LOG"));
   r = uninstall("C:\\");
   EXPECT_NE(r.out.find("Give UNINSTAL the directory the product was installed to"), std::string::npos) << r.out;

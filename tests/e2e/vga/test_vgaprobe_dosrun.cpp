@@ -52,8 +52,7 @@ TEST_F(Dosrun, ReportsTheChosenCard) {
   };
   const Case cases[] = {
       {"--machine svga=21 --machine vram=1024", "SVGA chipset:  S3\nvideo memory:  1024 kilobytes\n"},
-      {"--machine svga=32 --machine vram=2048",
-       "SVGA chipset:  Realtek 3100 series\nvideo memory:  2048 kilobytes\n"},
+      {"--machine svga=32 --machine vram=2048", "SVGA chipset:  Realtek 3100 series\nvideo memory:  2048 kilobytes\n"},
       {"--machine svga=1 --machine vram=512", "SVGA chipset:  VESA\nvideo memory:  512 kilobytes\n"},
       {"--machine svga=none", "SVGA chipset:  cannot be determined\nvideo memory:  0 kilobytes\n"},
       {"", "SVGA chipset:  cannot be determined\nvideo memory:  256 kilobytes\n"},  // plain VGA
@@ -70,9 +69,8 @@ TEST_F(Dosrun, EveryChipWithEachMemorySize) {
     for (int kb : chip.sizesKB) {
       std::string options = "--machine svga=" + std::to_string(chip.code) + " --machine vram=" + std::to_string(kb);
       int status = -1;
-      EXPECT_EQ(run(options, &status), std::string("SVGA chipset:  ") + chipsetNames[chip.code] +
-                                           "\nvideo memory:  " + std::to_string(kb) +
-                                           " kilobytes\nSVGA version:  1.30\n")
+      EXPECT_EQ(run(options, &status), std::string("SVGA chipset:  ") + chipsetNames[chip.code] + "\nvideo memory:  " +
+                                           std::to_string(kb) + " kilobytes\nSVGA version:  1.30\n")
           << options;
     }
   }

@@ -14,11 +14,10 @@
 
 extern "C" {
 unsigned int implode(unsigned int (*read_buf)(char* buf, unsigned int* size, void* param),
-                     void (*write_buf)(char* buf, unsigned int* size, void* param), char* work_buf,
-                     void* param, unsigned int* type, unsigned int* dsize);
+                     void (*write_buf)(char* buf, unsigned int* size, void* param), char* work_buf, void* param,
+                     unsigned int* type, unsigned int* dsize);
 unsigned int explode(unsigned int (*read_buf)(char* buf, unsigned int* size, void* param),
-                     void (*write_buf)(char* buf, unsigned int* size, void* param), char* work_buf,
-                     void* param);
+                     void (*write_buf)(char* buf, unsigned int* size, void* param), char* work_buf, void* param);
 }
 
 namespace dcltest {
@@ -41,13 +40,16 @@ struct Rng {
 // English-like prose with CR LF lines, as in readme files and scripts.
 inline Bytes make_text(size_t size, uint64_t seed = 1) {
   static const char* const words[] = {
-      "the", "of", "and", "to", "in", "is", "you", "that", "it", "for", "on", "are", "with",
-      "as", "be", "this", "file", "files", "disk", "setup", "install", "program", "directory",
-      "drive", "copy", "press", "Enter", "continue", "system", "memory", "configuration",
-      "AUTOEXEC.BAT", "CONFIG.SYS", "please", "insert", "diskette", "into", "will", "your",
-      "computer", "graphics", "card", "display", "choose", "option", "options", "from", "menu",
-      "README", "changes", "not", "can", "or", "by", "all", "have", "has", "when", "which",
-      "C:\\APP", "version", "2.1", "1994", "support", "hard", "free", "space", "bytes"};
+      "the",      "of",        "and",           "to",           "in",         "is",       "you",
+      "that",     "it",        "for",           "on",           "are",        "with",     "as",
+      "be",       "this",      "file",          "files",        "disk",       "setup",    "install",
+      "program",  "directory", "drive",         "copy",         "press",      "Enter",    "continue",
+      "system",   "memory",    "configuration", "AUTOEXEC.BAT", "CONFIG.SYS", "please",   "insert",
+      "diskette", "into",      "will",          "your",         "computer",   "graphics", "card",
+      "display",  "choose",    "option",        "options",      "from",       "menu",     "README",
+      "changes",  "not",       "can",           "or",           "by",         "all",      "have",
+      "has",      "when",      "which",         "C:\\APP",      "version",    "2.1",      "1994",
+      "support",  "hard",      "free",          "space",        "bytes"};
   const size_t nwords = sizeof(words) / sizeof(words[0]);
   Rng rng(seed);
   Bytes out;
@@ -93,9 +95,8 @@ inline Bytes make_binary(size_t size, uint64_t seed = 2) {
   Rng rng(seed);
   Bytes out;
   uint32_t counter = 0x1000;
-  static const uint8_t ops[][3] = {{0x8b, 0x46, 0xfe}, {0x89, 0x46, 0xfc}, {0xe8, 0, 0},
-                                   {0x55, 0x8b, 0xec}, {0x5d, 0xc3, 0x90}, {0xff, 0x76, 0x04},
-                                   {0x83, 0xc4, 0x02}, {0xb8, 0x01, 0x00}};
+  static const uint8_t ops[][3] = {{0x8b, 0x46, 0xfe}, {0x89, 0x46, 0xfc}, {0xe8, 0, 0},       {0x55, 0x8b, 0xec},
+                                   {0x5d, 0xc3, 0x90}, {0xff, 0x76, 0x04}, {0x83, 0xc4, 0x02}, {0xb8, 0x01, 0x00}};
   while (out.size() < size) {
     switch (rng.below(5)) {
       case 0:  // record

@@ -52,9 +52,7 @@ std::vector<Vector> vectors() {
        "ba 61 e3 11 11 83 24 f0 07 24 81 0e 20 01 50 00 18 00 20 00 10 f0 0f",
        tv2_output()},
       {"tv3", "00 06 00 00 04 f0 1f 04 68 1f 28 e2 84 28 e0 1f", tv3_output()},
-      {"tv4",
-       "01 06 62 54 91 d0 45 81 0a 05 0f 2f 80 ff 20 80 df 2b 02 f8 b5 24 40 f7 20 33 ae 80 7f",
-       tv4_output()},
+      {"tv4", "01 06 62 54 91 d0 45 81 0a 05 0f 2f 80 ff 20 80 df 2b 02 f8 b5 24 40 f7 20 33 ae 80 7f", tv4_output()},
       {"empty0", "00 06 01 ff", {}},
       {"empty1", "01 06 01 ff", {}},
       {"nearest", "00 04 c2 88 fd 08 f8 07", text_bytes("ababa")},
@@ -195,7 +193,8 @@ TEST(DclEncode, RefusesBadSettings) {
   Bytes out{9};
   EXPECT_EQ(dcl_implode(data, 4, 2, 4096, out), DCL_ERROR_BAD_MODE);
   EXPECT_TRUE(out.empty());
-  for (unsigned dict : {0u, 512u, 1000u, 8192u}) EXPECT_EQ(dcl_implode(data, 4, 0, dict, out), DCL_ERROR_BAD_DICTIONARY);
+  for (unsigned dict : {0u, 512u, 1000u, 8192u})
+    EXPECT_EQ(dcl_implode(data, 4, 0, dict, out), DCL_ERROR_BAD_DICTIONARY);
   EXPECT_EQ(dcl_implode(nullptr, 4, 0, 4096, out), DCL_ERROR_ARGUMENT);
   EXPECT_EQ(dcl_implode(nullptr, 0, 0, 4096, out), DCL_OK);
   EXPECT_EQ(hex(out), "00 06 01 ff");
@@ -324,7 +323,8 @@ TEST(DclDecode, TrailingBytesAreLeftAndCounted) {
 TEST(DclDecode, BufferNeverWrittenPastItsSize) {
   Bytes stream = from_hex("00 06 00 00 04 f0 1f 04 68 1f 28 e2 84 28 e0 1f");  // 1003 bytes out
   const Bytes full = tv3_output();
-  for (size_t cap : {size_t{0}, size_t{1}, size_t{2}, size_t{500}, size_t{1000}, size_t{1002}, size_t{1003}, size_t{1004}}) {
+  for (size_t cap :
+       {size_t{0}, size_t{1}, size_t{2}, size_t{500}, size_t{1000}, size_t{1002}, size_t{1003}, size_t{1004}}) {
     SCOPED_TRACE(cap);
     std::vector<uint8_t> out(cap + 32, 0xcc);
     DclCounts counts;

@@ -102,8 +102,8 @@ Bytes read_file(const std::string& path) {
 int run_dynamite(const Bytes& stream, Bytes& out) {
   TempDir dir;
   if (dir.path.empty() || !write_file(dir.path + "/in", stream)) return -1;
-  std::string cmd = std::string(DCL_TIMEOUT_PROGRAM) + " 20 " + DCL_DYNAMITE_PROGRAM + " '" + dir.path +
-                    "/in' '" + dir.path + "/out' >/dev/null 2>&1";
+  std::string cmd = std::string(DCL_TIMEOUT_PROGRAM) + " 20 " + DCL_DYNAMITE_PROGRAM + " '" + dir.path + "/in' '" +
+                    dir.path + "/out' >/dev/null 2>&1";
   int status = system(cmd.c_str());
   out = read_file(dir.path + "/out");
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

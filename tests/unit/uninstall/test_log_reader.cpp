@@ -129,12 +129,24 @@ TEST(LogReader, SoundPaths) {
     bool sound;
   };
   const Case cases[] = {
-      {"C:\\APP\\README.TXT", true}, {"c:\\app\\sub\\a", true},  {"C:\\APP\\$X~1.{}", true},
-      {"C:\\", false},               {"D:\\APP", false},         {"C:APP", false},
-      {"C:\\APP\\", false},          {"C:\\APP\\\\A", false},    {"C:\\APP\\..\\A", false},
-      {"C:\\.\\A", false},           {"C:\\APP\\*.TXT", false},  {"C:\\APP\\A?.TXT", false},
-      {"C:\\LONGERNAME", false},     {"C:\\A.TEXT", false},      {"C:\\A.B.C", false},
-      {"C:\\A B", false},            {"C:\\A/B", false},         {"C:\\A.", false},
+      {"C:\\APP\\README.TXT", true},
+      {"c:\\app\\sub\\a", true},
+      {"C:\\APP\\$X~1.{}", true},
+      {"C:\\", false},
+      {"D:\\APP", false},
+      {"C:APP", false},
+      {"C:\\APP\\", false},
+      {"C:\\APP\\\\A", false},
+      {"C:\\APP\\..\\A", false},
+      {"C:\\.\\A", false},
+      {"C:\\APP\\*.TXT", false},
+      {"C:\\APP\\A?.TXT", false},
+      {"C:\\LONGERNAME", false},
+      {"C:\\A.TEXT", false},
+      {"C:\\A.B.C", false},
+      {"C:\\A B", false},
+      {"C:\\A/B", false},
+      {"C:\\A.", false},
   };
   for (const Case& t : cases) EXPECT_EQ(sound_log_path(t.path, strlen(t.path), 'C', false), t.sound) << t.path;
   EXPECT_TRUE(sound_log_path("C:\\", 3, 'c', true));

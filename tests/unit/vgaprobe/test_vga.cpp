@@ -88,13 +88,10 @@ TEST(DetectSvga, CardMemoryRoundsToWhatTheChipCarries) {
     int code, requestedKB, reportedKB;
   };
   const Case cases[] = {
-      {21, 256, 512},   // S3: nothing below 512
-      {21, 4096, 1024},
-      {16, 700, 512},   // Trident 8900: down to the next size it has
-      {22, 256, 1024},  // NCR: 1 MB only
-      {7, 2048, 256},
-      {28, 1500, 1024},
-      {32, 1536, 1024},
+      {21, 256, 512},                    // S3: nothing below 512
+      {21, 4096, 1024}, {16, 700, 512},  // Trident 8900: down to the next size it has
+      {22, 256, 1024},                   // NCR: 1 MB only
+      {7, 2048, 256},   {28, 1500, 1024}, {32, 1536, 1024},
   };
   for (const Case& c : cases) {
     Pc pc(card(std::to_string(c.code), c.requestedKB));
@@ -200,12 +197,10 @@ TEST(DetectSvga, LeavesTheUnlockedRegistersAsDocumented) {
     uint8_t index, mask, value;
   };
   const Left cases[] = {
-      {"2", 0x3CE, 0x0F, 0xFF, 0x20},   // Ahead enable
-      {"21", 0x3D4, 0x38, 0xFF, 0x48},  // S3 locks
-      {"21", 0x3D4, 0x39, 0xFF, 0xA5},
-      {"12", 0x3CE, 0x0F, 0xFF, 0x05},  // Paradise
-      {"14", 0x3D4, 0x29, 0xFF, 0x85},
-      {"14", 0x3C4, 0x06, 0xFF, 0x48},
+      {"2", 0x3CE, 0x0F, 0xFF, 0x20},                                    // Ahead enable
+      {"21", 0x3D4, 0x38, 0xFF, 0x48},                                   // S3 locks
+      {"21", 0x3D4, 0x39, 0xFF, 0xA5}, {"12", 0x3CE, 0x0F, 0xFF, 0x05},  // Paradise
+      {"14", 0x3D4, 0x29, 0xFF, 0x85}, {"14", 0x3C4, 0x06, 0xFF, 0x48},
       {"19", 0x3C4, 0x06, 0xFF, 0x01},  // Video7 extensions on
       {"20", 0x3C4, 0x06, 0xFF, 0x12},  // Cirrus key
       {"26", 0x3CE, 0x0A, 0x01, 0x01},  // Cirrus 6400 extensions on

@@ -39,7 +39,7 @@ struct Job {
   std::string archiveName;  // as the command line named it, for messages
   bool keepPaths = true;
   Policy policy = Policy::Ask;
-  std::string target;       // DOS directory as given; empty = current
+  std::string target;  // DOS directory as given; empty = current
 };
 
 void say(const std::string& text) { write_console(text.data(), text.size()); }
@@ -67,10 +67,8 @@ struct Scratch {
         if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
         std::string p = dir + "/" + e->d_name;
         struct stat st;
-        if (::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-          remove_tree(p);
-        else
-          ::unlink(p.c_str());
+        if (::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) remove_tree(p);
+        else ::unlink(p.c_str());
       }
       ::closedir(d);
     }
@@ -142,10 +140,8 @@ void walk(const std::string& root, const std::string& relative, std::vector<std:
     std::string rel = relative.empty() ? n : relative + "/" + n;
     struct stat st;
     if (::lstat((root + "/" + rel).c_str(), &st) != 0) continue;
-    if (S_ISDIR(st.st_mode))
-      walk(root, rel, files);
-    else if (S_ISREG(st.st_mode))
-      files.push_back(rel);
+    if (S_ISDIR(st.st_mode)) walk(root, rel, files);
+    else if (S_ISREG(st.st_mode)) files.push_back(rel);
   }
 }
 
@@ -314,8 +310,8 @@ int extract(Machine& m, const Job& job) {
     if (status == -1) status = run_tool({"lha", "xfw=" + scratch.path, job.archiveHost}, output);
   }
   if (status == -1) {
-    say(std::string("The host has no ") + (listing.kind == ArchiveKind::Zip ? "unzip" : "lhasa") +
-        " to unpack " + job.archiveName + "\r\n");
+    say(std::string("The host has no ") + (listing.kind == ArchiveKind::Zip ? "unzip" : "lhasa") + " to unpack " +
+        job.archiveName + "\r\n");
     return 1;
   }
   if (status != 0) {

@@ -25,8 +25,7 @@ bool find_zip_end(const std::vector<uint8_t>& b, size_t* at) {
   if (b.size() < 22) return false;
   size_t lowest = b.size() > 22 + 65535 ? b.size() - 22 - 65535 : 0;
   for (size_t i = b.size() - 22 + 1; i-- > lowest;) {
-    if (b[i] == 'P' && b[i + 1] == 'K' && b[i + 2] == 5 && b[i + 3] == 6 &&
-        i + 22 + get16(&b[i + 20]) <= b.size()) {
+    if (b[i] == 'P' && b[i + 1] == 'K' && b[i + 2] == 5 && b[i + 3] == 6 && i + 22 + get16(&b[i + 20]) <= b.size()) {
       *at = i;
       return true;
     }
@@ -78,14 +77,13 @@ ArchiveListing scan_zip(const std::vector<uint8_t>& b, size_t end) {
 }
 
 bool lzh_method_at(const std::vector<uint8_t>& b, size_t i) {
-  return i + 7 <= b.size() && b[i] == '-' && b[i + 1] == 'l' && (b[i + 2] == 'h' || b[i + 2] == 'z') &&
-         b[i + 4] == '-';
+  return i + 7 <= b.size() && b[i] == '-' && b[i + 1] == 'l' && (b[i + 2] == 'h' || b[i + 2] == 'z') && b[i + 4] == '-';
 }
 
 // Extended headers of levels 1 and 2: type, data, size of the next one.
 // Fills the directory and name parts and the Unix mode when present.
-bool lzh_extensions(const std::vector<uint8_t>& b, size_t at, size_t limit, uint16_t nextSize,
-                    std::string* directory, std::string* name, unsigned* mode, size_t* end) {
+bool lzh_extensions(const std::vector<uint8_t>& b, size_t at, size_t limit, uint16_t nextSize, std::string* directory,
+                    std::string* name, unsigned* mode, size_t* end) {
   while (nextSize != 0) {
     if (nextSize < 3 || at + nextSize > limit) return false;
     uint8_t type = b[at];

@@ -11,16 +11,16 @@ namespace pc::dos {
 enum class ArchiveKind { None, Zip, Lzh };
 
 struct ArchiveEntry {
-  std::string name;        // as stored, '/' or '\' separated
+  std::string name;  // as stored, '/' or '\' separated
   bool directory = false;
-  bool link = false;       // a symbolic link
-  uint64_t size = 0;       // expanded size as stated
+  bool link = false;  // a symbolic link
+  uint64_t size = 0;  // expanded size as stated
 };
 
 struct ArchiveListing {
   ArchiveKind kind = ArchiveKind::None;
   std::vector<ArchiveEntry> entries;
-  std::string error;       // empty when the directory was read whole
+  std::string error;  // empty when the directory was read whole
 };
 
 // Looks at the bytes of an archive (a program may stand in front of it, as

@@ -18,14 +18,10 @@ constexpr uint32_t kPlanarMemory = 0xA0000;
 constexpr uint32_t kCgaMemory = 0xB8000;
 
 const GraphicsMode kModes[] = {
-    {0x04, 320, 200, GraphicsLayout::Cga2, 80, 0x0F, 40},
-    {0x06, 640, 200, GraphicsLayout::Cga1, 80, 0x0F, 80},
-    {0x0D, 320, 200, GraphicsLayout::Planar, 40, 0x0F, 40},
-    {0x0E, 640, 200, GraphicsLayout::Planar, 80, 0x0F, 80},
-    {0x0F, 640, 350, GraphicsLayout::Planar, 80, 0x05, 80},
-    {0x10, 640, 350, GraphicsLayout::Planar, 80, 0x0F, 80},
-    {0x11, 640, 480, GraphicsLayout::Planar, 80, 0x01, 80},
-    {0x12, 640, 480, GraphicsLayout::Planar, 80, 0x0F, 80},
+    {0x04, 320, 200, GraphicsLayout::Cga2, 80, 0x0F, 40},    {0x06, 640, 200, GraphicsLayout::Cga1, 80, 0x0F, 80},
+    {0x0D, 320, 200, GraphicsLayout::Planar, 40, 0x0F, 40},  {0x0E, 640, 200, GraphicsLayout::Planar, 80, 0x0F, 80},
+    {0x0F, 640, 350, GraphicsLayout::Planar, 80, 0x05, 80},  {0x10, 640, 350, GraphicsLayout::Planar, 80, 0x0F, 80},
+    {0x11, 640, 480, GraphicsLayout::Planar, 80, 0x01, 80},  {0x12, 640, 480, GraphicsLayout::Planar, 80, 0x0F, 80},
     {0x13, 320, 200, GraphicsLayout::Linear, 320, 0x0F, 40},
 };
 
@@ -74,9 +70,8 @@ void default_dac_256(uint8_t dac[256][3]) {
   static const uint8_t greys[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
   for (int i = 0; i < 16; ++i) dac[16 + i][0] = dac[16 + i][1] = dac[16 + i][2] = greys[i];
   static const uint8_t levels[9][5] = {
-      {0, 16, 31, 47, 63}, {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63},
-      {0, 7, 14, 21, 28},  {14, 17, 21, 24, 28}, {20, 22, 24, 26, 28},
-      {0, 4, 8, 12, 16},   {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16},
+      {0, 16, 31, 47, 63},  {31, 39, 47, 55, 63}, {45, 49, 54, 58, 63}, {0, 7, 14, 21, 28},   {14, 17, 21, 24, 28},
+      {20, 22, 24, 26, 28}, {0, 4, 8, 12, 16},    {8, 10, 12, 14, 16},  {11, 12, 13, 15, 16},
   };
   int at = 32;
   for (const auto& a : levels) {
@@ -217,7 +212,7 @@ void program_registers(Machine& m, const GraphicsMode& gm) {
 
 void fill_bda(Machine& m, const GraphicsMode& gm) {
   put16(m, kBdaColumns, uint16_t(gm.columns));
-  uint16_t pageSize = gm.layout == GraphicsLayout::Linear ? 0xFA00
+  uint16_t pageSize = gm.layout == GraphicsLayout::Linear   ? 0xFA00
                       : gm.layout == GraphicsLayout::Planar ? uint16_t(gm.bytesPerLine * gm.height)
                                                             : 0x4000;
   put16(m, kBdaPageSize, pageSize);
@@ -252,16 +247,16 @@ void functionality_state(Machine& m, uint8_t* out) {
   bool mcga = m.desc.adapter == "mcga";
   out[37] = mcga ? (mono ? 0x0B : 0x0C) : (mono ? 0x07 : 0x08);
   const GraphicsMode* gm = graphics_mode(m.video->mode);
-  uint16_t colours = !gm ? (m.video->mode == 0x07 ? 0 : 16)
-                     : gm->layout == GraphicsLayout::Linear ? 256
-                     : gm->layout == GraphicsLayout::Cga2   ? 4
+  uint16_t colours = !gm                                                        ? (m.video->mode == 0x07 ? 0 : 16)
+                     : gm->layout == GraphicsLayout::Linear                     ? 256
+                     : gm->layout == GraphicsLayout::Cga2                       ? 4
                      : gm->layout == GraphicsLayout::Cga1 || gm->number == 0x11 ? 2
                                                                                 : 16;
   out[39] = uint8_t(colours);
   out[40] = uint8_t(colours >> 8);
-  out[41] = gm ? 1 : 8;                                 // pages
+  out[41] = gm ? 1 : 8;                                                     // pages
   out[42] = gm && gm->height == 480 ? 3 : gm && gm->height == 350 ? 1 : 2;  // scan lines
-  out[49] = mcga ? 0 : 3;                               // 64 KB, 256 KB
+  out[49] = mcga ? 0 : 3;                                                   // 64 KB, 256 KB
 }
 
 }  // namespace
@@ -430,16 +425,14 @@ bool graphics_bios(Machine& m, Regs& r) {
           refresh_attribute_colours(m);
           return true;
         }
-        default:
-          return false;
+        default: return false;
       }
     case 0x1B:
       if (r.al() != 0x00 || !vga_class(m)) return false;
       if (r.buffer) functionality_state(m, static_cast<uint8_t*>(r.buffer));
       r.set_al(0x1B);
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

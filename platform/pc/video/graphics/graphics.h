@@ -22,9 +22,9 @@ struct GraphicsMode {
   int number;
   int width, height;
   GraphicsLayout layout;
-  int bytesPerLine;      // of one plane or bank
-  uint8_t planesShown;   // colour plane enable of the planar modes
-  int columns;           // text columns the BIOS reports
+  int bytesPerLine;     // of one plane or bank
+  uint8_t planesShown;  // colour plane enable of the planar modes
+  int columns;          // text columns the BIOS reports
 };
 
 // The mode's geometry, or nullptr for a text mode (or no mode at all).
@@ -45,8 +45,8 @@ struct GraphicsState {
   uint8_t latch[4] = {};
   uint8_t paletteRegister[16] = {};
   uint8_t border = 0;
-  uint8_t dac[256][3] = {};       // 6-bit red, green, blue
-  uint8_t cgaBackground = 0;      // colour of pixel value 0 in 04h and 06h
+  uint8_t dac[256][3] = {};   // 6-bit red, green, blue
+  uint8_t cgaBackground = 0;  // colour of pixel value 0 in 04h and 06h
   // The sequencer and graphics controller of an EGA-class adapter when no
   // VGA card model decodes their ports.
   std::unique_ptr<GraphicsRegisters> registers;

@@ -34,9 +34,9 @@ void to_rgb(const uint8_t six[3], uint8_t* out) {
 
 // The 16 ANSI colours as a terminal shows them, for the nearest match.
 const uint8_t kAnsi[16][3] = {
-    {0, 0, 0},     {170, 0, 0},    {0, 170, 0},    {170, 85, 0},  {0, 0, 170},    {170, 0, 170},
-    {0, 170, 170}, {170, 170, 170}, {85, 85, 85},  {255, 85, 85}, {85, 255, 85},  {255, 255, 85},
-    {85, 85, 255}, {255, 85, 255}, {85, 255, 255}, {255, 255, 255},
+    {0, 0, 0},     {170, 0, 0},     {0, 170, 0},    {170, 85, 0},    {0, 0, 170},   {170, 0, 170},
+    {0, 170, 170}, {170, 170, 170}, {85, 85, 85},   {255, 85, 85},   {85, 255, 85}, {255, 255, 85},
+    {85, 85, 255}, {255, 85, 255},  {85, 255, 255}, {255, 255, 255},
 };
 
 long distance(const uint8_t* a, int r, int g, int b) {
@@ -46,7 +46,8 @@ long distance(const uint8_t* a, int r, int g, int b) {
 int nearest_ansi(const uint8_t* c) {
   int best = 0;
   for (int i = 1; i < 16; ++i)
-    if (distance(c, kAnsi[i][0], kAnsi[i][1], kAnsi[i][2]) < distance(c, kAnsi[best][0], kAnsi[best][1], kAnsi[best][2]))
+    if (distance(c, kAnsi[i][0], kAnsi[i][1], kAnsi[i][2]) <
+        distance(c, kAnsi[best][0], kAnsi[best][1], kAnsi[best][2]))
       best = i;
   return best;
 }
@@ -131,9 +132,7 @@ bool graphics_frame(Machine& m, std::vector<uint8_t>& rgb, int* width, int* heig
           value &= gm->planesShown;
           break;
         }
-        case GraphicsLayout::Linear:
-          value = m.memory[kLinearMemory + size_t(y) * 320 + x];
-          break;
+        case GraphicsLayout::Linear: value = m.memory[kLinearMemory + size_t(y) * 320 + x]; break;
       }
       std::memcpy(px, colours[value], 3);
     }

@@ -99,11 +99,14 @@ TEST_F(ExitsTest, NothingToReportWithoutACriticalError) {
   criticalErrorPending = 1;
   EXPECT_EQ(check_disk_error(5, -1), 0);  // the call did not fail
   EXPECT_EQ(check_disk_error(0, 0), 0);
-  EXPECT_EQ(criticalErrorPending, 1);     // still recorded for the next failure
+  EXPECT_EQ(criticalErrorPending, 1);  // still recorded for the next failure
 }
 
 TEST_F(ExitsTest, EmptyDriveOffersRetryAndAnotherKeyShowsTheBoxAgain) {
-  start("x r", [](pc::Description& d) { d.emptyDrives.push_back('B'); d.mounts.pop_back(); });
+  start("x r", [](pc::Description& d) {
+    d.emptyDrives.push_back('B');
+    d.mounts.pop_back();
+  });
   int16_t handle = -1;
   EXPECT_NE(dos_open("B:\\SETUP.CFG", DOS_OPEN_READ, &handle), 0);
   ASSERT_EQ(criticalErrorPending, 1);
@@ -186,7 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"drive-relative lower case", {"b:setup.cfg"}, "A:\\", "b sub", "B:\\SUB", "A:\\"},
         StartCase{"options are not paths", {"-net", "SETUP2.CFG", "-2"}, "A:\\", "setup2", "A:", "C:\\NEWFILES"},
         StartCase{"the last path wins", {"\\KIT\\SETUP.CFG", "B:\\DIR\\S.CFG"}, "A:\\", "b dir", "B:\\DIR", "A:\\"},
-        StartCase{"a name after a new directory", {"B:\\DIR\\S.CFG", "..\\SETUP.CFG"}, "A:\\", "b root", "B:\\DIR", "A:\\"},
+        StartCase{
+            "a name after a new directory", {"B:\\DIR\\S.CFG", "..\\SETUP.CFG"}, "A:\\", "b root", "B:\\DIR", "A:\\"},
         StartCase{"destination given", {"B:\\DEST.CFG"}, "A:\\", "dest", "B:", "D:\\GIVEN"}),
     [](const testing::TestParamInfo<StartCase>& info) {
       std::string n = info.param.what;

@@ -18,17 +18,17 @@ TEST(Lexer, SplitKeyword) {
       {"TITLE=\"x\"\n", "TITLE", "\"x\"\n"},
       {"TITLE \"x\"\n", "TITLE", "\"x\"\n"},
       {"TITLE = \"x\"\n", "TITLE", "= \"x\"\n"},
-      {"\tFILE a.exe", "FILE", "a.exe\n"},           // line feed added
+      {"\tFILE a.exe", "FILE", "a.exe\n"},  // line feed added
       {"ENDGROUP\n", "ENDGROUP", nullptr},
       {"ENDGROUP", "ENDGROUP", nullptr},
-      {"REM,,: \n", "REM", nullptr},                 // only separators and colons left
+      {"REM,,: \n", "REM", nullptr},  // only separators and colons left
       {";comment\n", "", nullptr},
       {"*star\n", "", nullptr},
       {"[section]\n", "", nullptr},
       {"", "", nullptr},
       {"   \t \n", "", nullptr},
-      {",\rTITLE x\n", ",\rTITLE", "x\n"},           // separators before the keyword stay in it
-      {"ASK1-x\n", "ASK1", "x\n"},                   // the character after the keyword is eaten
+      {",\rTITLE x\n", ",\rTITLE", "x\n"},  // separators before the keyword stay in it
+      {"ASK1-x\n", "ASK1", "x\n"},          // the character after the keyword is eaten
   };
   for (const Split& c : cases) {
     char buf[200];

@@ -37,8 +37,8 @@ struct StoreTest : testing::Test {
 };
 
 TEST_F(StoreTest, MemberOpensThroughEveryPathForm) {
-  start(testpc::build_store("MZ-program", {{"SETUP.CFG", "TITLE \"x\"\n"},
-                                           {"README.TXT", "hello store", 0x1A2B, 0x3C4D, 0x21}}));
+  start(testpc::build_store("MZ-program",
+                            {{"SETUP.CFG", "TITLE \"x\"\n"}, {"README.TXT", "hello store", 0x1A2B, 0x3C4D, 0x21}}));
   for (const char* path : {"A:\\DATA\\README.TXT", "readme.txt", "C:README.TXT", "\\X\\Readme.Txt", "Z:\\readme.TXT"}) {
     SCOPED_TRACE(path);
     SourceReader* r = source_open(path);
@@ -220,9 +220,9 @@ TEST_F(StoreTest, MixedReadsSeeksAndLinesGiveTheBytesAsked) {
 // The same damage for every case: three members, then one patch.
 struct Damage {
   const char* what;
-  int patchEntry;      // entry whose field is patched
-  size_t field;        // byte offset within the entry
-  int32_t value;       // new value; kSelf = the entry's own offset, kFirst = entry 0's
+  int patchEntry;  // entry whose field is patched
+  size_t field;    // byte offset within the entry
+  int32_t value;   // new value; kSelf = the entry's own offset, kFirst = entry 0's
   bool firstFound, secondFound, thirdFound;
 };
 constexpr int32_t kSelf = -1000, kFirst = -1001, kPastEnd = -1002;
@@ -233,8 +233,8 @@ TEST_P(DamagedStore, DamageEndsTheWalkAndNothingPastItIsFound) {
   const Damage& d = GetParam();
   std::vector<int32_t> at;
   std::string image = testpc::build_store("MZ", {{"ONE.TXT", "1"}, {"TWO.TXT", "22"}, {"THREE.TXT", "333"}}, &at);
-  int32_t value = d.value == kSelf ? at[size_t(d.patchEntry)]
-                  : d.value == kFirst ? at[0]
+  int32_t value = d.value == kSelf      ? at[size_t(d.patchEntry)]
+                  : d.value == kFirst   ? at[0]
                   : d.value == kPastEnd ? int32_t(image.size() + 10)
                                         : d.value;
   if (d.field == 20) {
@@ -258,23 +258,22 @@ TEST_P(DamagedStore, DamageEndsTheWalkAndNothingPastItIsFound) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DamagedStore,
-    testing::Values(Damage{"first entry past the end", -1, 0, kPastEnd, false, false, false},
-                    Damage{"first entry negative", -1, 0, -276, false, false, false},
-                    Damage{"next past the end", 0, 0, kPastEnd, false, false, false},
-                    Damage{"next negative", 1, 0, -5, true, false, false},
-                    Damage{"member size past the end", 1, 16, 0x7FFFFFF0, true, false, false},
-                    Damage{"negative member size", 0, 16, -2, false, false, false},
-                    Damage{"chain loops to its start", 2, 0, kFirst, true, true, true},
-                    Damage{"entry points at itself", 1, 0, kSelf, true, true, false},
-                    Damage{"name without its zero", 1, 20, 0, true, false, false}),
-    [](const testing::TestParamInfo<Damage>& info) {
-      std::string n = info.param.what;
-      for (char& c : n)
-        if (!isalnum((unsigned char)c)) c = '_';
-      return n;
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedStore,
+                         testing::Values(Damage{"first entry past the end", -1, 0, kPastEnd, false, false, false},
+                                         Damage{"first entry negative", -1, 0, -276, false, false, false},
+                                         Damage{"next past the end", 0, 0, kPastEnd, false, false, false},
+                                         Damage{"next negative", 1, 0, -5, true, false, false},
+                                         Damage{"member size past the end", 1, 16, 0x7FFFFFF0, true, false, false},
+                                         Damage{"negative member size", 0, 16, -2, false, false, false},
+                                         Damage{"chain loops to its start", 2, 0, kFirst, true, true, true},
+                                         Damage{"entry points at itself", 1, 0, kSelf, true, true, false},
+                                         Damage{"name without its zero", 1, 20, 0, true, false, false}),
+                         [](const testing::TestParamInfo<Damage>& info) {
+                           std::string n = info.param.what;
+                           for (char& c : n)
+                             if (!isalnum((unsigned char)c)) c = '_';
+                           return n;
+                         });
 
 // Lines of the same bytes, read from a disk file and from a store member.
 struct LineCase {
@@ -307,18 +306,18 @@ TEST_P(ReadLine, LinesComeBackWhole) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadLine,
-    testing::Combine(
-        testing::Values(
-            LineCase{"long line cut after 160", std::string(200, 'x') + "\r\n", 161,
-                     {std::string(160, 'x'), std::string(40, 'x') + "\n"}},
-            LineCase{"crlf becomes lf", "one\r\ntwo\r\n", 161, {"one\n", "two\n"}},
-            LineCase{"last line without lf", "one\ntwo", 161, {"one\n", "two"}},
-            LineCase{"empty file gives none", "", 161, {}},
-            LineCase{"lone cr dropped, ctrl-z kept", "a\rb\x1A\n", 161, {"ab\x1A\n"}},
-            LineCase{"cr does not use up a place", "ab\r\r\r\n", 3, {"ab", "\n"}},
-            LineCase{"capacity 2 gives one character", "abc\n", 2, {"a", "b", "c", "\n"}},
-            LineCase{"capacity 1 reads nothing", "abc\n", 1, {"", ""}}),
-        testing::Bool()),
+    testing::Combine(testing::Values(LineCase{"long line cut after 160",
+                                              std::string(200, 'x') + "\r\n",
+                                              161,
+                                              {std::string(160, 'x'), std::string(40, 'x') + "\n"}},
+                                     LineCase{"crlf becomes lf", "one\r\ntwo\r\n", 161, {"one\n", "two\n"}},
+                                     LineCase{"last line without lf", "one\ntwo", 161, {"one\n", "two"}},
+                                     LineCase{"empty file gives none", "", 161, {}},
+                                     LineCase{"lone cr dropped, ctrl-z kept", "a\rb\x1A\n", 161, {"ab\x1A\n"}},
+                                     LineCase{"cr does not use up a place", "ab\r\r\r\n", 3, {"ab", "\n"}},
+                                     LineCase{"capacity 2 gives one character", "abc\n", 2, {"a", "b", "c", "\n"}},
+                                     LineCase{"capacity 1 reads nothing", "abc\n", 1, {"", ""}}),
+                     testing::Bool()),
     [](const testing::TestParamInfo<std::tuple<LineCase, bool>>& info) {
       std::string n = std::get<0>(info.param).what;
       for (char& c : n)

@@ -59,9 +59,17 @@ TEST_F(SubstituteTest, Table) {
       {"drive letter", [&] { s.sourceDrive = "B"; }, "$SOURCEDRIVE$:\\README", "B:\\README"},
       {"not yet set is empty", [] {}, "$DEFAULTDRIVE$:\\X", ":\\X"},
       {"every occurrence", [&] { s.dir2 = "D:\\TWO"; }, "$DIR2$;$DIR2$", "D:\\TWO;D:\\TWO"},
-      {"earlier name in a value stays", [&] { s.defaultDir = "C:\\APP";  s.askAnswer[0] = "x$DEFAULTDIR$"; },
+      {"earlier name in a value stays",
+       [&] {
+         s.defaultDir = "C:\\APP";
+         s.askAnswer[0] = "x$DEFAULTDIR$";
+       },
        "$ASK1$", "x$DEFAULTDIR$"},
-      {"later name in a value expands", [&] { s.sourceDrive = "A";  s.askAnswer[0] = "$SOURCEDRIVE$:\\"; },
+      {"later name in a value expands",
+       [&] {
+         s.sourceDrive = "A";
+         s.askAnswer[0] = "$SOURCEDRIVE$:\\";
+       },
        "$ASK1$", "A:\\"},
       {"a lone dollar", [] {}, "COST $5 $", "COST $5 $"},
       {"exactly 119 characters", [&] { s.defaultDir.assign(std::string(107, 'D').c_str()); },

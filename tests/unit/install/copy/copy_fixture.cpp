@@ -112,8 +112,8 @@ int CopyTest::install() {
 std::string CopyTest::disk_dir(int disk) const { return root + "/disk" + std::to_string(disk); }
 std::string CopyTest::drive_dir(char drive) const { return root + "/" + char(drive | 0x20); }
 
-void CopyTest::write(const std::string& dir, const std::string& relative, const std::string& bytes,
-                     uint16_t dosDate, uint16_t dosTime) const {
+void CopyTest::write(const std::string& dir, const std::string& relative, const std::string& bytes, uint16_t dosDate,
+                     uint16_t dosTime) const {
   fs::path p = fs::path(dir) / relative;
   testsupport::write_file(p.string(), bytes);
   struct timespec ts[2];

@@ -24,7 +24,7 @@ struct DiskSpec {
 struct PcSpec {
   std::vector<DiskSpec> disks = {{"DISK1"}, {"DISK2"}};
   bool cReadOnly = false;
-  int64_t cFree = -1;   // fixed free space of C:; -1 = the host's
+  int64_t cFree = -1;  // fixed free space of C:; -1 = the host's
 };
 
 class CopyTest : public ::testing::Test {
@@ -50,8 +50,8 @@ class CopyTest : public ::testing::Test {
   // Host files. disk is 1-based for A:'s disks; 'C' and 'D' name drives.
   std::string disk_dir(int disk) const;
   std::string drive_dir(char drive) const;
-  void write(const std::string& dir, const std::string& relative, const std::string& bytes,
-             uint16_t dosDate = 0x1C6F, uint16_t dosTime = 0x6000) const;
+  void write(const std::string& dir, const std::string& relative, const std::string& bytes, uint16_t dosDate = 0x1C6F,
+             uint16_t dosTime = 0x6000) const;
   std::string read(const std::string& dir, const std::string& relative) const;
   bool exists(const std::string& dir, const std::string& relative) const;
   // Through the emulated DOS.

@@ -105,8 +105,8 @@ std::string PcTest::c() const { return root + "/c"; }
 
 void PcTest::put(const std::string& hostPath, const Bytes& bytes, time_t mtime) const {
   fs::create_directories(fs::path(hostPath).parent_path());
-  std::ofstream(hostPath, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                  std::streamsize(bytes.size()));
+  std::ofstream(hostPath, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   if (mtime) {
     struct timespec ts[2] = {{0, UTIME_OMIT}, {mtime, 0}};
     utimensat(AT_FDCWD, hostPath.c_str(), ts, 0);
@@ -119,9 +119,7 @@ void PcTest::put(const std::string& hostPath, const std::string& bytes, time_t m
 
 bool PcTest::exists(const std::string& hostPath) const { return fs::exists(hostPath); }
 
-std::string PcTest::slurp(const std::string& hostPath) const {
-  return testsupport::read_file(hostPath);
-}
+std::string PcTest::slurp(const std::string& hostPath) const { return testsupport::read_file(hostPath); }
 
 std::string PcTest::screen_text() const {
   std::string out;

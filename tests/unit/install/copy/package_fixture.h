@@ -24,11 +24,11 @@ using Bytes = std::vector<uint8_t>;
 struct Row {
   Row(int k, std::string n, int c = 0, int o = 1, std::string l = "")
       : kind(k), name(std::move(n)), compression(c), overwrite(o), label(std::move(l)) {}
-  int kind;             // 0 FILE, 1 INSERTDISK
-  std::string name;     // file name, or the disk's description
+  int kind;          // 0 FILE, 1 INSERTDISK
+  std::string name;  // file name, or the disk's description
   int compression;
   int overwrite;
-  std::string label;    // INSERTDISK: volume label to check, "" none
+  std::string label;  // INSERTDISK: volume label to check, "" none
 };
 
 class PcTest : public ::testing::Test {

@@ -111,9 +111,7 @@ TEST(ArchiverCommandLine, ExactLines) {
   }
   // A line longer than DOS passes on is refused, not cut.
   char line[128];
-  EXPECT_EQ(archiver_command_line(row, "A:\\DISK1\\DATA.ZIP", std::string(120, 'D').c_str(), line,
-                                  sizeof line),
-            -1);
+  EXPECT_EQ(archiver_command_line(row, "A:\\DISK1\\DATA.ZIP", std::string(120, 'D').c_str(), line, sizeof line), -1);
   EXPECT_STREQ(line, "");
   reset_install_state();
   pc::set_current(nullptr);
@@ -170,7 +168,8 @@ TEST_F(Archiver, NewerOnlyAndLhaTimeStampCheck) {
   EXPECT_EQ(slurp(app("OLD.TXT")), "zip");
   EXPECT_EQ(slurp(app("NEW.TXT")), "disk");
 
-  put(disk(1) + "/DATA.LZH", make_lzh({{"OLD.TXT", "lzh", kNewDate + 1}, {"NEW.TXT", "lzh", kOldDate}, {"SUB\\X.TXT", "x"}}));
+  put(disk(1) + "/DATA.LZH",
+      make_lzh({{"OLD.TXT", "lzh", kNewDate + 1}, {"NEW.TXT", "lzh", kOldDate}, {"SUB\\X.TXT", "x"}}));
   run_row("DATA.LZH", COMPRESSION_PKWARE, OVERWRITE_NEW, 1);
   EXPECT_TRUE(has_trace("run lha x A:\\DATA.LZH C:\\APP\\"));
   EXPECT_EQ(slurp(app("OLD.TXT")), "lzh");
@@ -192,7 +191,6 @@ TEST_F(Archiver, SelfExtractingArchives) {
   run_row("LSETUP.EXE", COMPRESSION_SELF_EXTRACT, OVERWRITE_YES, 1);
   EXPECT_TRUE(has_trace("run A:\\LSETUP.EXE C:\\APP\\"));
   EXPECT_EQ(slurp(app("LHA.TXT")), "sfx lzh");
-
 }
 
 // What cannot be known is not checked: an archive that cannot be listed

@@ -20,20 +20,20 @@
 namespace copytest {
 namespace {
 
-
 TEST_F(CopyTest, OnlyDisksWithSelectedFilesAreAskedFor) {
   PcSpec spec;
   spec.disks = {{"DISK1"}, {"DISK2"}, {"DISK3"}};
   boot(spec);
   write(disk_dir(1), "A1.TXT", "1");
   write(disk_dir(3), "C1.TXT", "3");
-  load("BEGINGROUP\r\n1 [ ] One\r\n2 [ ] Two\r\nENDGROUP\r\n"
-       "FILE \"A1.TXT\"\r\n"
-       "INSERTDISK \"Disk 2\" \"DISK2\"\r\n"
-       "FILE \"B1.TXT\" GROUP=1\r\nFILE \"B2.TXT\" GROUP=2\r\n"
-       "INSERTDISK \"Disk 3\" \"DISK3\"\r\n"
-       "FILE \"C1.TXT\"\r\n"
-       "INSERTDISK \"Disk 4\" \"DISK4\"\r\n");
+  load(
+      "BEGINGROUP\r\n1 [ ] One\r\n2 [ ] Two\r\nENDGROUP\r\n"
+      "FILE \"A1.TXT\"\r\n"
+      "INSERTDISK \"Disk 2\" \"DISK2\"\r\n"
+      "FILE \"B1.TXT\" GROUP=1\r\nFILE \"B2.TXT\" GROUP=2\r\n"
+      "INSERTDISK \"Disk 3\" \"DISK3\"\r\n"
+      "FILE \"C1.TXT\"\r\n"
+      "INSERTDISK \"Disk 4\" \"DISK4\"\r\n");
   keys("<Disk A 3> <Enter>");
   EXPECT_EQ(install(), -1);
   EXPECT_EQ(count_trace("beep"), 1);
@@ -43,8 +43,8 @@ TEST_F(CopyTest, OnlyDisksWithSelectedFilesAreAskedFor) {
 
 struct LabelCase {
   const char* what;
-  const char* expected;   // INSERTDISK label
-  const char* onDisk2;    // label of the disk inserted at the prompt
+  const char* expected;  // INSERTDISK label
+  const char* onDisk2;   // label of the disk inserted at the prompt
   const char* keys;
   int prompts;
 };
@@ -124,8 +124,9 @@ TEST_F(CopyTest, DiskChangedBeforeTheCopyIsAskedForAgain) {
 
 TEST_F(CopyTest, PopMessageBeforeAndAfterThePrompt) {
   write(disk_dir(2), "B.TXT", "2");
-  load("POPMESSAGE 4\r\n Now disk two.\r\nENDPOP\r\n"
-       "INSERTDISK \"Disk 2\" \"DISK2\" popid=4\r\nFILE \"B.TXT\"\r\n");
+  load(
+      "POPMESSAGE 4\r\n Now disk two.\r\nENDPOP\r\n"
+      "INSERTDISK \"Disk 2\" \"DISK2\" popid=4\r\nFILE \"B.TXT\"\r\n");
   keys("<Swap A>");
   EXPECT_EQ(install(), 3);
   // During the prompt: the message above the progress window, moved down.
@@ -160,8 +161,9 @@ TEST_F(CopyTest, FirstPromptSwitchesTheStoreOff) {
   image.append(reinterpret_cast<char*>(trailer), sizeof trailer);
   write(disk_dir(1), "INSTALL.EXE", image);
   write(disk_dir(2), "BOTH.TXT", "disk2");
-  load("FILE \"BOTH.TXT\" OVERWRITE=YES\r\nINSERTDISK \"Disk 2\" \"DISK2\"\r\n"
-       "FILE \"BOTH.TXT\" OVERWRITE=YES\r\n");
+  load(
+      "FILE \"BOTH.TXT\" OVERWRITE=YES\r\nINSERTDISK \"Disk 2\" \"DISK2\"\r\n"
+      "FILE \"BOTH.TXT\" OVERWRITE=YES\r\n");
   store_attach("A:\\INSTALL.EXE");
   keys("<Swap A> <Enter>");
   EXPECT_EQ(install(), -1);
@@ -241,8 +243,7 @@ TEST_F(CopyTest, DiskErrorOnlyForFailedCallsWithACriticalError) {
     int answer;  // with "r" typed
   };
   const Case cases[] = {
-      {5, -1, true, 0},   {-1, -1, false, 0}, {0, 0, true, 0},
-      {18, 0, false, 0},  {-1, -1, true, 1},  {21, 0, true, 1},
+      {5, -1, true, 0}, {-1, -1, false, 0}, {0, 0, true, 0}, {18, 0, false, 0}, {-1, -1, true, 1}, {21, 0, true, 1},
   };
   for (const Case& c : cases) {
     criticalErrorPending = c.pending ? 1 : 0;

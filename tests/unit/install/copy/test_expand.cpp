@@ -24,8 +24,8 @@ namespace {
 const uint16_t kDate = (14 << 9) | (3 << 5) | 15;  // 1994-03-15
 const uint16_t kTime = (12 << 11) | (30 << 5);     // 12:30:00
 
-kit::PackInput input(const std::string& name, const Bytes& data, uint16_t attributes = 0x20,
-                     uint16_t date = kDate, uint16_t time = kTime) {
+kit::PackInput input(const std::string& name, const Bytes& data, uint16_t attributes = 0x20, uint16_t date = kDate,
+                     uint16_t time = kTime) {
   kit::PackInput in;
   in.memberName = name;
   in.data = data;
@@ -37,8 +37,7 @@ kit::PackInput input(const std::string& name, const Bytes& data, uint16_t attrib
 
 // The usual three members: text, a binary in a subdirectory, an empty file.
 std::vector<kit::PackInput> sample_inputs() {
-  return {input("README.TXT", dcltest::make_text(30000)),
-          input("SUB\\DATA.BIN", dcltest::make_binary(20000), 0x21),
+  return {input("README.TXT", dcltest::make_text(30000)), input("SUB\\DATA.BIN", dcltest::make_binary(20000), 0x21),
           input("EMPTY.DAT", {}, 0x22, kDate, kTime + 1)};
 }
 
@@ -246,9 +245,9 @@ TEST_P(Overwrite, PolicyPerMember) {
   Bytes fresh = dcltest::make_text(5000);
   // The member's data spans the parts: skipping it must still land on the
   // next entry, on disk 2.
-  auto parts = pack({input("README.TXT", dcltest::make_random(3000), 0x20, p.memberDate, p.memberTime),
-                     input("NEXT.TXT", fresh)},
-                    {2000});
+  auto parts = pack(
+      {input("README.TXT", dcltest::make_random(3000), 0x20, p.memberDate, p.memberTime), input("NEXT.TXT", fresh)},
+      {2000});
   place(parts);
   rows({{0, "APP.PAK"}, {1, "Disk 2"}, {0, "APP.002"}, {1, "Disk 3"}, {0, "APP.003"}});
   put(app("README.TXT"), "old", host_time(kDate, kTime));
@@ -256,20 +255,20 @@ TEST_P(Overwrite, PolicyPerMember) {
   ASSERT_EQ(expand(p.overwrite), 0);
   EXPECT_EQ(slurp(app("README.TXT")) != "old", p.replaced);
   EXPECT_EQ(slurp(app("NEXT.TXT")), as_string(fresh));
-  EXPECT_EQ(file_lines(), p.replaced ? "FILE: C:\\APP\\README.TXT;FILE: C:\\APP\\NEXT.TXT;" : "FILE: C:\\APP\\NEXT.TXT;");
+  EXPECT_EQ(file_lines(),
+            p.replaced ? "FILE: C:\\APP\\README.TXT;FILE: C:\\APP\\NEXT.TXT;" : "FILE: C:\\APP\\NEXT.TXT;");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rules, Overwrite,
-    testing::Values(OverwriteCase{"no", OVERWRITE_NO, kDate + 1, kTime, "", false},
-                    OverwriteCase{"yes", OVERWRITE_YES, kDate - 1, kTime, "", true},
-                    OverwriteCase{"ask_yes", OVERWRITE_ASK, kDate, kTime, "y", true},
-                    OverwriteCase{"ask_no", OVERWRITE_ASK, kDate, kTime, "x n", false},
-                    OverwriteCase{"new_equal", OVERWRITE_NEW, kDate, kTime, "", false},
-                    OverwriteCase{"new_later_time", OVERWRITE_NEW, kDate, kTime + 1, "", true},
-                    OverwriteCase{"new_later_date", OVERWRITE_NEW, kDate + 1, 0, "", true},
-                    OverwriteCase{"new_older", OVERWRITE_NEW, kDate - 1, kTime + 5, "", false}),
-    [](const testing::TestParamInfo<OverwriteCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rules, Overwrite,
+                         testing::Values(OverwriteCase{"no", OVERWRITE_NO, kDate + 1, kTime, "", false},
+                                         OverwriteCase{"yes", OVERWRITE_YES, kDate - 1, kTime, "", true},
+                                         OverwriteCase{"ask_yes", OVERWRITE_ASK, kDate, kTime, "y", true},
+                                         OverwriteCase{"ask_no", OVERWRITE_ASK, kDate, kTime, "x n", false},
+                                         OverwriteCase{"new_equal", OVERWRITE_NEW, kDate, kTime, "", false},
+                                         OverwriteCase{"new_later_time", OVERWRITE_NEW, kDate, kTime + 1, "", true},
+                                         OverwriteCase{"new_later_date", OVERWRITE_NEW, kDate + 1, 0, "", true},
+                                         OverwriteCase{"new_older", OVERWRITE_NEW, kDate - 1, kTime + 5, "", false}),
+                         [](const testing::TestParamInfo<OverwriteCase>& i) { return std::string(i.param.name); });
 
 // A member cut off on the way (the destination full, the source disk
 // gone and Abort chosen) leaves the user's old file as it was, no partial
@@ -461,32 +460,30 @@ TEST_P(Fatal, EndsWithItsMessage) {
   EXPECT_NE(out.find(GetParam().message), std::string::npos) << out;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Failures, Fatal,
-    testing::Values(
-        FatalCase{"next_part_with_wrong_part_kind",
-                  [](Expand& t) {
-                    auto parts = pack(sample_inputs(), {16000});
-                    parts[1].bytes[18] = PACKAGE_PART_FIRST;
-                    t.place(parts);
-                    t.rows({{0, "APP.PAK"}, {1, "Disk 2"}});
-                    t.keys("<Swap A> <Enter>");
-                  },
-                  " Invalid compressed file A:\\APP.002 \n"},
-        FatalCase{"destination_cannot_be_created",
-                  [](Expand& t) {
-                    t.place(pack(sample_inputs()));
-                    fs::create_directories(t.app("README.TXT"));
-                  },
-                  " Cannot create file C:\\APP\\README.TXT "},
-        FatalCase{"disk_full",
-                  [](Expand& t) {
-                    t.start(12000);
-                    g_state.scriptLoaded = 0;
-                    t.place(pack(sample_inputs()));
-                  },
-                  "  Writing disk error !!!\n"}),
-    [](const testing::TestParamInfo<FatalCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Failures, Fatal,
+                         testing::Values(FatalCase{"next_part_with_wrong_part_kind",
+                                                   [](Expand& t) {
+                                                     auto parts = pack(sample_inputs(), {16000});
+                                                     parts[1].bytes[18] = PACKAGE_PART_FIRST;
+                                                     t.place(parts);
+                                                     t.rows({{0, "APP.PAK"}, {1, "Disk 2"}});
+                                                     t.keys("<Swap A> <Enter>");
+                                                   },
+                                                   " Invalid compressed file A:\\APP.002 \n"},
+                                         FatalCase{"destination_cannot_be_created",
+                                                   [](Expand& t) {
+                                                     t.place(pack(sample_inputs()));
+                                                     fs::create_directories(t.app("README.TXT"));
+                                                   },
+                                                   " Cannot create file C:\\APP\\README.TXT "},
+                                         FatalCase{"disk_full",
+                                                   [](Expand& t) {
+                                                     t.start(12000);
+                                                     g_state.scriptLoaded = 0;
+                                                     t.place(pack(sample_inputs()));
+                                                   },
+                                                   "  Writing disk error !!!\n"}),
+                         [](const testing::TestParamInfo<FatalCase>& i) { return std::string(i.param.name); });
 
 // Damaged packages: an error with its message, never a file outside
 // C:\APP, never a partial member.
@@ -500,7 +497,6 @@ void set_name(Bytes& part, size_t entryAt, const char* name) {
   std::memset(&part[entryAt], 0, PACKAGE_MEMBER_NAME_SIZE);
   std::memcpy(&part[entryAt], name, std::strlen(name));
 }
-
 
 const char kBadPackage[] = " Invalid compressed file A:\\APP.PAK \n";
 
@@ -527,8 +523,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The stream ends long before the data its entry states.
         DamageCase{"stated_size_past_the_end", [](auto& p) { set32(p[0].bytes, kFirstEntry + 136, 0x7FFFFFFF); },
                    kBadPackage},
-        DamageCase{"stated_size_too_small", [](auto& p) { set32(p[0].bytes, kFirstEntry + 136, 100); },
-                   kBadPackage},
+        DamageCase{"stated_size_too_small", [](auto& p) { set32(p[0].bytes, kFirstEntry + 136, 100); }, kBadPackage},
         // The stream's end code comes before the last byte of its data.
         DamageCase{"stream_ends_before_its_data",
                    [](auto& p) {
@@ -538,24 +533,16 @@ INSTANTIATE_TEST_SUITE_P(
                      set32(b, kFirstEntry + 136, size + 1);
                    },
                    kBadPackage},
-        DamageCase{"parent_directory", [](auto& p) { set_name(p[0].bytes, kFirstEntry, "..\\EVIL.TXT"); },
-                   kBadPackage},
+        DamageCase{"parent_directory", [](auto& p) { set_name(p[0].bytes, kFirstEntry, "..\\EVIL.TXT"); }, kBadPackage},
         DamageCase{"parent_inside", [](auto& p) { set_name(p[0].bytes, kFirstEntry, "SUB\\..\\..\\EVIL.TXT"); },
                    kBadPackage},
-        DamageCase{"three_dots", [](auto& p) { set_name(p[0].bytes, kFirstEntry, "...\\EVIL.TXT"); },
-                   kBadPackage},
-        DamageCase{"leading_backslash", [](auto& p) { set_name(p[0].bytes, kFirstEntry, "\\EVIL.TXT"); },
-                   kBadPackage},
-        DamageCase{"leading_slash", [](auto& p) { set_name(p[0].bytes, kFirstEntry, "/EVIL.TXT"); },
-                   kBadPackage},
-        DamageCase{"drive", [](auto& p) { set_name(p[0].bytes, kFirstEntry, "C:EVIL.TXT"); },
-                   kBadPackage},
-        DamageCase{"drive_root", [](auto& p) { set_name(p[0].bytes, kFirstEntry, "C:\\EVIL.TXT"); },
-                   kBadPackage},
-        DamageCase{"device", [](auto& p) { set_name(p[0].bytes, kFirstEntry, "SUB\\CON.TXT"); },
-                   kBadPackage},
-        DamageCase{"empty_name", [](auto& p) { set_name(p[0].bytes, kFirstEntry, ""); },
-                   kBadPackage},
+        DamageCase{"three_dots", [](auto& p) { set_name(p[0].bytes, kFirstEntry, "...\\EVIL.TXT"); }, kBadPackage},
+        DamageCase{"leading_backslash", [](auto& p) { set_name(p[0].bytes, kFirstEntry, "\\EVIL.TXT"); }, kBadPackage},
+        DamageCase{"leading_slash", [](auto& p) { set_name(p[0].bytes, kFirstEntry, "/EVIL.TXT"); }, kBadPackage},
+        DamageCase{"drive", [](auto& p) { set_name(p[0].bytes, kFirstEntry, "C:EVIL.TXT"); }, kBadPackage},
+        DamageCase{"drive_root", [](auto& p) { set_name(p[0].bytes, kFirstEntry, "C:\\EVIL.TXT"); }, kBadPackage},
+        DamageCase{"device", [](auto& p) { set_name(p[0].bytes, kFirstEntry, "SUB\\CON.TXT"); }, kBadPackage},
+        DamageCase{"empty_name", [](auto& p) { set_name(p[0].bytes, kFirstEntry, ""); }, kBadPackage},
         DamageCase{"unterminated_name",
                    [](auto& p) { std::memset(&p[0].bytes[kFirstEntry], 'A', PACKAGE_MEMBER_NAME_SIZE); }, kBadPackage},
         DamageCase{"next_part_with_a_path",
@@ -606,8 +593,11 @@ TEST(DirectoryOf, DriveAndDirectoryWithoutTheLastBackslash) {
   struct {
     const char* path;
     const char* want;
-  } cases[] = {{"C:\\APP\\SUB\\X.DAT", "C:\\APP\\SUB"}, {"C:\\X.DAT", "C:"}, {"X.DAT", ""},
-               {"C:X.DAT", "C:"},                    {"\\A\\B", "\\A"}};
+  } cases[] = {{"C:\\APP\\SUB\\X.DAT", "C:\\APP\\SUB"},
+               {"C:\\X.DAT", "C:"},
+               {"X.DAT", ""},
+               {"C:X.DAT", "C:"},
+               {"\\A\\B", "\\A"}};
   for (const auto& c : cases) {
     char out[64];
     directory_of(c.path, out, sizeof out);

@@ -26,9 +26,8 @@ TEST_F(CopyTest, SplitShortenAndSourcePaths) {
     const char* file;
   };
   const Split splits[] = {
-      {"SUB\\*.DAT", "SUB\\", "*.DAT"},   {"X.EXE", "", "X.EXE"},
-      {"\\TOOLS\\X.EXE", "\\TOOLS\\", "X.EXE"}, {"D:\\X.EXE", "D:\\", "X.EXE"},
-      {"DIR\\", "DIR\\", ""},             {"", "", ""},
+      {"SUB\\*.DAT", "SUB\\", "*.DAT"}, {"X.EXE", "", "X.EXE"}, {"\\TOOLS\\X.EXE", "\\TOOLS\\", "X.EXE"},
+      {"D:\\X.EXE", "D:\\", "X.EXE"},   {"DIR\\", "DIR\\", ""}, {"", "", ""},
   };
   for (const Split& s : splits) {
     Text<120> directory, file;
@@ -51,11 +50,12 @@ TEST_F(CopyTest, SplitShortenAndSourcePaths) {
     EXPECT_STREQ(out.c_str(), s.shortened);
   }
 
-  load("FILE \"X.EXE\"\r\n"
-       "FILE \"X.EXE\" SOURCE=\"SUB\"\r\n"
-       "FILE \"X.EXE\" SOURCE=\"\\KIT\"\r\n"
-       "FILE \"X.EXE\" SOURCE=\"B:\\KIT\\\"\r\n"
-       "FILE \"X.EXE\" SOURCE=\"$SYSTEM$\"\r\n");
+  load(
+      "FILE \"X.EXE\"\r\n"
+      "FILE \"X.EXE\" SOURCE=\"SUB\"\r\n"
+      "FILE \"X.EXE\" SOURCE=\"\\KIT\"\r\n"
+      "FILE \"X.EXE\" SOURCE=\"B:\\KIT\\\"\r\n"
+      "FILE \"X.EXE\" SOURCE=\"$SYSTEM$\"\r\n");
   g_state.systemArg.assign("OPT");
   const char* expected[] = {"A:\\X.EXE", "A:\\SUB\\X.EXE", "A:\\KIT\\X.EXE", "B:\\KIT\\X.EXE", "A:\\OPT\\X.EXE"};
   for (int row = 0; row < 5; ++row) {
@@ -67,8 +67,9 @@ TEST_F(CopyTest, SplitShortenAndSourcePaths) {
 }
 
 TEST_F(CopyTest, EntrySelectedByAnyOfItsGroups) {
-  load("BEGINGROUP\r\n1 [ ] One\r\n2 [ ] Two\r\n3 [ ] Three\r\nENDGROUP\r\n"
-       "FILE \"A\"\r\nFILE \"B\" GROUP=1\r\nFILE \"C\" GROUP=2 3\r\n");
+  load(
+      "BEGINGROUP\r\n1 [ ] One\r\n2 [ ] Two\r\n3 [ ] Three\r\nENDGROUP\r\n"
+      "FILE \"A\"\r\nFILE \"B\" GROUP=1\r\nFILE \"C\" GROUP=2 3\r\n");
   EXPECT_EQ(entry_selected(0), 1);
   EXPECT_EQ(entry_selected(1), 0);
   EXPECT_EQ(entry_selected(2), 0);
@@ -122,11 +123,12 @@ TEST_F(CopyTest, AskOverwriteTakesTheAnswerKeysOnly) {
 
 TEST_F(CopyTest, DirectoryPartsAndTheirLog) {
   for (const char* name : {"B.DAT", "A.DAT", "X.EXE", "Y.EXE", "Z.TXT"}) write(disk_dir(1), name, name);
-  load("UNINSTALL yes\r\n"
-       "FILE \"SUB\\*.DAT\"\r\n"
-       "FILE \"\\TOOLS\\X.EXE\"\r\n"
-       "FILE \"D:\\Y.EXE\"\r\n"
-       "FILE \"DEEP\\ER\\Z.TXT\"\r\n");
+  load(
+      "UNINSTALL yes\r\n"
+      "FILE \"SUB\\*.DAT\"\r\n"
+      "FILE \"\\TOOLS\\X.EXE\"\r\n"
+      "FILE \"D:\\Y.EXE\"\r\n"
+      "FILE \"DEEP\\ER\\Z.TXT\"\r\n");
   EXPECT_EQ(install(), -1);
   EXPECT_EQ(read(drive_dir('C'), "DEST/SUB/A.DAT"), "A.DAT");
   EXPECT_EQ(read(drive_dir('C'), "DEST/SUB/B.DAT"), "B.DAT");
@@ -159,10 +161,11 @@ TEST_F(CopyTest, WildcardsInDirectoryOrderWithStampsAndExactAttributes) {
   write(disk_dir(1), "HID.DAT", "h");
   write(disk_dir(1), "RO.TXT", "r");
   write(disk_dir(1), "PLAIN.TXT", "p");
-  load("UNINSTALL yes\r\n"
-       "FILE \"*.DAT\" ATTRIBUTE=\"RH\"\r\n"
-       "FILE \"RO.TXT\"\r\n"
-       "FILE \"PLAIN.TXT\" ATTRIBUTE=\"A\"\r\n");
+  load(
+      "UNINSTALL yes\r\n"
+      "FILE \"*.DAT\" ATTRIBUTE=\"RH\"\r\n"
+      "FILE \"RO.TXT\"\r\n"
+      "FILE \"PLAIN.TXT\" ATTRIBUTE=\"A\"\r\n");
   set_attributes("A:\\HID.DAT", DOS_ATTR_HIDDEN);
   set_attributes("A:\\RO.TXT", DOS_ATTR_READONLY | DOS_ATTR_SYSTEM);
   EXPECT_EQ(install(), -1);
@@ -225,8 +228,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CopyTest, ProgressWindowBelowAPopUpIsWholeAfterADeclinedQuit) {
   write(disk_dir(1), "F.TXT", "new");
   write(drive_dir('C'), "DEST/F.TXT", "old");
-  load("POPMESSAGE 1\r\none\r\ntwo\r\nthree\r\nfour\r\nfive\r\nENDPOP\r\n"
-       "FILE \"F.TXT\" OVERWRITE=ASK POPID=1\r\n");
+  load(
+      "POPMESSAGE 1\r\none\r\ntwo\r\nthree\r\nfour\r\nfive\r\nENDPOP\r\n"
+      "FILE \"F.TXT\" OVERWRITE=ASK POPID=1\r\n");
   keys("<Esc> n");
   EXPECT_EQ(install(), 3);
   // The window stands on rows 13 to 21 below the message, question shown.

@@ -17,8 +17,8 @@ TEST_F(CopyTest, LogOnlyWhenUninstallIsYes) {
     const char* line;
     bool written;
   };
-  const Case cases[] = {{"REM\r\n", false}, {"UNINSTALL no\r\n", false}, {"UNINSTALL yesterday\r\n", false},
-                        {"UNINSTALL YeS\r\n", true}};
+  const Case cases[] = {
+      {"REM\r\n", false}, {"UNINSTALL no\r\n", false}, {"UNINSTALL yesterday\r\n", false}, {"UNINSTALL YeS\r\n", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     TearDown();

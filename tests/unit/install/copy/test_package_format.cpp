@@ -53,11 +53,10 @@ TEST(PackageFormat, MemberNamesThatStayBelowTheirDirectory) {
     const char* name;
     bool safe;
   } cases[] = {
-      {"README.TXT", true},   {"SUB\\DATA.BIN", true}, {"A\\B\\C\\D.E", true}, {".\\X", false},
-      {"..\\X", false},       {"SUB\\..\\X", false},   {"...\\X", false},      {"X\\..", false},
-      {"\\X", false},         {"/X", false},           {"C:X", false},         {"C:\\X", false},
-      {"A\\\\B", false},      {"SUB\\", false},        {"", false},            {"NUL", false},
-      {"SUB\\con.txt", false}, {"LPT1.DAT", false},    {"CONFIG.SYS", true},   {"A\tB", false},
+      {"README.TXT", true},  {"SUB\\DATA.BIN", true}, {"A\\B\\C\\D.E", true}, {".\\X", false},      {"..\\X", false},
+      {"SUB\\..\\X", false}, {"...\\X", false},       {"X\\..", false},       {"\\X", false},       {"/X", false},
+      {"C:X", false},        {"C:\\X", false},        {"A\\\\B", false},      {"SUB\\", false},     {"", false},
+      {"NUL", false},        {"SUB\\con.txt", false}, {"LPT1.DAT", false},    {"CONFIG.SYS", true}, {"A\tB", false},
   };
   for (const auto& c : cases) EXPECT_EQ(package_member_name_safe(c.name), c.safe) << c.name;
   EXPECT_TRUE(package_part_name_safe("APP.002"));

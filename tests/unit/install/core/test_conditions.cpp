@@ -195,16 +195,16 @@ struct Memory {
 TEST(Conditions, Memory) {
   testpc::TempDir a;
   const Memory cases[] = {
-      {640, 3072, 3072, 0, ">512\n", true},        // 1024 + 3072
+      {640, 3072, 3072, 0, ">512\n", true},  // 1024 + 3072
       {640, 3072, 3072, 0, ">4096", true},
       {640, 3072, 3072, 0, ">4097", false},
       {640, 3072, 3072, 0, "<4097", true},
-      {640, 0, 0, 0, ">640", true},                // no extended memory: conventional
+      {640, 0, 0, 0, ">640", true},  // no extended memory: conventional
       {640, 0, 0, 0, ">641", false},
       {640, 3072, 2048, 0, ">2048,EXTENDED", true},  // the manager's free memory
       {640, 3072, 2048, 0, ">2049,extended", false},
-      {640, 3072, 0, 0, ">3072,Extended", true},   // no manager: INT 15h
-      {640, 3072, 0, 0, ">1,EXPANDED", false},     // no expanded-memory manager
+      {640, 3072, 0, 0, ">3072,Extended", true},     // no manager: INT 15h
+      {640, 3072, 0, 0, ">1,EXPANDED", false},       // no expanded-memory manager
       {640, 3072, 0, 1024, ">1024,expanded", true},  // 64 free pages of 16 KB
       {640, 3072, 0, 1024, ">1025,EXPANDED", false},
   };
@@ -234,14 +234,27 @@ TEST(Conditions, VideoPerAdapter) {
     bool expect;
   };
   const Case cases[] = {
-      {"vga", ">16\n", true},           {"ega", ">256,320,200\n", false}, {"vga", ">256,320,200", true},
-      {"mcga", ">16,640,480", true},    {"ega", ">16,640,350", true},     {"ega", ">16,640,480", false},
-      {"cga", ">4,320,200", true},      {"cga", ">16", false},            {"cga", "<16", true},
-      {"mda", ">2,720,350", true},      {"hercules", ">2,640,200", true}, {"mda", ">4", false},
-      {"vga", ">256,640,480", false},   {"vga", "<256,640,480", true},    {"vga", ">", true},
+      {"vga", ">16\n", true},
+      {"ega", ">256,320,200\n", false},
+      {"vga", ">256,320,200", true},
+      {"mcga", ">16,640,480", true},
+      {"ega", ">16,640,350", true},
+      {"ega", ">16,640,480", false},
+      {"cga", ">4,320,200", true},
+      {"cga", ">16", false},
+      {"cga", "<16", true},
+      {"mda", ">2,720,350", true},
+      {"hercules", ">2,640,200", true},
+      {"mda", ">4", false},
+      {"vga", ">256,640,480", false},
+      {"vga", "<256,640,480", true},
+      {"vga", ">", true},
       // Numbers past 16 or 32 bits need the top class, not what they wrap to.
-      {"cga", ">65538", false},         {"vga", ">16,65856,200", false},  {"mda", ">4294967298", false},
-      {"vga", "<2,720,65886", true},    {"ega", ">99999999999999,1,1", false},
+      {"cga", ">65538", false},
+      {"vga", ">16,65856,200", false},
+      {"mda", ">4294967298", false},
+      {"vga", "<2,720,65886", true},
+      {"ega", ">99999999999999,1,1", false},
   };
   for (const Case& k : cases) {
     pc::Description d = testpc::describe({{'A', a.path}});
@@ -261,11 +274,21 @@ TEST(Conditions, DosVersion) {
     bool expect;
   };
   const Case cases[] = {
-      {3, 30, "(>=3.1)\n", true},  {6, 22, "(>=3.1)\n", true},         {3, 30, "(<4)\n", true},
-      {6, 22, "(<4)\n", false},    {6, 22, "(=range,5,6)\n", false},   {6, 0, "(=range,5,6)\n", true},
-      {3, 30, "(=3.3)", true},     {6, 22, "(==6.22)", true},          {6, 22, "(<>6.22)", false},
-      {6, 22, "(<=6.22)", true},   {6, 22, "(>6.22)", false},          {5, 0, "(>4.01)", true},
-      {3, 30, "(=RANGE,3.3,6.22)", true}, {6, 22, "(=range,3.3,6.22)", true}, {6, 22, "(>=5.0)", true},
+      {3, 30, "(>=3.1)\n", true},
+      {6, 22, "(>=3.1)\n", true},
+      {3, 30, "(<4)\n", true},
+      {6, 22, "(<4)\n", false},
+      {6, 22, "(=range,5,6)\n", false},
+      {6, 0, "(=range,5,6)\n", true},
+      {3, 30, "(=3.3)", true},
+      {6, 22, "(==6.22)", true},
+      {6, 22, "(<>6.22)", false},
+      {6, 22, "(<=6.22)", true},
+      {6, 22, "(>6.22)", false},
+      {5, 0, "(>4.01)", true},
+      {3, 30, "(=RANGE,3.3,6.22)", true},
+      {6, 22, "(=range,3.3,6.22)", true},
+      {6, 22, "(>=5.0)", true},
   };
   for (const Case& k : cases) {
     pc::Description d = testpc::describe({{'A', a.path}});
@@ -290,11 +313,12 @@ TEST(Conditions, OptionsCompareAsNumbersOrText) {
     bool expect;
   };
   const Case cases[] = {
-      {"net", "=NET\n", true},   {"net", "<>NET", false}, {"NET", "=NETWORK", false},
-      {"10", ">9\n", true},      {"10", "<9", false},     {"10", ">=10", true},    {"10", "<=9", false},
-      {"abc", ">9", true},       {"10", ">9x", true},     {"-5", ">9", false},     // "-5" is text
-      {"b", "<C", true},         {"b", ">C", false},      {"", "=", true},         {"", "=X", false},
-      {"x", "=X,more", true},    {"007", "=7", true},
+      {"net", "=NET\n", true}, {"net", "<>NET", false}, {"NET", "=NETWORK", false},
+      {"10", ">9\n", true},    {"10", "<9", false},     {"10", ">=10", true},
+      {"10", "<=9", false},    {"abc", ">9", true},     {"10", ">9x", true},
+      {"-5", ">9", false},  // "-5" is text
+      {"b", "<C", true},       {"b", ">C", false},      {"", "=", true},
+      {"", "=X", false},       {"x", "=X,more", true},  {"007", "=7", true},
   };
   for (const Case& k : cases) EXPECT_EQ(test_option(k.text, k.option), k.expect) << k.option << " " << k.text;
   for (const char* bad : {"NET", "!=NET", ""}) expect_script_error([&] { test_option(bad, "x"); }, bad);
@@ -309,10 +333,10 @@ TEST(Conditions, Answers) {
     int expect;
   };
   const Case cases[] = {
-      {"y", "$ASK1$ = \"Y\"\n", 1},        {"Y", "$ASK1$ = \"Y\"\n", 0},     {"Y", "$ASK1$ <> \"Y\"\n", 1},
-      {"y", "$ASK1$ <> \"Y\"\n", 0},       {"3", "$ASK2$ = range 1 5\n", 0}, {"6", "$ASK2$ = range 1 5\n", 1},
-      {"1", "$ASK2$=range,1,5\n", 0},      {"2.5", "$ASK2$ = RANGE 2 3", 0}, {"x", "$ASK2$ = range 1 5", 1},
-      {"3", "$ASK2$ <> range 1 5", 1},     {"9", "$ASK2$ <> range 1 5", 0}, {"", "$ASK3$ = \"\"", 0},
+      {"y", "$ASK1$ = \"Y\"\n", 1},    {"Y", "$ASK1$ = \"Y\"\n", 0},     {"Y", "$ASK1$ <> \"Y\"\n", 1},
+      {"y", "$ASK1$ <> \"Y\"\n", 0},   {"3", "$ASK2$ = range 1 5\n", 0}, {"6", "$ASK2$ = range 1 5\n", 1},
+      {"1", "$ASK2$=range,1,5\n", 0},  {"2.5", "$ASK2$ = RANGE 2 3", 0}, {"x", "$ASK2$ = range 1 5", 1},
+      {"3", "$ASK2$ <> range 1 5", 1}, {"9", "$ASK2$ <> range 1 5", 0},  {"", "$ASK3$ = \"\"", 0},
   };
   for (const Case& k : cases) EXPECT_EQ(test_answer(k.answer, k.text), k.expect) << k.answer << " " << k.text;
   for (const char* bad : {"$ASK1$ \"Y\"", "$ASK1$ < \"Y\"", "$ASK1$ = Y", "$ASK1$ = 1 5"})

@@ -35,8 +35,7 @@ TEST_F(Keywords, TextAndNameValues) {
       {"UNINSTALLBEGINPROMPT \"Sure?\"\n", [&] { return s.uninstallBeginPrompt.c_str(); }, "Sure?"},
       {"UNINSTALLENDPROMPT \"Gone.\"\n", [&] { return s.uninstallEndPrompt.c_str(); }, "Gone."},
       {"SHOWREADME readme.txt\n", [&] { return s.readmeFile.c_str(); }, "readme.txt"},
-      {"SHOWREADME \"$DEFAULTDIR$\\READ ME.TXT\"\n", [&] { return s.readmeFile.c_str(); },
-       "$DEFAULTDIR$\\READ ME.TXT"},
+      {"SHOWREADME \"$DEFAULTDIR$\\READ ME.TXT\"\n", [&] { return s.readmeFile.c_str(); }, "$DEFAULTDIR$\\READ ME.TXT"},
       {"RUNATSTART \"setup /q\"\n", [&] { return s.runAtStart.c_str(); }, "setup /q"},
       {"INTROSCREEN logo.pcx 3\n", [&] { return s.introScreenFile.c_str(); }, "logo.pcx"},
       {"SCREENFILLCHAR \"\xB1\xB2\"\n", [&] { return s.screenFillText.c_str(); }, "\xB1\xB2"},
@@ -45,8 +44,7 @@ TEST_F(Keywords, TextAndNameValues) {
       {"DEFAULTDIR \"C:\\APP\\\"\n", [&] { return s.defaultDir.c_str(); }, "C:\\APP\\"},
       {"DIR2 \"c:\\data\\\"\n", [&] { return s.dir2.c_str(); }, "C:\\DATA\\"},
       {"DIR3 C:\\\\\n", [&] { return s.dir3.c_str(); }, "C:\\\\"},
-      {"DEFAULTDIR \"c:\\my app\" NOASKDIR PROMPT=\"Where to?\"\n", [&] { return s.defaultDir.c_str(); },
-       "C:\\MY APP"},
+      {"DEFAULTDIR \"c:\\my app\" NOASKDIR PROMPT=\"Where to?\"\n", [&] { return s.defaultDir.c_str(); }, "C:\\MY APP"},
       {"DEFAULTDIR c:\\app PROMPT = \"Where to?\"\n", [&] { return s.defaultDirPrompt.c_str(); }, "Where to?"},
       {"DIR2 $defaultdir$\\data\n", [&] { return s.dir2.c_str(); }, "$DEFAULTDIR$\\DATA"},
       {"DIR3 d:\\x PROMPT=\"Third\"\n", [&] { return s.dir3Prompt.c_str(); }, "Third"},
@@ -72,10 +70,10 @@ TEST_F(Keywords, OverlongValuesAreCut) {
   EXPECT_EQ(g_state.defaultDir.size(), 119u);
 
   fresh();
-  ASSERT_EQ(read("RENAME " + word + " b\nRENAME a " + longName + "\nDELETE " + word + "\nINSERTDISK \"d\" \"" +
-                 word + "\"\n")
-                .status,
-            -1);
+  ASSERT_EQ(
+      read("RENAME " + word + " b\nRENAME a " + longName + "\nDELETE " + word + "\nINSERTDISK \"d\" \"" + word + "\"\n")
+          .status,
+      -1);
   ASSERT_TRUE(g_state.renameList && g_state.renameList->next);
   EXPECT_EQ(g_state.renameList->oldName.size(), 79u);
   EXPECT_EQ(g_state.renameList->next->newName.size(), 119u);

@@ -230,36 +230,36 @@ TEST_F(Reader, IfElseEndif) {
 }
 
 const char* const kDeferredScript =
-    "BEGINGROUP\n"                 // 1
-    "1 Program files [X]\n"        // 2
-    "2 Extras [ ]\n"               // 3
-    "ENDGROUP\n"                   // 4
-    "FILE base.exe\n"              // 5
-    "IF GROUP=2\n"                 // 6
-    "FILE extra.dat GROUP=2\n"     // 7
-    "TITLE \"extras\"\n"           // 8
-    "EscPrompt \"never\"\n"        // 9
-    "YESNOKEY j n\n"               // 10
+    "BEGINGROUP\n"                                          // 1
+    "1 Program files [X]\n"                                 // 2
+    "2 Extras [ ]\n"                                        // 3
+    "ENDGROUP\n"                                            // 4
+    "FILE base.exe\n"                                       // 5
+    "IF GROUP=2\n"                                          // 6
+    "FILE extra.dat GROUP=2\n"                              // 7
+    "TITLE \"extras\"\n"                                    // 8
+    "EscPrompt \"never\"\n"                                 // 9
+    "YESNOKEY j n\n"                                        // 10
     "AUTOEXEC ADD=\"SET B=2\" ADDPATH=\"C:\\X\" ADDPATH\n"  // 11
-    "CONFIG ADD=\"FILES=30\"\n"    // 12
-    "ENDIF\n"                      // 13
-    "IF $ASK1$ = \"yes\"\n"        // 14
-    "DEFAULTDIR C:\\YES\n"         // 15
-    "ELSE\n"                       // 16
-    "DEFAULTDIR C:\\NO\n"          // 17
-    "ENDIF\n"                      // 18
-    "AUTOEXEC ADD=\"SET A=1\"\n";  // 19
+    "CONFIG ADD=\"FILES=30\"\n"                             // 12
+    "ENDIF\n"                                               // 13
+    "IF $ASK1$ = \"yes\"\n"                                 // 14
+    "DEFAULTDIR C:\\YES\n"                                  // 15
+    "ELSE\n"                                                // 16
+    "DEFAULTDIR C:\\NO\n"                                   // 17
+    "ENDIF\n"                                               // 18
+    "AUTOEXEC ADD=\"SET A=1\"\n";                           // 19
 
 TEST_F(Reader, DeferredBlocksAreStoredAndSkipped) {
   ASSERT_EQ(read(kDeferredScript).status, -1);
   const InstallState& s = g_state;
   ASSERT_EQ(s.deferredBlockCount, 2);
   EXPECT_EQ(s.deferredBlocks[0]->firstLineNumber, 6);
-  EXPECT_EQ(lines_of(*s.deferredBlocks[0]),
-            (std::vector<std::string>{"IF GROUP=2", "FILE extra.dat GROUP=2\n", "TITLE \"extras\"\n",
-                                      "EscPrompt \"never\"\n", "YESNOKEY j n\n",
-                                      "AUTOEXEC ADD=\"SET B=2\" ADDPATH=\"C:\\X\" ADDPATH\n",
-                                      "CONFIG ADD=\"FILES=30\"\n", "ENDIF\n"}));
+  EXPECT_EQ(
+      lines_of(*s.deferredBlocks[0]),
+      (std::vector<std::string>{"IF GROUP=2", "FILE extra.dat GROUP=2\n", "TITLE \"extras\"\n", "EscPrompt \"never\"\n",
+                                "YESNOKEY j n\n", "AUTOEXEC ADD=\"SET B=2\" ADDPATH=\"C:\\X\" ADDPATH\n",
+                                "CONFIG ADD=\"FILES=30\"\n", "ENDIF\n"}));
   EXPECT_EQ(s.deferredBlocks[1]->firstLineNumber, 14);
   EXPECT_EQ(lines_of(*s.deferredBlocks[1])[0], "IF $ASK1$ = \"yes\"");
   EXPECT_EQ(s.fileCount, 1);
@@ -314,15 +314,10 @@ TEST_F(Reader, ReplayedGroupConditionsAreChecked) {
     int status;     // -1: replay returned
     int16_t state;  // ifState after the IF line, when it returned
   } cases[] = {
-      {"GROUP=2", -1, 1},
-      {"GROUP = 1, 2", -1, 0},
-      {"GROUP=2,1", -1, 0},
-      {"GROUP=1,77", -1, 0},  // decided before the bad number is reached
-      {"GROUP=", 1, 0},
-      {"GROUP 1", 1, 0},
-      {"GROUP=0", 1, 0},
-      {"GROUP=100", 1, 0},
-      {"GROUP=3", 1, 0},
+      {"GROUP=2", -1, 1},  {"GROUP = 1, 2", -1, 0}, {"GROUP=2,1", -1, 0}, {"GROUP=1,77", -1, 0},  // decided before the
+                                                                                                  // bad number is
+                                                                                                  // reached
+      {"GROUP=", 1, 0},    {"GROUP 1", 1, 0},       {"GROUP=0", 1, 0},    {"GROUP=100", 1, 0},   {"GROUP=3", 1, 0},
       {"GROUP=2,x", 1, 0},
   };
   for (const auto& c : cases) {
@@ -501,8 +496,7 @@ TEST_F(Reader, FirstPassKeywords) {
   EXPECT_STREQ(prompt_text(PROMPT_QUIT), "Leave (o/n)?");
   EXPECT_STREQ(prompt_text(PROMPT_REBOOT), "");
   EXPECT_STREQ(prompt_text(PROMPT_CPU), "The program requires a processor no less than");
-  EXPECT_EQ(lines_of(g_state.lastScreen),
-            (std::vector<std::string>{"YESNOKEY O n", "QuitPrompt \"Leave (o/n)?\""}));
+  EXPECT_EQ(lines_of(g_state.lastScreen), (std::vector<std::string>{"YESNOKEY O n", "QuitPrompt \"Leave (o/n)?\""}));
 }
 
 TEST_F(Reader, LongLinesAreCutAt160Characters) {
@@ -537,8 +531,7 @@ void HostileScripts::expect_error_or_clean_read(const std::string& script) {
   Outcome o = read(script);
   ASSERT_TRUE(o.status == -1 || o.status == 1) << o.status;
   if (o.status == 1) {
-    EXPECT_TRUE(o.out.rfind("\nScript error, line ", 0) == 0 || o.out.rfind("\nCannot substitute", 0) == 0)
-        << o.out;
+    EXPECT_TRUE(o.out.rfind("\nScript error, line ", 0) == 0 || o.out.rfind("\nCannot substitute", 0) == 0) << o.out;
     return;
   }
   // Every selection on, answers set.

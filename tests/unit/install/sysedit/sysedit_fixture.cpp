@@ -37,8 +37,7 @@ void SyseditTest::SetUp() {
 
 void SyseditTest::TearDown() { session.stop(); }
 
-void SyseditTest::boot(const std::vector<std::pair<std::string, std::string>>& env, int64_t freeOnC,
-                       bool cReadOnly) {
+void SyseditTest::boot(const std::vector<std::pair<std::string, std::string>>& env, int64_t freeOnC, bool cReadOnly) {
   // The old machine ends before its drives are emptied.
   session.stop();
   pc::Description d;

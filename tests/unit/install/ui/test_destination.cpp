@@ -23,13 +23,8 @@ TEST_F(DestinationTest, MakeDirectoryPath) {
   std::filesystem::create_directories(host('D') + "/GAMES");
   write_file('C', "FILE", "x");
   const Case cases[] = {
-      {"D:\\GAMES\\NEW", 0, "D:GAMES/NEW"},
-      {"C:\\A\\B\\", 0, "C:A/B"},
-      {"C:\\", 0, "C:"},
-      {"C:", 0, "C:"},
-      {"C:\\FILE\\SUB", 1, nullptr},
-      {"Q:\\X", 1, nullptr},
-      {"1:\\X", 1, nullptr},
+      {"D:\\GAMES\\NEW", 0, "D:GAMES/NEW"}, {"C:\\A\\B\\", 0, "C:A/B"}, {"C:\\", 0, "C:"},     {"C:", 0, "C:"},
+      {"C:\\FILE\\SUB", 1, nullptr},        {"Q:\\X", 1, nullptr},      {"1:\\X", 1, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

@@ -18,7 +18,7 @@ struct FillCase {
 TEST_F(FrameTest, FillPatternFollowsScreenPositionWithoutSeams) {
   const FillCase cases[] = {
       {"\xB0", 0},
-      {"ab", 1},     // SCREENFILLCHAR "ab" 1: (160 - 1) mod 2
+      {"ab", 1},  // SCREENFILLCHAR "ab" 1: (160 - 1) mod 2
       {"abc", 0},
       {"abcde", 3},  // "abcde" 2: (400 - 2) mod 5
   };
@@ -103,9 +103,15 @@ TEST_F(FrameTest, WindowsFramesTitlesAndTextArea) {
   const Case cases[] = {
       {"single", WINDOW_SINGLE, false, nullptr, 8, "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xBF",
        "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xD9", '\xB3', 11, 0},
-      {"double titled", WINDOW_DOUBLE, false, "AB", 8, "\xC9\xCD\xCD" "AB" "\xCD\xCD\xBB",
+      {"double titled", WINDOW_DOUBLE, false, "AB", 8,
+       "\xC9\xCD\xCD"
+       "AB"
+       "\xCD\xCD\xBB",
        "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xBC", '\xBA', 11, 13},
-      {"long title cut", WINDOW_SINGLE, false, "ABCDEFGHIJ", 8, "\xDA" "ABCDEF" "\xBF",
+      {"long title cut", WINDOW_SINGLE, false, "ABCDEFGHIJ", 8,
+       "\xDA"
+       "ABCDEF"
+       "\xBF",
        "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xD9", '\xB3', 11, 11},
       {"border off", WINDOW_DOUBLE, true, "AB", 8, "        ", "        ", ' ', 11, 0},
       {"no frame", WINDOW_NONE, false, nullptr, 8, "        ", "        ", ' ', 10, 0},

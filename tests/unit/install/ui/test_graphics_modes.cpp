@@ -86,9 +86,9 @@ TEST(GraphicsModes, PlanesBehindTheMapMaskAndBitMask) {
       ASSERT_TRUE(pc.snapshot_png(&png));
       ASSERT_EQ(png.width, 640);
       ASSERT_EQ(png.height, 350);
-      EXPECT_EQ(png.at(0, 0), (Rgb{170, 0, 170}));     // planes 0 and 2: magenta
+      EXPECT_EQ(png.at(0, 0), (Rgb{170, 0, 170}));  // planes 0 and 2: magenta
       EXPECT_EQ(png.at(1, 0), (Rgb{170, 0, 170}));
-      EXPECT_EQ(png.at(2, 0), (Rgb{255, 255, 255}));   // all four
+      EXPECT_EQ(png.at(2, 0), (Rgb{255, 255, 255}));  // all four
       EXPECT_EQ(png.at(5, 0), (Rgb{255, 255, 255}));
       EXPECT_EQ(png.at(6, 0), (Rgb{0, 0, 0}));
     }
@@ -144,8 +144,11 @@ TEST(GraphicsModes, FunctionalityStateOnlyFromAVgaClassBios) {
     const char* adapter;
     const char* svga;
     bool answers;
-  } cases[] = {{"vga", "vga", true}, {"mcga", "vga", true}, {"vga", "none", false},
-               {"ega", "vga", false}, {"cga", "vga", false}};
+  } cases[] = {{"vga", "vga", true},
+               {"mcga", "vga", true},
+               {"vga", "none", false},
+               {"ega", "vga", false},
+               {"cga", "vga", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.adapter) + " svga=" + c.svga);
     PicturePc pc(c.adapter, false, c.svga);
@@ -184,7 +187,8 @@ TEST(GraphicsModes, TerminalShowsHalfBlocksScaledToFit) {
   std::string frame = pc::graphics_terminal_frame(*pc.machine, 25, 80, pc::TerminalColours::True, true);
   // 25 rows of 50 half-rows hold a 4:3 picture 66 columns wide.
   size_t blocks = 0;
-  for (size_t at = frame.find("\xe2\x96\x80"); at != std::string::npos; at = frame.find("\xe2\x96\x80", at + 1)) ++blocks;
+  for (size_t at = frame.find("\xe2\x96\x80"); at != std::string::npos; at = frame.find("\xe2\x96\x80", at + 1))
+    ++blocks;
   EXPECT_EQ(blocks, 66u * 25u);
   EXPECT_NE(frame.find("\x1b[38;2;170;0;0m\x1b[48;2;170;0;0m"), std::string::npos);
   EXPECT_NE(frame.find("\x1b[1;8H"), std::string::npos) << "centred";

@@ -43,11 +43,7 @@ void make_group(int g, const std::vector<std::string>& lines, bool exclusive = f
 }
 
 const std::vector<std::string> kLines = {
-    "   Choose what to install:",
-    "",
-    "01 [X] Program files",
-    "02 [ ] Documentation",
-    "03 [ ] Examples",
+    "   Choose what to install:", "", "01 [X] Program files", "02 [ ] Documentation", "03 [ ] Examples",
 };
 // 26 columns wide, 7 rows high: the window stands at column 28, row 10;
 // item i's mark is on screen column 30, row 13 + i.
@@ -96,8 +92,7 @@ TEST_P(SelectTest, KeysDecideTheItems) {
 INSTANTIATE_TEST_SUITE_P(
     Groups, SelectTest,
     ::testing::Values(
-        SelectCase{"defaults", false, "<Enter>", {1, 0, 0}},
-        SelectCase{"f2 confirms", false, "<F2>", {1, 0, 0}},
+        SelectCase{"defaults", false, "<Enter>", {1, 0, 0}}, SelectCase{"f2 confirms", false, "<F2>", {1, 0, 0}},
         SelectCase{"tick the second", false, "<Down><Space><Enter>", {1, 1, 0}},
         SelectCase{"up from the first is the last", false, "<Up><Space><Enter>", {1, 0, 1}},
         SelectCase{"down from the last is the first", false, "<Down><Down><Down><Space><Space><Enter>", {1, 0, 0}},

@@ -73,10 +73,10 @@ TEST(IntroScreen, APictureThatCannotBeShownDoesNotWait) {
     std::string file;
     const char* trace;
   } cases[] = {
-      {"vga", "", "mode 03\n"},                                             // no file
-      {"vga", "not a picture", "mode 03\n"},                                // bad header
-      {"ega", vga_picture(), "mode 03\n"},                                  // mode 12h refused
-      {"vga", vga_picture().substr(0, 5000), "mode 12\nmode 03\n"},         // ends early
+      {"vga", "", "mode 03\n"},                                      // no file
+      {"vga", "not a picture", "mode 03\n"},                         // bad header
+      {"ega", vga_picture(), "mode 03\n"},                           // mode 12h refused
+      {"vga", vga_picture().substr(0, 5000), "mode 12\nmode 03\n"},  // ends early
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.trace);

@@ -56,7 +56,7 @@ TEST_F(PageTest, KeysThatEndThePage) {
     int status;  // -1 returned, 3 waiting again, 1 quit
   };
   const Case cases[] = {
-      {true, "<Enter>", -1}, {true, "x", -1},   {true, "<Esc>n", 3}, {true, "<Esc>n<Space>", -1},
+      {true, "<Enter>", -1}, {true, "x", -1},      {true, "<Esc>n", 3},   {true, "<Esc>n<Space>", -1},
       {true, "<Esc>y", 1},   {false, "<Esc>", -1}, {false, "<Esc>y", -1},
   };
   fill_block(g_state.firstScreen, ten_lines());
@@ -183,8 +183,7 @@ TEST_F(ReaderTest, WhatCountsAsALine) {
       {"short file", "a\r\nb\r\n", "<PgDn><Down><End><Enter>", {"a", "b"}},
       {"only the first 32 KB", big, "<End><Enter>", bigEnd},
       // Its CR LF are the last two of the 32768 bytes: more than one read.
-      {"line ending at the limit", std::string(32766, 'a') + "\r\nnext\r\n", "<End><Enter>",
-       {std::string(74, 'a')}},
+      {"line ending at the limit", std::string(32766, 'a') + "\r\nnext\r\n", "<End><Enter>", {std::string(74, 'a')}},
       {"empty file", "", "<End><Enter>", {}},
   };
   for (const Case& c : cases) {

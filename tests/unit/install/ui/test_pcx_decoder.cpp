@@ -200,10 +200,13 @@ std::vector<BadCase> bad_cases() {
   c.push_back({"header cut short", whole.substr(0, 100), false});
   c.push_back({"not a PCX file", with([](PcxSpec& s) { s.manufacturer = 0x0B; }), false});
   c.push_back({"not run-length encoded", with([](PcxSpec& s) { s.encoding = 0; }), false});
-  c.push_back({"24-bit colour", with([](PcxSpec& s) { s.bitsPerPixel = 8, s.planes = 3, s.bytesPerLine = 640; }), false});
-  c.push_back({"4 bits in one plane", with([](PcxSpec& s) { s.bitsPerPixel = 4, s.planes = 1, s.bytesPerLine = 320; }), false});
+  c.push_back(
+      {"24-bit colour", with([](PcxSpec& s) { s.bitsPerPixel = 8, s.planes = 3, s.bytesPerLine = 640; }), false});
+  c.push_back(
+      {"4 bits in one plane", with([](PcxSpec& s) { s.bitsPerPixel = 4, s.planes = 1, s.bytesPerLine = 320; }), false});
   c.push_back({"1 bit in 2 planes", with([](PcxSpec& s) { s.planes = 2; }), false});
-  c.push_back({"2 bits in 2 planes", with([](PcxSpec& s) { s.bitsPerPixel = 2, s.planes = 2, s.bytesPerLine = 160; }), false});
+  c.push_back(
+      {"2 bits in 2 planes", with([](PcxSpec& s) { s.bitsPerPixel = 2, s.planes = 2, s.bytesPerLine = 160; }), false});
   c.push_back({"no bits", with([](PcxSpec& s) { s.bitsPerPixel = 0; }), false});
   c.push_back({"no planes", with([](PcxSpec& s) { s.planes = 0; }), false});
   c.push_back({"huge bits", with([](PcxSpec& s) { s.bitsPerPixel = 255, s.planes = 255; }), false});

@@ -38,7 +38,8 @@ std::vector<Rgb> sixteen() {
 
 std::vector<Rgb> many(int n) {
   std::vector<Rgb> p;
-  for (int i = 0; i < n; ++i) p.push_back({uint8_t(i * 7 % 256), uint8_t((i * 13 + 50) % 256), uint8_t((i * 31 + 100) % 256)});
+  for (int i = 0; i < n; ++i)
+    p.push_back({uint8_t(i * 7 % 256), uint8_t((i * 13 + 50) % 256), uint8_t((i * 31 + 100) % 256)});
   return p;
 }
 
@@ -46,8 +47,10 @@ std::vector<Rgb> many(int n) {
 // palette chosen from the map does not depend on the order the encoder
 // lists them in.
 std::vector<Rgb> four(uint8_t redBits) {
-  return {{uint8_t(redBits | 0x10), 0x40, 0x80}, {uint8_t(redBits | 0x80), 0xC0, 0x20},
-          {uint8_t(redBits | 0x90), 0x30, 0xF0}, {uint8_t(redBits | 0x05), 0xE0, 0x60}};
+  return {{uint8_t(redBits | 0x10), 0x40, 0x80},
+          {uint8_t(redBits | 0x80), 0xC0, 0x20},
+          {uint8_t(redBits | 0x90), 0x30, 0xF0},
+          {uint8_t(redBits | 0x05), 0xE0, 0x60}};
 }
 
 const Case kCases[] = {
@@ -89,8 +92,8 @@ Image source_image(const Case& c) {
 }
 
 struct Encoded {
-  std::string file;         // the PCX bytes
-  Image decoded;            // as the other tool reads them
+  std::string file;  // the PCX bytes
+  Image decoded;     // as the other tool reads them
 };
 
 // ImageMagick writes the 256-colour files, netpbm the 2-, 4- and 16-colour
@@ -125,10 +128,9 @@ struct Encoded {
 
 Rgb from_six(int r, int g, int b) { return {uint8_t(r * 255 / 63), uint8_t(g * 255 / 63), uint8_t(b * 255 / 63)}; }
 
-const Rgb kCga[16] = {{0, 0, 0},       {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
-                      {170, 0, 0},     {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
-                      {85, 85, 85},    {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
-                      {255, 85, 85},   {255, 85, 255},  {255, 255, 85},  {255, 255, 255}};
+const Rgb kCga[16] = {{0, 0, 0},     {0, 0, 170},     {0, 170, 0},    {0, 170, 170},  {170, 0, 0},   {170, 0, 170},
+                      {170, 85, 0},  {170, 170, 170}, {85, 85, 85},   {85, 85, 255},  {85, 255, 85}, {85, 255, 255},
+                      {255, 85, 85}, {255, 85, 255},  {255, 255, 85}, {255, 255, 255}};
 
 // What a pixel of file value `index` looks like, by the palette rules.
 Rgb expected_colour(const Case& c, const std::string& adapter, const std::string& file, int index) {
@@ -158,7 +160,8 @@ Rgb expected_colour(const Case& c, const std::string& adapter, const std::string
 
 // The value of every decoded pixel: its colour's place in the file's map.
 std::vector<int> pixel_values(const Case& c, const Encoded& enc) {
-  const uint8_t* map = reinterpret_cast<const uint8_t*>(enc.file.data()) + (c.colours == 256 ? enc.file.size() - 768 : 16);
+  const uint8_t* map =
+      reinterpret_cast<const uint8_t*>(enc.file.data()) + (c.colours == 256 ? enc.file.size() - 768 : 16);
   std::vector<int> values;
   for (const Rgb& px : enc.decoded.pixels) {
     int found = -1;
@@ -213,8 +216,8 @@ TEST_P(PcxFiles, ShownPixelForPixelWhereTheAdapterCanShowTheMode) {
         Rgb want = expected_colour(c, adapter, enc.file, value);
         if (!(png.at(x, y) == want)) {
           ++wrong;
-          ADD_FAILURE() << "pixel " << x << "," << y << " (value " << value << ") is " << png.at(x, y)
-                        << ", expected " << want;
+          ADD_FAILURE() << "pixel " << x << "," << y << " (value " << value << ") is " << png.at(x, y) << ", expected "
+                        << want;
         }
       }
   }

@@ -45,7 +45,7 @@ class ProgressTest : public UiTest {
 TEST_F(ProgressTest, WindowAndBar) {
   struct Case {
     const char* name;
-    int32_t total;      // progressTotal; 0 counts files
+    int32_t total;  // progressTotal; 0 counts files
     int16_t fileCount;
     std::vector<int32_t> adds;
     const char* percent;
@@ -73,7 +73,7 @@ TEST_F(ProgressTest, WindowAndBar) {
   // Geometry and colours of the last one.
   EXPECT_EQ(text(19, 7, 44), "\xC9" + std::string(42, '\xCD') + "\xBB");
   EXPECT_EQ(text(19, 15, 1), "\xC8");
-  EXPECT_EQ(attr(21, 13), 0x1F);   // full cells in colour 15
+  EXPECT_EQ(attr(21, 13), 0x1F);  // full cells in colour 15
   EXPECT_EQ(attr(37, 12), ATTR_WINDOW);
   EXPECT_EQ(text(1, 25, 80), std::string(80, ' '));
   // The install loop writes its lines into the window's text area.

@@ -16,9 +16,8 @@ TEST_F(PromptTest, KeyValues) {
     int value;
   };
   const Case cases[] = {
-      {"a", 'a'},           {"<Enter>", 13},         {"<Backspace>", 8},
-      {"<Esc>", 27},        {"<Up>", 0x4800},        {"<F2>", 0x3C00},
-      {"<ShiftTab>", 0x0F00}, {"<Home>", 0x4700},    {"<Del>", 0x5300},
+      {"a", 'a'},       {"<Enter>", 13},        {"<Backspace>", 8}, {"<Esc>", 27},     {"<Up>", 0x4800},
+      {"<F2>", 0x3C00}, {"<ShiftTab>", 0x0F00}, {"<Home>", 0x4700}, {"<Del>", 0x5300},
   };
   for (const Case& c : cases) {
     keys(c.script);
@@ -49,9 +48,8 @@ TEST_F(PromptTest, QuitAnswers) {
     int status;  // -1: read_key returned 0
   };
   const Case cases[] = {
-      {"<Esc>n", 'y', -1}, {"<Esc>N", 'y', -1}, {"<Esc><Enter>", 'y', -1},
-      {"<Esc>y", 'y', 1},  {"<Esc>Y", 'y', 1},  {"<Esc>j", 'j', 1},
-      {"<Esc>y", 'j', -1},
+      {"<Esc>n", 'y', -1}, {"<Esc>N", 'y', -1}, {"<Esc><Enter>", 'y', -1}, {"<Esc>y", 'y', 1},
+      {"<Esc>Y", 'y', 1},  {"<Esc>j", 'j', 1},  {"<Esc>y", 'j', -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
@@ -116,26 +114,26 @@ const std::string k40(40, 'K');
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, EditLineTest,
-    ::testing::Values(
-        EditCase{"append", "C:\\GAMES", 40, "X<Enter>", "C:\\GAMESX", 0},
-        EditCase{"insert at home", "ABC", 40, "<Home>Z<Enter>", "ZABC", 0},
-        EditCase{"insert before", "AB", 40, "<Left><Left><Left>X<Enter>", "XAB", 0},
-        EditCase{"backspace inside", "ABC", 40, "<Left><Backspace><Enter>", "AC", 0},
-        EditCase{"backspace at start", "ABC", 40, "<Home><Backspace><Enter>", "ABC", 0},
-        EditCase{"delete", "ABC", 40, "<Home><Del><Enter>", "BC", 0},
-        EditCase{"delete at end", "ABC", 40, "<Del><Enter>", "ABC", 0},
-        EditCase{"end and right", "ABC", 40, "<Home><End><Right>Z<Enter>", "ABCZ", 0},
-        EditCase{"overwrite", "ABC", 40, "<Ins><Home>XY<Enter>", "XYC", 0},
-        EditCase{"overwrite extends", "ABC", 40, "<Ins>XY<Enter>", "ABCXY", 0},
-        EditCase{"overwrite backspace leaves blanks", "ABC", 40, "<Ins><Backspace><Backspace><Enter>", "A  ", 0},
-        EditCase{"overwrite at the limit", "ABC", 3, "<Ins>Z<Enter>", "ABC", 1},
-        EditCase{"insert into a full field", k40.c_str(), 40, "<Home>B<Enter>", k40.c_str(), 1},
-        EditCase{"insert after overwrite", "AB", 40, "<Ins>CD<Ins><Home>Z<Enter>", "ZABCD", 0},
-        EditCase{"other keys", "ABC", 40, "<Up><F1><PgDn><Tab><Enter>", "ABC", 0},
-        EditCase{"esc gives the text back", "ABC", 40, "XY<Home><Del><Esc><Enter>", "ABC", 0},
-        EditCase{"declined quit keeps the text", "ABC", 40, "<Esc>nZ<Enter>", "ABCZ", 0},
-        EditCase{"esc after a declined quit only arms", "ABC", 40, "<Esc>nZ<Esc><Esc>n<Enter>", "ABC", 0},
-        EditCase{"longer than the field", "ABCDEFGH", 4, "X<Backspace><Enter>", "ABCDEFG", 1}),
+    ::testing::Values(EditCase{"append", "C:\\GAMES", 40, "X<Enter>", "C:\\GAMESX", 0},
+                      EditCase{"insert at home", "ABC", 40, "<Home>Z<Enter>", "ZABC", 0},
+                      EditCase{"insert before", "AB", 40, "<Left><Left><Left>X<Enter>", "XAB", 0},
+                      EditCase{"backspace inside", "ABC", 40, "<Left><Backspace><Enter>", "AC", 0},
+                      EditCase{"backspace at start", "ABC", 40, "<Home><Backspace><Enter>", "ABC", 0},
+                      EditCase{"delete", "ABC", 40, "<Home><Del><Enter>", "BC", 0},
+                      EditCase{"delete at end", "ABC", 40, "<Del><Enter>", "ABC", 0},
+                      EditCase{"end and right", "ABC", 40, "<Home><End><Right>Z<Enter>", "ABCZ", 0},
+                      EditCase{"overwrite", "ABC", 40, "<Ins><Home>XY<Enter>", "XYC", 0},
+                      EditCase{"overwrite extends", "ABC", 40, "<Ins>XY<Enter>", "ABCXY", 0},
+                      EditCase{"overwrite backspace leaves blanks", "ABC", 40, "<Ins><Backspace><Backspace><Enter>",
+                               "A  ", 0},
+                      EditCase{"overwrite at the limit", "ABC", 3, "<Ins>Z<Enter>", "ABC", 1},
+                      EditCase{"insert into a full field", k40.c_str(), 40, "<Home>B<Enter>", k40.c_str(), 1},
+                      EditCase{"insert after overwrite", "AB", 40, "<Ins>CD<Ins><Home>Z<Enter>", "ZABCD", 0},
+                      EditCase{"other keys", "ABC", 40, "<Up><F1><PgDn><Tab><Enter>", "ABC", 0},
+                      EditCase{"esc gives the text back", "ABC", 40, "XY<Home><Del><Esc><Enter>", "ABC", 0},
+                      EditCase{"declined quit keeps the text", "ABC", 40, "<Esc>nZ<Enter>", "ABCZ", 0},
+                      EditCase{"esc after a declined quit only arms", "ABC", 40, "<Esc>nZ<Esc><Esc>n<Enter>", "ABC", 0},
+                      EditCase{"longer than the field", "ABCDEFGH", 4, "X<Backspace><Enter>", "ABCDEFG", 1}),
     [](const ::testing::TestParamInfo<EditCase>& info) {
       std::string n = info.param.name;
       for (char& ch : n)

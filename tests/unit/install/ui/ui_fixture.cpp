@@ -40,9 +40,7 @@ void UiTest::SetUp() {
 
 void UiTest::TearDown() { session.stop(); }
 
-void UiTest::keys(const std::string& script) {
-  ASSERT_EQ(pc::keyboard_feed_script(*machine, script), "");
-}
+void UiTest::keys(const std::string& script) { ASSERT_EQ(pc::keyboard_feed_script(*machine, script), ""); }
 
 int UiTest::run(const std::function<void()>& fn) {
   try {

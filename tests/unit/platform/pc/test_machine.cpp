@@ -32,10 +32,14 @@ pc::Description parse(std::vector<std::string> args, std::string* err = nullptr,
 TEST(Description, MountsMachineKeysAndRoundTrip) {
   std::string err;
   int rest = 0;
-  auto d = parse({"--mount", "a", "/tmp/d1,label=disk1,ro", "--mount", "A", "/tmp/d2,free=1000",
-                  "--empty", "B", "--machine", "cpu=286", "--machine", "dos=3.30", "--machine",
-                  "mono", "--machine", "svga=7", "--env", "config=Menu1", "--cd", "c:\\work",
-                  "A:\\INSTALL.EXE", "-x"},
+  auto d = parse({"--mount",   "a",         "/tmp/d1,label=disk1,ro",
+                  "--mount",   "A",         "/tmp/d2,free=1000",
+                  "--empty",   "B",         "--machine",
+                  "cpu=286",   "--machine", "dos=3.30",
+                  "--machine", "mono",      "--machine",
+                  "svga=7",    "--env",     "config=Menu1",
+                  "--cd",      "c:\\work",  "A:\\INSTALL.EXE",
+                  "-x"},
                  &err, &rest);
   ASSERT_EQ(err, "");
   EXPECT_EQ(rest, 21);
@@ -60,10 +64,18 @@ TEST(Description, MountsMachineKeysAndRoundTrip) {
 
 TEST(Description, BadOptionsAreRefused) {
   const std::vector<std::vector<std::string>> bad = {
-      {"--mount", "1", "/tmp"},        {"--machine", "cpu=186"},  {"--machine", "svga=25"},
-      {"--machine", "adapter=xga"},    {"--machine", "what=1"},   {"--env", "=x"},
-      {"--mount", "A", "/t,label=TWELVECHARSX"}, {"--keys"},      {"--bogus", "1"},
-      {"--machine", "dos=6.222"},      {"--machine", "dos=6."},   {"--machine", "dos=6.-1"},
+      {"--mount", "1", "/tmp"},
+      {"--machine", "cpu=186"},
+      {"--machine", "svga=25"},
+      {"--machine", "adapter=xga"},
+      {"--machine", "what=1"},
+      {"--env", "=x"},
+      {"--mount", "A", "/t,label=TWELVECHARSX"},
+      {"--keys"},
+      {"--bogus", "1"},
+      {"--machine", "dos=6.222"},
+      {"--machine", "dos=6."},
+      {"--machine", "dos=6.-1"},
   };
   for (const auto& b : bad) {
     std::string err;
@@ -219,8 +231,8 @@ TEST_F(DefaultMachine, DrivesProgramPathAndCurrentDrive) {
   // .local/share; never a shared directory.
   std::string home = tmp + "/home";
   struct passwd* pw = ::getpwuid(::getuid());
-  std::string account = pw && pw->pw_dir && pw->pw_dir[0] == '/' ? std::string(pw->pw_dir) + "/.local/share/dospc/c"
-                                                                  : "(no C:)";
+  std::string account =
+      pw && pw->pw_dir && pw->pw_dir[0] == '/' ? std::string(pw->pw_dir) + "/.local/share/dospc/c" : "(no C:)";
   const struct {
     const char* xdg;
     const char* home;

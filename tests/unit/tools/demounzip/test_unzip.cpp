@@ -97,7 +97,8 @@ Bytes bytes_of(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 std::string text_lines(int n) {
   std::string s;
-  for (int i = 0; i < n; ++i) s += "note " + std::to_string(i % 97) + " of the starfield, line " + std::to_string(i) + "\r\n";
+  for (int i = 0; i < n; ++i)
+    s += "note " + std::to_string(i % 97) + " of the starfield, line " + std::to_string(i) + "\r\n";
   return s;
 }
 
@@ -204,10 +205,24 @@ TEST(DemoUnzip, TheDemosArchiveGoesWhereTheInstallerAsks) {
 }
 
 TEST(DemoUnzip, RefusesNamesThatLeaveTheTarget) {
-  const char* unsafe[] = {"../EVIL.TXT",  "SUB/../../EVIL.TXT", "/EVIL.TXT", "\\EVIL.TXT", "C:EVIL.TXT",
-                          "C:\\EVIL.TXT", "SUB\\..\\EVIL.TXT",   "..",        ".",          "SUB//EVIL.TXT",
-                          "SUB/./X.TXT",  "",                    "A\tB.TXT",  "A?.TXT",
-                          "...",          "SUB/.../X.TXT",       ".. ",       "A B.TXT"};
+  const char* unsafe[] = {"../EVIL.TXT",
+                          "SUB/../../EVIL.TXT",
+                          "/EVIL.TXT",
+                          "\\EVIL.TXT",
+                          "C:EVIL.TXT",
+                          "C:\\EVIL.TXT",
+                          "SUB\\..\\EVIL.TXT",
+                          "..",
+                          ".",
+                          "SUB//EVIL.TXT",
+                          "SUB/./X.TXT",
+                          "",
+                          "A\tB.TXT",
+                          "A?.TXT",
+                          "...",
+                          "SUB/.../X.TXT",
+                          ".. ",
+                          "A B.TXT"};
   for (const char* name : unsafe) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(demounzip::is_safe_name(name));
@@ -257,9 +272,11 @@ TEST(DemoUnzip, RefusesDamagedArchivesAndKeepsTheOldFile) {
   // a stored block whose length check fails, and a stream cut short.
   cases.push_back({"block type 3", deflated_member({0x07, 0x00}, "x"), demounzip::UNZIP_DAMAGED});
   cases.push_back({"distance too far", deflated_member({0x03, 0x01, 0x00}, "aaaa"), demounzip::UNZIP_DAMAGED});
-  cases.push_back({"stored length check", deflated_member({0x01, 0x01, 0x00, 0xFF, 0xFF, 'a'}, "a"), demounzip::UNZIP_DAMAGED});
+  cases.push_back(
+      {"stored length check", deflated_member({0x01, 0x01, 0x00, 0xFF, 0xFF, 'a'}, "a"), demounzip::UNZIP_DAMAGED});
   cases.push_back({"stream cut short", deflated_member({0x4B}, "a"), demounzip::UNZIP_DAMAGED});
-  cases.push_back({"more data than the size", deflated_member({0x4B, 0x4C, 0x04, 0x00}, "a"), demounzip::UNZIP_DAMAGED});
+  cases.push_back(
+      {"more data than the size", deflated_member({0x4B, 0x4C, 0x04, 0x00}, "a"), demounzip::UNZIP_DAMAGED});
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -93,8 +93,8 @@ class DosTest : public ::testing::Test {
     return p;
   }
 
-  static pc::MountSpec mount(char letter, const std::string& path, const std::string& label = "",
-                             bool readOnly = false, int64_t freeBytes = -1) {
+  static pc::MountSpec mount(char letter, const std::string& path, const std::string& label = "", bool readOnly = false,
+                             int64_t freeBytes = -1) {
     pc::MountSpec s;
     s.letter = letter;
     s.path = path;

@@ -135,7 +135,7 @@ TEST_F(CommandTest, ProgramSearchOrder) {
     const char* command;
     const char* output;
   } cases[] = {
-      {"tool", "bat in work\r\n"},          // the current directory first
+      {"tool", "bat in work\r\n"},  // the current directory first
       {"tool.exe", "exe in bin\r\n"},
       {"C:\\BIN\\TOOL", "com in bin\r\n"},  // .COM before .EXE
       {"other", "exe on a\r\n"},            // PATH in its order
@@ -175,7 +175,8 @@ TEST_F(CommandTest, BatchFilesRunLineByLine) {
   program(c + "/BIN/SHOW.COM", "cat \"$1\"\n");
   write_host(c + "/SETUP.BAT",
              "@echo off\r\nrem a comment\r\n:label\r\necho Installing %1 with %PATH%\r\nshow %1\r\n"
-             "echo.\r\ncls\r\nsetup2\r\n\x1a" "echo not run\r\n");
+             "echo.\r\ncls\r\nsetup2\r\n\x1a"
+             "echo not run\r\n");
   write_host(c + "/BIN/SETUP2.BAT", "echo second\r\nsetup2\r\n");  // starts itself: must end
   ASSERT_EQ(dos_chdir("C:\\"), 0);
   dos_run_command("setup a:\\readme.txt");

@@ -56,16 +56,16 @@ TEST_F(FindTest, MasksAndWildcards) {
       {"C:\\*.*", S, "NOEXT NORMAL.TXT RO.TXT SYSTEM.SYS TEXT.TAT"},
       {"C:\\*.*", H | S, "BOTH.BIN HIDDEN.TXT NOEXT NORMAL.TXT RO.TXT SYSTEM.SYS TEXT.TAT"},
       {"C:\\*.*", D, "DIR NOEXT NORMAL.TXT RO.TXT TEXT.TAT"},
-      {"C:\\*", D, "DIR NOEXT"},                 // no extension in the pattern: none in the name
+      {"C:\\*", D, "DIR NOEXT"},  // no extension in the pattern: none in the name
       {"C:\\*.TXT", H, "HIDDEN.TXT NORMAL.TXT RO.TXT"},
       {"C:\\*.T?T", 0, "NORMAL.TXT RO.TXT TEXT.TAT"},
       {"C:\\?O*.*", 0, "NOEXT NORMAL.TXT RO.TXT"},
-      {"C:\\N*X.TXT", 0, "NORMAL.TXT"},     // what follows '*' in a part is ignored
+      {"C:\\N*X.TXT", 0, "NORMAL.TXT"},  // what follows '*' in a part is ignored
       {"C:\\normal.txt", 0, "NORMAL.TXT"},
-      {"C:\\NORMAL.TXTX", 0, "NORMAL.TXT"},       // cut to 8.3 like any name
+      {"C:\\NORMAL.TXTX", 0, "NORMAL.TXT"},  // cut to 8.3 like any name
       {"C:\\DIR\\*.*", 0, "INNER.TXT"},
       {"C:\\DIR\\*.*", D, ". .. INNER.TXT"},
-      {"C:\\DIR\\.", D, "DIR"},                 // C:\DIR\. is C:\DIR
+      {"C:\\DIR\\.", D, "DIR"},  // C:\DIR\. is C:\DIR
       {"C:\\NOTHERE.*", 0, "error 18"},
       {"C:\\NODIR\\*.*", 0, "error 3"},
       {"C:\\a|b.*", 0, "error 3"},

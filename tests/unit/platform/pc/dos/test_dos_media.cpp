@@ -70,12 +70,37 @@ TEST_F(MediaTest, EmptyDriveAndWriteProtectRaiseInt24First) {
     int error;
     uint8_t drive, write, code;
   } cases[] = {
-      {"open on empty B:", [] { int16_t h; return dos_open("B:\\X.TXT", DOS_OPEN_READ, &h); }, 21, 1, 0, 2},
-      {"find on empty B:", [] { DosFind f; return dos_find_first("B:\\*.*", DOS_ATTR_VOLUME, &f); }, 21, 1, 0, 2},
-      {"create on empty B:", [] { int16_t h; return dos_create("B:\\X.TXT", 0, &h); }, 21, 1, 1, 2},
-      {"free space of B:", [] { uint16_t a, b, c, d; return dos_free_space(2, &a, &b, &c, &d); }, 21, 1, 0, 2},
+      {"open on empty B:",
+       [] {
+         int16_t h;
+         return dos_open("B:\\X.TXT", DOS_OPEN_READ, &h);
+       },
+       21, 1, 0, 2},
+      {"find on empty B:",
+       [] {
+         DosFind f;
+         return dos_find_first("B:\\*.*", DOS_ATTR_VOLUME, &f);
+       },
+       21, 1, 0, 2},
+      {"create on empty B:",
+       [] {
+         int16_t h;
+         return dos_create("B:\\X.TXT", 0, &h);
+       },
+       21, 1, 1, 2},
+      {"free space of B:",
+       [] {
+         uint16_t a, b, c, d;
+         return dos_free_space(2, &a, &b, &c, &d);
+       },
+       21, 1, 0, 2},
       {"chdir on B:", [] { return dos_chdir("B:\\"); }, 21, 1, 0, 2},
-      {"create on protected A:", [] { int16_t h; return dos_create("A:\\NEW.TXT", 0, &h); }, 19, 0, 1, 0},
+      {"create on protected A:",
+       [] {
+         int16_t h;
+         return dos_create("A:\\NEW.TXT", 0, &h);
+       },
+       19, 0, 1, 0},
       {"delete on protected A:", [] { return dos_delete("A:\\TWO.TXT"); }, 19, 0, 1, 0},
       {"mkdir on protected A:", [] { return dos_mkdir("A:\\NEW"); }, 19, 0, 1, 0},
       {"attributes on protected A:", [] { return dos_set_attributes("A:\\TWO.TXT", 0); }, 19, 0, 1, 0},

@@ -41,7 +41,9 @@ TEST_F(DosTest, TextStreamsTranslateLineEnds) {
   EXPECT_EQ(read_host(c + "/BIN.DAT"), "a\nb");
 
   // A lone CR stays; a Ctrl-Z ends a text file.
-  write_host(c + "/OLD.TXT", "one\rtwo\r\nthree\r\n\x1a" "garbage\r\n");
+  write_host(c + "/OLD.TXT",
+             "one\rtwo\r\nthree\r\n\x1a"
+             "garbage\r\n");
   EXPECT_EQ(read_lines("C:\\OLD.TXT", "r", 100), (L{"one\rtwo\n", "three\n"}));
   EXPECT_EQ(read_lines("C:\\OLD.TXT", "rb", 100).size(), 3u);
 

@@ -60,7 +60,8 @@ TEST_F(Console, WindowPositionsAreRelativeAndClamped) {
   EXPECT_EQ(r, 30);
   struct Case {
     int row, col, wantRow, wantCol;
-  } cases[] = {{1, 1, 1, 1}, {3, 7, 3, 7}, {6, 21, 6, 21}, {100, 100, 6, 21}, {7, 2, 6, 2}, {2, 22, 2, 21}, {0, -3, 1, 1}};
+  } cases[] = {{1, 1, 1, 1}, {3, 7, 3, 7},   {6, 21, 6, 21}, {100, 100, 6, 21},
+               {7, 2, 6, 2}, {2, 22, 2, 21}, {0, -3, 1, 1}};
   for (const Case& c : cases) {
     console_set_position(c.row, c.col);
     int row, col;

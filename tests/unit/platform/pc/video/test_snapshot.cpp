@@ -59,9 +59,17 @@ TEST(Cp437, GlyphsAndTheWayBack) {
   struct Case {
     uint8_t byte;
     const char* utf8;
-  } cases[] = {{0x00, " "},           {0x01, "\xe2\x98\xba"}, {0x41, "A"},           {0x7F, "\xe2\x8c\x82"},
-               {0x82, "\xc3\xa9"},    {0xB0, "\xe2\x96\x91"}, {0xC9, "\xe2\x95\x94"}, {0xDB, "\xe2\x96\x88"},
-               {0xE1, "\xc3\x9f"},    {0xFA, "\xc2\xb7"},     {0xFF, "\xc2\xa0"}};
+  } cases[] = {{0x00, " "},
+               {0x01, "\xe2\x98\xba"},
+               {0x41, "A"},
+               {0x7F, "\xe2\x8c\x82"},
+               {0x82, "\xc3\xa9"},
+               {0xB0, "\xe2\x96\x91"},
+               {0xC9, "\xe2\x95\x94"},
+               {0xDB, "\xe2\x96\x88"},
+               {0xE1, "\xc3\x9f"},
+               {0xFA, "\xc2\xb7"},
+               {0xFF, "\xc2\xa0"}};
   for (const Case& c : cases) {
     std::string s;
     pc::append_cp437_utf8(s, c.byte);
@@ -166,7 +174,7 @@ TEST(PsfFont, DamagedFilesAreRefused) {
       "",
       "\x36\x04",
       std::string("\x36\x04\x00\x10", 4) + std::string(100, '\0'),  // glyphs cut short
-      std::string("\x36\x04\x00\x00", 4),                            // height 0
+      std::string("\x36\x04\x00\x00", 4),                           // height 0
       good.substr(0, 20),
       good.substr(0, 32 + 40),  // glyphs cut short
       with32(8, 1000),          // header size past the end
@@ -196,7 +204,8 @@ TEST(PsfFont, TheInstalledConsoleFontHasTheGlyphs) {
     return n;
   };
   EXPECT_EQ(ink(' '), 0);
-  for (uint8_t c : {uint8_t('A'), uint8_t(0xC9), uint8_t(0xB0), uint8_t(0x82), uint8_t(0xE1)}) EXPECT_GT(ink(c), 4) << int(c);
+  for (uint8_t c : {uint8_t('A'), uint8_t(0xC9), uint8_t(0xB0), uint8_t(0x82), uint8_t(0xE1)})
+    EXPECT_GT(ink(c), 4) << int(c);
   EXPECT_EQ(ink(0xDB), 128);
 }
 
