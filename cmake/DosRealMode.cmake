@@ -20,6 +20,7 @@ function(add_rm86_program target output)
     ${rm86}/dos.cpp
     ${rm86}/exec.cpp
     ${rm86}/far_memory.cpp
+    ${rm86}/far_table.cpp
     ${rm86}/hw.cpp
     ${rm86}/idle.cpp
     ${rm86}/interrupts.s

@@ -151,15 +151,20 @@ void select_groups() {
   }
 }
 
+void substitute_row(LineRows& rows, int i, void (*substitute)(char*)) {
+  PathText row = rows.get(i);
+  substitute(row.data());
+  rows.put(i, row);
+}
+
 void substitute_line_arrays() {
   int rows = g_state.configAddCount;
   if (g_state.autoexecAddCount > rows) rows = g_state.autoexecAddCount;
   if (g_state.addPathCount > rows) rows = g_state.addPathCount;
   for (int i = 0; i < rows; ++i) {
-    if (g_state.configAddLines && i < g_state.configAddCount) substitute_variables(g_state.configAddLines[i].data());
-    if (g_state.autoexecAddLines && i < g_state.autoexecAddCount)
-      substitute_variables(g_state.autoexecAddLines[i].data());
-    if (g_state.addPathLines && i < g_state.addPathCount) substitute_path(g_state.addPathLines[i].data());
+    if (i < g_state.configAddCount) substitute_row(g_state.configAddLines, i, substitute_variables);
+    if (i < g_state.autoexecAddCount) substitute_row(g_state.autoexecAddLines, i, substitute_variables);
+    if (i < g_state.addPathCount) substitute_row(g_state.addPathLines, i, substitute_path);
   }
 }
 

@@ -56,14 +56,12 @@ InstallState g_state = default_state();
 
 void free_file_table() {
   InstallState& s = g_state;
-  if (s.files) {
-    for (int i = 0; i < s.fileCount; ++i) {
-      free(s.files[i].checkFile);
-      free(s.files[i].sourceName);
-    }
-    free(s.files);
+  for (int i = 0; i < s.files.size(); ++i) {
+    FileEntry row = s.files.get(i);
+    free(row.checkFile);
+    free(row.sourceName);
   }
-  s.files = nullptr;
+  s.files.free();
   s.fileCount = 0;
   s.fileParseIndex = 0;
 }
@@ -71,25 +69,19 @@ void free_file_table() {
 void free_text_blocks() {
   InstallState& s = g_state;
   for (TextBlock* b : {&s.firstScreen, &s.lastScreen, &s.exitMessage}) {
-    free(b->text);
-    b->text = nullptr;
+    b->text.free();
     b->lineCount = 0;
     b->maxWidth = 0;
   }
   for (GroupEntry& g : s.groups) {
-    free(g.text);
-    g.text = nullptr;
+    g.text.free();
     g.lineCount = 0;
   }
   for (PopMessage& p : s.popMessages) {
-    free(p.text);
-    p.text = nullptr;
+    p.text.free();
     p.lineCount = 0;
   }
-  for (PathText** rows : {&s.autoexecAddLines, &s.addPathLines, &s.configAddLines}) {
-    free(*rows);
-    *rows = nullptr;
-  }
+  for (LineRows* rows : {&s.autoexecAddLines, &s.addPathLines, &s.configAddLines}) rows->free();
 }
 
 void free_install_tables() {
@@ -111,7 +103,7 @@ void free_deferred_blocks() {
   for (int i = 0; i < s.deferredBlockCount && i < MAX_DEFERRED_BLOCKS; ++i) {
     DeferredBlock* b = s.deferredBlocks[i];
     if (!b) continue;
-    for (int j = 0; j < b->lineCount && j < MAX_DEFERRED_LINES; ++j) free(b->lines[j]);
+    b->lines.free();
     free(b);
     s.deferredBlocks[i] = nullptr;
   }

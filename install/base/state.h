@@ -6,6 +6,7 @@
 
 #include "install/base/decimal.h"
 #include "install/base/text.h"
+#include "platform/far_table.h"
 
 // Capacities of the tables.
 enum {
@@ -28,18 +29,22 @@ enum {
 using PathText = Text<PATH_SIZE>;
 using LineText = Text<TEXT_LINE_SIZE>;
 
+// The rows of a text section, out of the data segment: full sections fill
+// more than a 16-bit program's heap has.
+using TextRows = FarRows<LineText>;
+
 // A text collected between a begin and an end keyword.
 struct TextBlock {
   int16_t lineCount;  // 0 = block absent
   int16_t maxWidth;   // length of the longest line
-  LineText* text;     // TEXT_BLOCK_LINES rows, or none
+  TextRows text;      // up to TEXT_BLOCK_LINES rows
 };
 
 struct PopMessage {
   int16_t lineCount;
   int16_t maxWidth;
-  int16_t popId;   // number given on the POPMESSAGE line
-  LineText* text;  // TEXT_BLOCK_LINES rows, or none
+  int16_t popId;  // number given on the POPMESSAGE line
+  TextRows text;  // up to TEXT_BLOCK_LINES rows
 };
 
 struct GroupEntry {
@@ -48,7 +53,7 @@ struct GroupEntry {
   int16_t itemColumn[MAX_GROUP_ITEMS];  // index of its "[" minus 1
   int16_t lineCount;
   int16_t maxWidth;
-  LineText* text;  // TEXT_BLOCK_LINES rows, or none
+  TextRows text;  // up to TEXT_BLOCK_LINES rows
   uint8_t exclusive;
   int16_t parentNumber;  // -1 = a top-level group
   int16_t firstItem;     // first item index of the group
@@ -76,14 +81,14 @@ struct FileEntry {
 // An IF block whose condition depends on answers not yet given.
 struct DeferredBlock {
   int16_t lineCount;
-  int16_t firstLineNumber;              // script line of its IF
-  LineText* lines[MAX_DEFERRED_LINES];  // "IF cond", then the raw lines
+  int16_t firstLineNumber;  // script line of its IF
+  TextRows lines;           // "IF cond", then the raw lines; up to MAX_DEFERRED_LINES
 };
 
-// The file table and each line array are one heap block: one that size_t
-// cannot count (16 bits in the DOS build) would come out short.
-static_assert(uint32_t(MAX_FILE_ROWS) * sizeof(FileEntry) <= SIZE_MAX, "the file table passes size_t");
-static_assert(uint32_t(MAX_LINE_ROWS) * sizeof(PathText) <= SIZE_MAX, "a line array passes size_t");
+// The file table and the AUTOEXEC/CONFIG line arrays: far tables, each
+// of them near 64 KB when full.
+using FileRows = FarRows<FileEntry>;
+using LineRows = FarRows<PathText>;
 
 struct RenameItem {
   RenameItem* next;
@@ -232,7 +237,7 @@ struct InstallState {
   int16_t editUnwritten;  // a file edit could not be written: the run ends with status 1
 
   // Tables.
-  FileEntry* files;
+  FileRows files;  // fileCount rows
   int16_t fileCount;
   GroupEntry groups[MAX_GROUPS];
   int16_t groupCount;
@@ -244,9 +249,9 @@ struct InstallState {
   PopMessage popMessages[MAX_POP_MESSAGES];
   int16_t popMessageCount;
   TextBlock firstScreen, lastScreen, exitMessage;
-  PathText* autoexecAddLines;
-  PathText* addPathLines;
-  PathText* configAddLines;
+  LineRows autoexecAddLines;                            // autoexecAddCount rows
+  LineRows addPathLines;                                // addPathCount rows
+  LineRows configAddLines;                              // configAddCount rows
   int16_t autoexecAddFill, addPathFill, configAddFill;  // next row to fill
   AddTextItem* addTextList;
   RenameItem* renameList;

@@ -55,8 +55,8 @@ int prompt_for_disk(int row, const char* missingFile) {
   const int textColor = console_get_text_color();
   const int background = console_get_background();
 
-  const FileEntry* disk =
-      row >= 0 && row < s.fileCount && s.files && s.files[row].kind != FILE_KIND_FILE ? &s.files[row] : nullptr;
+  FileEntry diskRow = row >= 0 && row < s.fileCount ? s.files.get(row) : FileEntry{};
+  const FileEntry* disk = row >= 0 && row < s.fileCount && diskRow.kind != FILE_KIND_FILE ? &diskRow : nullptr;
   const char* description = disk ? disk->name.c_str() : "the next disk";
   const char* label = disk && disk->checkFile && !disk->checkFile->empty() ? disk->checkFile->c_str() : nullptr;
   const int popId = disk ? disk->popId : -1;
@@ -118,8 +118,7 @@ int16_t advance_to_next_disk(int16_t row, bool movingOn) {
     ++row;
     currentDiskRow = row;
   }
-  while (currentDiskRow >= 0 && currentDiskRow < s.fileCount && s.files &&
-         s.files[currentDiskRow].kind == FILE_KIND_FILE) {
+  while (currentDiskRow >= 0 && currentDiskRow < s.fileCount && s.files.get(currentDiskRow).kind == FILE_KIND_FILE) {
     ++currentDiskRow;
     ++row;
   }

@@ -295,7 +295,7 @@ void split_file_spec(const char* spec, Text<120>* directoryPart, Text<120>* file
 }
 
 int entry_selected(int row) {
-  const FileEntry& entry = g_state.files[row];
+  const FileEntry entry = g_state.files.get(row);
   if (entry.groupItems[0] == -1) return 1;
   for (int i = 0; i < MAX_FILE_GROUPS; ++i) {
     int item = entry.groupItems[i];
@@ -506,7 +506,7 @@ void wait_ms(int32_t milliseconds) {
 
 void install_files() {
   InstallState& s = g_state;
-  if (s.fileCount <= 0 || !s.files) return;
+  if (s.fileCount <= 0 || s.files.empty()) return;
   request_progress_redraw();
   draw_progress(0, 100);
   s.progressDone = 0;
@@ -514,20 +514,23 @@ void install_files() {
   currentDiskRow = -1;
 
   for (installIndex = 0; installIndex < s.fileCount; ++installIndex) {
-    const FileEntry& entry = s.files[installIndex];
+    FileEntry entry = s.files.get(installIndex);
     if (entry.popId != -1) show_pop_message(entry.popId);
     if (entry.kind != FILE_KIND_FILE) {
       currentDiskRow = installIndex;
       // Rows of unselected groups need nothing from this disk.
-      while (installIndex + 1 < s.fileCount && s.files[installIndex + 1].kind == FILE_KIND_FILE &&
+      while (installIndex + 1 < s.fileCount && s.files.get(installIndex + 1).kind == FILE_KIND_FILE &&
              !entry_selected(installIndex + 1))
         ++installIndex;
-      if (installIndex + 1 >= s.fileCount || s.files[installIndex + 1].kind != FILE_KIND_FILE) continue;
+      if (installIndex + 1 >= s.fileCount || s.files.get(installIndex + 1).kind != FILE_KIND_FILE) continue;
       prompt_keeping_position(currentDiskRow, nullptr);
       continue;
     }
     if (!entry_selected(installIndex)) continue;
-    install_row(s.files[installIndex]);
+    // A package's parts move installIndex on to the rows of later disks.
+    int16_t row = installIndex;
+    install_row(entry);
+    s.files.put(row, entry);  // its names as substituted
   }
 
   draw_progress(100, 100);

@@ -637,10 +637,10 @@ enum { CONDITION_GROUP = 8, CONDITION_ASK5 = 13 };
 
 void add_deferred_line(DeferredBlock* block, const char* text) {
   if (block->lineCount >= MAX_DEFERRED_LINES) script_error();
-  LineText* line = static_cast<LineText*>(calloc(1, sizeof(LineText)));
-  if (!line) table_out_of_memory();
-  *line = text;
-  block->lines[block->lineCount++] = line;
+  if (!block->lines.resize(block->lineCount + 1)) table_out_of_memory();
+  LineText line;
+  line = text;
+  block->lines.put(block->lineCount++, line);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ enum { WORD_SIZE = 200 };
 struct Section {
   bool open;
   const char* endKeyword;
-  LineText** text;  // the section's rows, grown a row at a time
+  TextRows* text;  // the section's rows, grown a row at a time
   int16_t* lineCount;
   int16_t* maxWidth;
 };
@@ -133,34 +133,33 @@ const char* colour_word(int value) { return value >= 0 && value < 8 ? kColourWor
 
 namespace {
 
-// Rows of the files table, grown one at a time past what the first pass
-// counted.
-FileEntry& next_file_row() {
+// A new row for the files table, to be stored by store_file_row; the
+// table grows one row at a time past what the first pass counted. A row
+// that holds a block goes into the table at once (hold_file_row), so that
+// an error later in its line leaves the block where the table's release
+// finds it.
+FileEntry new_file_row() {
   InstallState& s = g_state;
   if (s.fileParseIndex >= s.fileCount) {
     int rows = s.fileParseIndex + 1;
     if (rows > MAX_FILE_ROWS) script_error();
-    void* grown = realloc(s.files, size_t(rows) * sizeof(FileEntry));
-    if (!grown) table_out_of_memory();
-    s.files = static_cast<FileEntry*>(grown);
-    for (int i = s.fileCount; i < rows; ++i) s.files[i] = FileEntry{};
+    if (!s.files.resize(rows)) table_out_of_memory();
     s.fileCount = int16_t(rows);
   }
-  FileEntry& row = s.files[s.fileParseIndex++];
-  row = FileEntry{};
+  FileEntry row{};
   row.popId = -1;
   for (int16_t& g : row.groupItems) g = -1;
   return row;
 }
 
+void hold_file_row(const FileEntry& row) { g_state.files.put(g_state.fileParseIndex, row); }
+void store_file_row(const FileEntry& row) { g_state.files.put(g_state.fileParseIndex++, row); }
+
 // Never shrinks; new rows are empty.
-void resize_lines(PathText*& rows, int16_t& count, int wanted) {
+void resize_lines(LineRows& rows, int16_t& count, int wanted) {
   if (wanted <= count) return;
   if (wanted > MAX_LINE_ROWS) script_error();
-  void* grown = realloc(rows, size_t(wanted) * sizeof(PathText));
-  if (!grown) table_out_of_memory();
-  rows = static_cast<PathText*>(grown);
-  for (int i = count; i < wanted; ++i) rows[i] = PathText{};
+  if (!rows.resize(wanted)) table_out_of_memory();
   count = int16_t(wanted);
 }
 
@@ -169,15 +168,17 @@ void count_line(int16_t& count) {
   ++count;
 }
 
-void store_line(PathText*& rows, int16_t& count, int16_t& fill, const char* text) {
+void store_line(LineRows& rows, int16_t& count, int16_t& fill, const char* text) {
   // Rows beyond the first pass's count (replayed blocks) grow the array.
   if (fill >= count) resize_lines(rows, count, fill + 1);
-  rows[fill++] = text;
+  PathText row;
+  row = text;
+  rows.put(fill++, row);
 }
 
 // One quoted line of an AUTOEXEC or CONFIG value: counted on the first pass,
 // stored on the second.
-char* take_line(char* position, bool counting, PathText*& rows, int16_t& count, int16_t& fill) {
+char* take_line(char* position, bool counting, LineRows& rows, int16_t& count, int16_t& fill) {
   PathText line;
   bool unterminated;
   char* p = read_text(line, position, &unterminated);
@@ -191,8 +192,8 @@ void reserve_install_dir_row() {
   InstallState& s = g_state;
   if (g_installDirRowReserved) return;
   resize_lines(s.addPathLines, s.addPathCount, s.addPathCount + 1);
-  for (int i = s.addPathCount - 1; i > 0; --i) s.addPathLines[i] = s.addPathLines[i - 1];
-  s.addPathLines[0].clear();
+  for (int i = s.addPathCount - 1; i > 0; --i) s.addPathLines.put(i, s.addPathLines.get(i - 1));
+  s.addPathLines.put(0, PathText{});
   ++s.addPathFill;
   g_installDirRowReserved = true;
 }
@@ -225,7 +226,7 @@ void append_text_node(TextNode*& head, const char* text) {
   append_node(head, node);
 }
 
-void open_section(const char* endKeyword, LineText*& text, int16_t& lineCount, int16_t& maxWidth) {
+void open_section(const char* endKeyword, TextRows& text, int16_t& lineCount, int16_t& maxWidth) {
   lineCount = 0;
   maxWidth = 0;
   g_section = Section{true, endKeyword, &text, &lineCount, &maxWidth};
@@ -237,13 +238,11 @@ void collect_line(const char* raw) {
   Section& sec = g_section;
   int16_t n = *sec.lineCount;
   if (n >= TEXT_BLOCK_LINES) script_error();
-  void* grown = realloc(*sec.text, size_t(n + 1) * sizeof(LineText));
-  if (!grown) table_out_of_memory();
-  *sec.text = static_cast<LineText*>(grown);
-  LineText& line = (*sec.text)[n];
-  memset(static_cast<void*>(&line), 0, sizeof line);
+  if (n >= sec.text->size() && !sec.text->resize(n + 1)) table_out_of_memory();
+  LineText line;
   line = raw;
   strip_line_end(line.data());
+  sec.text->put(n, line);
   int16_t width = int16_t(line.size());
   if (width > *sec.maxWidth) *sec.maxWidth = width;
   ++*sec.lineCount;
@@ -327,7 +326,7 @@ char* file_groups(FileEntry& row, char* p) {
 
 void file_keyword(char* value) {
   InstallState& s = g_state;
-  FileEntry& row = next_file_row();
+  FileEntry row = new_file_row();
   row.kind = FILE_KIND_FILE;
   row.overwrite = s.overwriteDefault;
   char* p = read_name(row.name, value);
@@ -364,6 +363,7 @@ void file_keyword(char* value) {
       if (!row.sourceName) {
         row.sourceName = static_cast<PathText*>(calloc(1, sizeof(PathText)));
         if (!row.sourceName) table_out_of_memory();
+        hold_file_row(row);
       }
       p = read_text(*row.sourceName, expect_equals(p));
     } else if (same_word(word, "popid")) {
@@ -376,10 +376,11 @@ void file_keyword(char* value) {
     }
     if (row.compression != COMPRESSION_NONE) s.anyCompressed = 1;
   }
+  store_file_row(row);
 }
 
 void insertdisk_keyword(char* value) {
-  FileEntry& row = next_file_row();
+  FileEntry row = new_file_row();
   row.kind = FILE_KIND_DISK;
   row.overwrite = g_state.overwriteDefault;
   char* p = read_text(row.name, value);
@@ -391,6 +392,7 @@ void insertdisk_keyword(char* value) {
     if (!label.empty()) {
       row.checkFile = static_cast<PathText*>(calloc(1, sizeof(PathText)));
       if (!row.checkFile) table_out_of_memory();
+      hold_file_row(row);
       *row.checkFile = label.c_str();
     }
   }
@@ -403,6 +405,7 @@ void insertdisk_keyword(char* value) {
       row.popId = clamp16(parse_number(word, &found));
     }
   }
+  store_file_row(row);
 }
 
 void popmessage_keyword(char* value) {
@@ -451,7 +454,7 @@ void begingroup_keyword(char* value) {
 [[noreturn]] void item_error(const GroupEntry& g, int j) {
   InstallState& s = g_state;
   s.scriptLineNumber = int16_t(s.scriptLineNumber - g.lineCount + j);
-  s.scriptCurrentLine = g.text[j].c_str();
+  s.scriptCurrentLine = g.text.get(j).c_str();
   s.scriptCurrentLine.append('\n');
   script_error();
 }
@@ -460,10 +463,11 @@ void endgroup_keyword() {
   InstallState& s = g_state;
   if (s.groupCount >= MAX_GROUPS) return;
   GroupEntry& g = s.groups[s.groupCount];
-  if (g.lineCount == 0 || !g.text) return;
+  if (g.lineCount == 0 || g.text.empty()) return;
   g.itemCount = 0;
   for (int j = 0; j < g.lineCount; ++j) {
-    const char* line = g.text[j].c_str();
+    LineText text = g.text.get(j);
+    const char* line = text.c_str();
     if (!is_digit(line[0])) continue;
     if (g.itemCount >= MAX_GROUP_ITEMS) script_error();
     const char* box = strstr(line, "[ ]");

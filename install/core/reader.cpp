@@ -158,10 +158,7 @@ void first_pass() {
   if (s.firstScreen.lineCount) --s.firstScreen.lineCount;
   if (s.lastScreen.lineCount) --s.lastScreen.lineCount;
 
-  if (s.fileCount > 0) {
-    s.files = static_cast<FileEntry*>(calloc(size_t(s.fileCount), sizeof(FileEntry)));
-    if (!s.files) table_out_of_memory();
-  }
+  if (s.fileCount > 0 && !s.files.resize(s.fileCount)) table_out_of_memory();
   allocate_line_tables();
 }
 
@@ -242,8 +239,9 @@ void replay_deferred_blocks() {
     const DeferredBlock* block = s.deferredBlocks[b];
     s.scriptLineNumber = block->firstLineNumber;
     for (int i = 0; i < block->lineCount; ++i) {
-      s.scriptCurrentLine = block->lines[i]->c_str();
-      handle_script_line(block->lines[i]->c_str());
+      LineText line = block->lines.get(i);
+      s.scriptCurrentLine = line.c_str();
+      handle_script_line(line.c_str());
       next_line_number();
     }
     if (section_open()) {

@@ -151,7 +151,7 @@ void examine_share(LineReader& r, size_t at, LogLine& log) {
 
 // Row i of the ADDPATH directories as it goes into the line.
 void path_row(int i, Text<TEXT_LINE_SIZE>& dir) {
-  dir = g_state.addPathLines[i].c_str();
+  dir = g_state.addPathLines.get(i).c_str();
   substitute_path(dir.data());
   upper_text(dir.data());
 }
@@ -198,7 +198,7 @@ void path_statement(Text<LINE_LIMIT + 1>& line, bool* left) {
   bool any = false;
   for (int i = 0; i < g_state.addPathCount; ++i) {
     Text<PATH_SIZE> dir;
-    dir = g_state.addPathLines[i].c_str();
+    dir = g_state.addPathLines.get(i).c_str();
     upper_text(dir.data());
     if (dir.empty()) continue;
     if (line.size() + dir.size() + 1 + sizeof kOldPath > LINE_LIMIT) {
@@ -305,7 +305,7 @@ bool write_autoexec(LineReader& in, LineWriter& out, void* context) {
       if (in.failed) break;
     }
     for (int i = 0; i < addCount; ++i)
-      if (!found[i] && strstr(in.line, s.autoexecAddLines[i].c_str())) found[i] = true;
+      if (!found[i] && strstr(in.line, s.autoexecAddLines.get(i).c_str())) found[i] = true;
     if (held.length) line_write(out, held.text, held.length);
     if (!log.empty()) {
       log_edit_finish(log, in.line);
@@ -330,7 +330,7 @@ bool write_autoexec(LineReader& in, LineWriter& out, void* context) {
   }
   for (int i = 0; i < addCount; ++i) {
     if (found[i]) continue;
-    s.scratchText = s.autoexecAddLines[i].c_str();
+    s.scratchText = s.autoexecAddLines.get(i).c_str();
     substitute_variables(s.scratchText.data());
     log_added(s.scratchText.c_str());
     changed = true;
@@ -356,15 +356,17 @@ bool write_autoexec(LineReader& in, LineWriter& out, void* context) {
 void rewrite_autoexec() {
   InstallState& s = g_state;
   if (s.addPathInstallDir && s.addPathCount > 0) {
-    s.addPathLines[0] = s.defaultDir.c_str();
-    if (s.defaultDir.size() == 2 && s.defaultDir[1] == ':') s.addPathLines[0].append('\\');
+    PathText installDir;
+    installDir = s.defaultDir.c_str();
+    if (s.defaultDir.size() == 2 && s.defaultDir[1] == ':') installDir.append('\\');
+    s.addPathLines.put(0, installDir);
   }
   // A text too long to substitute ends the program: let it do so before
   // the old file is touched.
   Text<TEXT_LINE_SIZE> dir;
   for (int i = 0; i < s.addPathCount; ++i) path_row(i, dir);
   for (int i = 0; i < s.autoexecAddCount; ++i) {
-    s.scratchText = s.autoexecAddLines[i].c_str();
+    s.scratchText = s.autoexecAddLines.get(i).c_str();
     substitute_variables(s.scratchText.data());
   }
   PathStatement statement{};

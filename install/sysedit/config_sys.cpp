@@ -70,7 +70,7 @@ bool write_config(LineReader& in, LineWriter& out, void*) {
       if (in.failed) break;
     }
     for (int i = 0; i < addCount; ++i)
-      if (!found[i] && strstr(in.line, s.configAddLines[i].c_str())) found[i] = true;
+      if (!found[i] && strstr(in.line, s.configAddLines.get(i).c_str())) found[i] = true;
     if (raised) {
       log_edit_finish(log, in.line);
       append_log_entry(log.c_str());
@@ -103,7 +103,7 @@ bool write_config(LineReader& in, LineWriter& out, void*) {
   }
   for (int i = 0; i < addCount; ++i) {
     if (found[i]) continue;
-    s.scratchText = s.configAddLines[i].c_str();
+    s.scratchText = s.configAddLines.get(i).c_str();
     substitute_variables(s.scratchText.data());
     add_line(s.scratchText.c_str());
   }
@@ -117,7 +117,7 @@ void edit_config_sys() {
   // A line too long to substitute ends the program: let it do so before
   // the old file is touched.
   for (int i = 0; i < s.configAddCount; ++i) {
-    s.scratchText = s.configAddLines[i].c_str();
+    s.scratchText = s.configAddLines.get(i).c_str();
     substitute_variables(s.scratchText.data());
   }
 

@@ -31,7 +31,7 @@ Rect group_rect(const GroupEntry& g) {
 }
 
 int line_count(const GroupEntry& g) {
-  if (!g.text || g.lineCount <= 0) return 0;
+  if (g.text.empty() || g.lineCount <= 0) return 0;
   return g.lineCount < TEXT_BLOCK_LINES ? int(g.lineCount) : int(TEXT_BLOCK_LINES);
 }
 
@@ -40,14 +40,15 @@ int item_count(const GroupEntry& g) {
   return g.itemCount < MAX_GROUP_ITEMS ? int(g.itemCount) : int(MAX_GROUP_ITEMS);
 }
 
-// The mark between the brackets of item i's box, or none.
-char* item_mark(GroupEntry& g, int i) {
+// Sets the mark between the brackets of item i's box, where it has one.
+void set_item_mark(GroupEntry& g, int i, char mark) {
   int line = g.itemLine[i];
-  if (line < 0 || line >= line_count(g)) return nullptr;
-  char* text = g.text[line].data();
+  if (line < 0 || line >= line_count(g)) return;
+  LineText text = g.text.get(line);
   int index = g.itemColumn[i] + 2;
-  if (g.itemColumn[i] < 0 || index >= int(strlen(text))) return nullptr;
-  return text + index;
+  if (g.itemColumn[i] < 0 || index >= int(text.size())) return;
+  text[size_t(index)] = mark;
+  g.text.put(line, text);
 }
 
 void place_on_item(const GroupEntry& g, int i) { console_set_position(g.itemLine[i] + 1, g.itemColumn[i]); }
@@ -62,15 +63,15 @@ void draw_group(const bool* ticked, int group) {
   for (int i = 0; i < items; ++i) {
     // The box the reader found, so that a "[" earlier in the line keeps
     // its text.
-    if (char* mark = item_mark(g, i)) *mark = ticked[i] ? 'X' : ' ';
+    set_item_mark(g, i, ticked[i] ? 'X' : ' ');
   }
   Rect r = group_rect(g);
   draw_window(WINDOW_SINGLE, r.column, r.row, r.width, r.height, g_state.colors.windowBg, g_state.colors.windowFg, "");
   int lines = line_count(g);
   if (lines > r.height - 2) lines = r.height - 2;
   for (int j = 0; j < lines; ++j) {
-    const char* text = g.text[j].c_str();
-    if (strlen(text) > HIDDEN_PREFIX) put_text(1, j + 1, text + HIDDEN_PREFIX);
+    LineText text = g.text.get(j);
+    if (text.size() > HIDDEN_PREFIX) put_text(1, j + 1, text.c_str() + HIDDEN_PREFIX);
   }
   draw_bottom_line(prompt_text(PROMPT_F2_KEY));
 }
@@ -94,7 +95,7 @@ void select_group(int group) {
   bool ticked[MAX_GROUP_ITEMS] = {};
   for (int i = 0; i < items; ++i) {
     int line = g.itemLine[i];
-    ticked[i] = line >= 0 && line < line_count(g) && strstr(g.text[line].c_str(), "[X]") != nullptr;
+    ticked[i] = line >= 0 && line < line_count(g) && strstr(g.text.get(line).c_str(), "[X]") != nullptr;
   }
   draw_group(ticked, group);
   console_set_cursor_shape(kCursorBlock);

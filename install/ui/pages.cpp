@@ -50,12 +50,12 @@ void show_text_page(const TextBlock& block, bool allowQuit) {
   int row = (25 - h) / 2 + 1;
   // A page larger than the screen is cut at its edges.
   fit_window(&column, &row, &w, &h);
-  int lines = block.text ? block.lineCount : 0;
+  int lines = block.text.empty() ? 0 : block.lineCount;
   if (lines > TEXT_BLOCK_LINES) lines = TEXT_BLOCK_LINES;
   if (lines > h - 2) lines = h - 2;
   for (;;) {
     draw_window(WINDOW_SINGLE, column, row, w, h, g_state.colors.windowBg, g_state.colors.windowFg, "");
-    for (int i = 0; i < lines; ++i) put_text(1, i + 1, block.text[i].c_str());
+    for (int i = 0; i < lines; ++i) put_text(1, i + 1, block.text.get(i).c_str());
     read_key(allowQuit);
     if (!quitShown) break;
   }

@@ -72,7 +72,7 @@ void progress_add(int32_t n) {
   draw_progress(g_state.progressDone, total);
 }
 
-void show_pop_window(const Text<200>* text, int lineCount, int widest) {
+void show_pop_window(const TextRows& text, int lineCount, int widest) {
   progress.redraw = true;
   remove_progress_window();
   if (progress.popRow != 0)
@@ -92,9 +92,8 @@ void show_pop_window(const Text<200>* text, int lineCount, int widest) {
   progress.offset = (h + 1) / 2 + 2;
 
   draw_window(WINDOW_SINGLE, column, row, w, h, g_state.colors.windowBg, g_state.colors.windowFg, "");
-  if (text) {
-    for (int i = 0; i < lineCount; ++i) put_text(1, i + 1, text[i].c_str());
-  }
+  if (lineCount > text.size()) lineCount = text.size();
+  for (int i = 0; i < lineCount; ++i) put_text(1, i + 1, text.get(i).c_str());
   progress_add(0);
 }
 

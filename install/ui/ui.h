@@ -4,6 +4,7 @@
 #pragma once
 #include <stdint.h>
 
+#include "install/base/state.h"
 #include "install/base/text.h"
 
 struct TextBlock;
@@ -110,7 +111,7 @@ void request_progress_redraw();
 void draw_progress(int32_t done, int32_t total);
 void progress_add(int32_t n);
 void show_pop_message(int id);
-void show_pop_window(const Text<200>* text, int lineCount, int widest);
+void show_pop_window(const TextRows& text, int lineCount, int widest);
 // Repaints the background over the progress window wherever it stands.
 void remove_progress_window();
 

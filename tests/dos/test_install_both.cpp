@@ -129,6 +129,62 @@ std::string letter() {
   return t;
 }
 
+// The largest script the installer takes: 399 FILE rows, 100 group items
+// over 16 groups (the first one's items open the other 15), 16 pop-up
+// messages and the first and last screens, every text 25 lines of 76
+// columns, a block of 50 lines decided after the groups, and CONFIG.SYS
+// and AUTOEXEC.BAT of 500 lines each to edit.
+// The 16-bit program keeps these tables in far memory.
+Files full_size_files() {
+  auto text_line = [](const std::string& tag, int i) {
+    std::string t = tag + " line " + (i < 9 ? " " : "") + std::to_string(i + 1) + " ";
+    for (int k = 0; t.size() < 76; ++k) t += char('a' + (k + i) % 26);
+    return t;
+  };
+  std::string script = "TITLE \"Full Size\"\nDEFAULTDIR \"C:\\FULL\"\n";
+  auto section = [&](const std::string& begin, const std::string& end, const std::string& tag) {
+    script += begin + "\n";
+    for (int i = 0; i < 25; ++i) script += text_line(tag, i) + "\n";
+    script += end + "\n";
+  };
+  section("BEGINFIRSTSCREEN", "ENDFIRSTSCREEN", "First");
+  int item = 0;
+  for (int g = 0; g < 16; ++g) {
+    int items = g == 0 ? 15 : g <= 10 ? 6 : 5;
+    script += g == 0 ? std::string("BEGINGROUP\n") : "BEGINGROUP " + std::to_string(g - 1) + "\n";
+    for (int i = 0; i < 25 - items; ++i) script += text_line("Group " + std::to_string(g), i) + "\n";
+    for (int i = 0; i < items; ++i, ++item) {
+      char number[3] = {char('0' + item / 10), char('0' + item % 10), 0};
+      script += (std::string(number) + " [X] item " + number + " " + std::string(76, 'x')).substr(0, 76) + "\n";
+    }
+    script += "ENDGROUP\n";
+  }
+  for (int p = 0; p < 16; ++p) section("POPMESSAGE " + std::to_string(p), "ENDPOP", "Pop " + std::to_string(p));
+  Files files;
+  for (int f = 1; f <= 399; ++f) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%03d.TXT", f);
+    script += "FILE \"" + std::string(name) + "\" GROUP=" + std::to_string((f - 1) % 100) +
+              ((f - 1) % 25 == 0 ? " popid=" + std::to_string((f - 1) / 25) : "") + "\n";
+    files.push_back({std::string("DISK\\") + name, "file " + std::to_string(f) + "\r\n"});
+  }
+  script +=
+      "CONFIG FILEMIN=30 BUFFERMIN=20 ADD=\"DEVICE=$DEFAULTDIR$\\FULL.SYS\"\n"
+      "AUTOEXEC ADDPATH ADD=\"SET FULL=$DEFAULTDIR$\"\n";
+  // A block decided after the groups, as long as one can be.
+  script += "IF GROUP=99\n";
+  for (int i = 1; i <= 48; ++i) script += "CONFIG ADD=\"REM item 99 line " + std::to_string(i) + "\"\n";
+  script += "ENDIF\n";
+  section("BEGINLASTSCREEN", "ENDLASTSCREEN", "Last");
+  files.push_back({"DISK\\INSTALL.CFG", dos_text(script.c_str())});
+  std::string config, autoexec;
+  for (int i = 0; i < 498; ++i) config += "REM config line " + std::to_string(i) + "\r\n";
+  for (int i = 0; i < 499; ++i) autoexec += "REM autoexec line " + std::to_string(i) + "\r\n";
+  files.push_back({"CONFIG.SYS", config + "FILES=10\r\nBUFFERS=5\r\n"});
+  files.push_back({"AUTOEXEC.BAT", autoexec + "PATH C:\\DOS\r\n"});
+  return files;
+}
+
 const Scenario kScenarios[] = {
     {"missing_script", {}, "NONE.CFG", "", ""},
     // Bad input: a script error, and a picture cut short after its header.
@@ -434,6 +490,14 @@ const Scenario kScenarios[] = {
      "",
      true,
      "DEST/SUB/B.TXT"},
+    // First screen, the 16 groups, the destination, the last screen.
+    {.name = "full_size_script",
+     .files = full_size_files(),
+     .args = "",
+     .keys = "<Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter><Enter>"
+             "<Enter><Enter><Enter><Enter><Enter>",
+     .why = "",
+     .installs = "FULL/F399.TXT"},
 };
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }

@@ -71,9 +71,9 @@ void PcTest::start(int64_t freeOnC) {
 
 void PcTest::rows(const std::vector<Row>& table) {
   free_file_table();
-  g_state.files = static_cast<FileEntry*>(calloc(table.size() + 1, sizeof(FileEntry)));
+  g_state.files.resize(int(table.size()) + 1);
   for (size_t i = 0; i < table.size(); ++i) {
-    FileEntry& e = g_state.files[i];
+    FileEntry e{};
     e.kind = int16_t(table[i].kind);
     e.compression = int16_t(table[i].compression);
     e.overwrite = int16_t(table[i].overwrite);
@@ -84,6 +84,7 @@ void PcTest::rows(const std::vector<Row>& table) {
       e.checkFile = static_cast<PathText*>(calloc(1, sizeof(PathText)));
       e.checkFile->assign(table[i].label.c_str());
     }
+    g_state.files.put(int(i), e);
   }
   g_state.fileCount = int16_t(table.size());
 }

@@ -58,8 +58,9 @@ class Archiver : public PcTest {
     rows({{0, file, compression, overwrite}});
     before = get_vector(0x21);
     beforeVideo = get_vector(0x10);
-    std::string source = source_path(g_state.files[0], file.c_str());
-    status = run([&] { run_archiver(g_state.files[0], source.c_str(), file.c_str(), "C:\\APP"); });
+    FileEntry row = g_state.files.get(0);
+    std::string source = source_path(row, file.c_str());
+    status = run([&] { run_archiver(row, source.c_str(), file.c_str(), "C:\\APP"); });
   }
   bool has_trace(const std::string& line) {
     for (const std::string& l : trace_lines())
@@ -84,7 +85,7 @@ TEST(ArchiverCommandLine, ExactLines) {
   pc::set_current(&m);
   reset_install_state();
   g_state.sourceDir.assign("A:\\DISK1");
-  g_state.files = static_cast<FileEntry*>(calloc(1, sizeof(FileEntry)));
+  g_state.files.resize(1);
   g_state.fileCount = 1;
   struct {
     int kind, compression, overwrite;
@@ -99,19 +100,18 @@ TEST(ArchiverCommandLine, ExactLines) {
       {1, 1, 3, "lha x A:\\DISK1\\DATA.ZIP C:\\APP\\"},
       {1, 2, 1, "A:\\DISK1\\DATA.ZIP C:\\APP\\"},
   };
+  FileEntry row = g_state.files.get(0);
   for (const auto& c : cases) {
     g_state.compressionKind = int16_t(c.kind);
-    g_state.files[0].compression = int16_t(c.compression);
-    g_state.files[0].overwrite = int16_t(c.overwrite);
+    row.compression = int16_t(c.compression);
+    row.overwrite = int16_t(c.overwrite);
     char line[128];
-    ASSERT_EQ(archiver_command_line(g_state.files[0], "A:\\DISK1\\DATA.ZIP", "C:\\APP", line, sizeof line), 0);
+    ASSERT_EQ(archiver_command_line(row, "A:\\DISK1\\DATA.ZIP", "C:\\APP", line, sizeof line), 0);
     EXPECT_STREQ(line, c.line);
   }
   // A line longer than DOS passes on is refused, not cut.
   char line[128];
-  EXPECT_EQ(
-      archiver_command_line(g_state.files[0], "A:\\DISK1\\DATA.ZIP", std::string(120, 'D').c_str(), line, sizeof line),
-      -1);
+  EXPECT_EQ(archiver_command_line(row, "A:\\DISK1\\DATA.ZIP", std::string(120, 'D').c_str(), line, sizeof line), -1);
   EXPECT_STREQ(line, "");
   reset_install_state();
   pc::set_current(nullptr);

@@ -208,6 +208,14 @@ TEST_F(Expand, PartsOnLaterDisksWithOnePromptEach) {
   EXPECT_EQ(is_continuation_name("APP.003"), 1);
   EXPECT_EQ(is_continuation_name("APP.PAK"), 0);
   EXPECT_EQ(installIndex, g_state.fileCount);
+  // The package's row is kept as installed, the disk rows it passed as they were.
+  EXPECT_STREQ(g_state.files.get(0).name.c_str(), "APP.PAK");
+  for (int row : {1, 3}) {
+    FileEntry disk = g_state.files.get(row);
+    EXPECT_EQ(disk.kind, FILE_KIND_DISK) << row;
+    ASSERT_NE(disk.checkFile, nullptr) << row;
+    EXPECT_STREQ(disk.checkFile->c_str(), row == 1 ? "DISK2" : "DISK3");
+  }
 }
 
 TEST_F(Expand, NextPartAskedForAgainUntilItIsThere) {

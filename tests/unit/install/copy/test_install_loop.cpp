@@ -58,8 +58,12 @@ TEST_F(CopyTest, SplitShortenAndSourcePaths) {
       "FILE \"X.EXE\" SOURCE=\"$SYSTEM$\"\r\n");
   g_state.systemArg.assign("OPT");
   const char* expected[] = {"A:\\X.EXE", "A:\\SUB\\X.EXE", "A:\\KIT\\X.EXE", "B:\\KIT\\X.EXE", "A:\\OPT\\X.EXE"};
-  for (int row = 0; row < 5; ++row) EXPECT_STREQ(source_path(g_state.files[row], "X.EXE"), expected[row]) << row;
-  EXPECT_STREQ(source_path(g_state.files[1], nullptr), "A:\\SUB");
+  for (int row = 0; row < 5; ++row) {
+    FileEntry entry = g_state.files.get(row);
+    EXPECT_STREQ(source_path(entry, "X.EXE"), expected[row]) << row;
+  }
+  FileEntry second = g_state.files.get(1);
+  EXPECT_STREQ(source_path(second, nullptr), "A:\\SUB");
 }
 
 TEST_F(CopyTest, EntrySelectedByAnyOfItsGroups) {

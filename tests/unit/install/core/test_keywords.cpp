@@ -1,10 +1,17 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tests/unit/install/core/script_test.h"
 
 namespace {
+
+std::vector<FileEntry> file_rows() {
+  std::vector<FileEntry> rows;
+  for (int i = 0; i < g_state.files.size(); ++i) rows.push_back(g_state.files.get(i));
+  return rows;
+}
 
 using Keywords = ScriptTest;
 
@@ -72,8 +79,8 @@ TEST_F(Keywords, OverlongValuesAreCut) {
   EXPECT_EQ(g_state.renameList->next->newName.size(), 119u);
   ASSERT_NE(g_state.deleteList, nullptr);
   EXPECT_EQ(strlen(g_state.deleteList->text), 79u);
-  ASSERT_NE(g_state.files[0].checkFile, nullptr);
-  EXPECT_EQ(g_state.files[0].checkFile->size(), 79u);
+  ASSERT_NE(g_state.files.get(0).checkFile, nullptr);
+  EXPECT_EQ(g_state.files.get(0).checkFile->size(), 79u);
 }
 
 struct NumberCase {
@@ -185,7 +192,7 @@ TEST_F(Keywords, FileAndDiskRows) {
             -1);
   const InstallState& s = g_state;
   ASSERT_EQ(s.fileCount, 8);
-  const FileEntry* f = s.files;
+  const std::vector<FileEntry> f = file_rows();
   EXPECT_STREQ(f[0].name.c_str(), "a.exe");
   EXPECT_EQ(f[0].overwrite, 3);
   EXPECT_EQ(f[0].compression, 0);
@@ -232,7 +239,7 @@ TEST_F(Keywords, FileGroupNumbersNameEarlierItems) {
                  "FILE c\n")
                 .status,
             -1);
-  const FileEntry* f = g_state.files;
+  const std::vector<FileEntry> f = file_rows();
   EXPECT_EQ(f[0].groupItems[0], 0);
   EXPECT_EQ(f[0].groupItems[1], 1);
   EXPECT_EQ(f[0].groupItems[2], -1);
@@ -254,12 +261,12 @@ TEST_F(Keywords, AutoexecAndConfigLines) {
   const InstallState& s = g_state;
   EXPECT_EQ(s.autoexecMode, 2);
   ASSERT_EQ(s.autoexecAddCount, 2);
-  EXPECT_STREQ(s.autoexecAddLines[0].c_str(), "SET A=1");
-  EXPECT_STREQ(s.autoexecAddLines[1].c_str(), "SET B=2");
+  EXPECT_STREQ(s.autoexecAddLines.get(0).c_str(), "SET A=1");
+  EXPECT_STREQ(s.autoexecAddLines.get(1).c_str(), "SET B=2");
   EXPECT_EQ(s.addPathInstallDir, 1);
   ASSERT_EQ(s.addPathCount, 2);
-  EXPECT_STREQ(s.addPathLines[0].c_str(), "") << "kept for the destination directory";
-  EXPECT_STREQ(s.addPathLines[1].c_str(), "C:\\BIN");
+  EXPECT_STREQ(s.addPathLines.get(0).c_str(), "") << "kept for the destination directory";
+  EXPECT_STREQ(s.addPathLines.get(1).c_str(), "C:\\BIN");
   EXPECT_EQ(s.shareRequested, 1);
   EXPECT_EQ(s.shareFileSpace, 4096);
   EXPECT_EQ(s.shareLocks, 40);
@@ -267,13 +274,13 @@ TEST_F(Keywords, AutoexecAndConfigLines) {
   EXPECT_EQ(s.buffersMin, 20);
   EXPECT_EQ(s.filesMin, 30);
   ASSERT_EQ(s.configAddCount, 1);
-  EXPECT_STREQ(s.configAddLines[0].c_str(), "DEVICE=X.SYS");
+  EXPECT_STREQ(s.configAddLines.get(0).c_str(), "DEVICE=X.SYS");
 
   fresh();
   ASSERT_EQ(read("AUTOEXEC\nCONFIG\n").status, -1);
   EXPECT_EQ(g_state.autoexecMode, 1);
   EXPECT_EQ(g_state.configMode, 1);
-  EXPECT_EQ(g_state.autoexecAddLines, nullptr);
+  EXPECT_TRUE(g_state.autoexecAddLines.empty());
   EXPECT_EQ(g_state.addPathCount, 0);
 }
 

@@ -16,13 +16,13 @@ using Reader = ScriptTest;
 
 std::vector<std::string> lines_of(const TextBlock& b) {
   std::vector<std::string> out;
-  for (int i = 0; i < b.lineCount; ++i) out.push_back(b.text[i].c_str());
+  for (int i = 0; i < b.lineCount; ++i) out.push_back(b.text.get(i).c_str());
   return out;
 }
 
 std::vector<std::string> lines_of(const DeferredBlock& b) {
   std::vector<std::string> out;
-  for (int i = 0; i < b.lineCount; ++i) out.push_back(b.lines[i]->c_str());
+  for (int i = 0; i < b.lineCount; ++i) out.push_back(b.lines.get(i).c_str());
   return out;
 }
 
@@ -70,7 +70,7 @@ TEST_F(Reader, Sections) {
   EXPECT_EQ(s.popMessages[0].popId, 7);
   EXPECT_EQ(s.popMessages[0].lineCount, 2);
   ASSERT_EQ(s.fileCount, 1) << "section text is not a FILE line";
-  EXPECT_STREQ(s.files[0].name.c_str(), "after.txt");
+  EXPECT_STREQ(s.files.get(0).name.c_str(), "after.txt");
 }
 
 TEST_F(Reader, SectionAndIfErrorsAtTheEndOfThePass) {
@@ -220,7 +220,7 @@ TEST_F(Reader, IfElseEndif) {
   EXPECT_STREQ(s.runAtStart.c_str(), "") << "ELSE in the normal state skips to ENDIF";
   EXPECT_STREQ(s.readmeFile.c_str(), "");
   ASSERT_EQ(s.fileCount, 1);
-  EXPECT_STREQ(s.files[0].name.c_str(), "counted.txt");
+  EXPECT_STREQ(s.files.get(0).name.c_str(), "counted.txt");
   EXPECT_EQ(s.ifState, 0);
 
   fresh();
@@ -279,22 +279,22 @@ TEST_F(Reader, ReplayRunsTheBlocksWhoseConditionHolds) {
   ASSERT_EQ(o.status, -1) << o.out;
   const InstallState& s = g_state;
   ASSERT_EQ(s.fileCount, 2);
-  EXPECT_STREQ(s.files[0].name.c_str(), "base.exe");
-  EXPECT_STREQ(s.files[1].name.c_str(), "extra.dat");
-  EXPECT_EQ(s.files[1].groupItems[0], 1);
+  EXPECT_STREQ(s.files.get(0).name.c_str(), "base.exe");
+  EXPECT_STREQ(s.files.get(1).name.c_str(), "extra.dat");
+  EXPECT_EQ(s.files.get(1).groupItems[0], 1);
   EXPECT_STREQ(s.titleText.c_str(), "extras");
   EXPECT_STREQ(prompt_text(PROMPT_ESC), " [Esc] to quit.") << "prompt names never apply at replay";
   EXPECT_EQ(s.yesKey, 'y');
   EXPECT_STREQ(s.defaultDir.c_str(), "C:\\YES");
   ASSERT_EQ(s.autoexecAddCount, 2);
-  EXPECT_STREQ(s.autoexecAddLines[0].c_str(), "SET A=1");
-  EXPECT_STREQ(s.autoexecAddLines[1].c_str(), "SET B=2");
+  EXPECT_STREQ(s.autoexecAddLines.get(0).c_str(), "SET A=1");
+  EXPECT_STREQ(s.autoexecAddLines.get(1).c_str(), "SET B=2");
   ASSERT_EQ(s.addPathCount, 2) << "the bare ADDPATH reserves row 0";
-  EXPECT_STREQ(s.addPathLines[0].c_str(), "");
-  EXPECT_STREQ(s.addPathLines[1].c_str(), "C:\\X");
+  EXPECT_STREQ(s.addPathLines.get(0).c_str(), "");
+  EXPECT_STREQ(s.addPathLines.get(1).c_str(), "C:\\X");
   EXPECT_EQ(s.addPathInstallDir, 1);
   ASSERT_EQ(s.configAddCount, 1);
-  EXPECT_STREQ(s.configAddLines[0].c_str(), "FILES=30");
+  EXPECT_STREQ(s.configAddLines.get(0).c_str(), "FILES=30");
 }
 
 TEST_F(Reader, ReplaySkipsBlocksWhoseConditionFails) {
@@ -325,7 +325,7 @@ TEST_F(Reader, ReplayedGroupConditionsAreChecked) {
     g_state.itemSelected[0] = 1;
     // Drop the ENDIF so that the state after the IF stays visible.
     DeferredBlock* b = g_state.deferredBlocks[0];
-    free(b->lines[--b->lineCount]);
+    --b->lineCount;
     Outcome o = replay();
     EXPECT_EQ(o.status, c.status) << c.condition;
     EXPECT_EQ(g_state.scriptLineNumber, c.status == 1 ? 5 : 6) << c.condition;

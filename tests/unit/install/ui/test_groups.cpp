@@ -16,7 +16,7 @@ namespace {
 // Fills row g of the group table as the script reader does.
 void make_group(int g, const std::vector<std::string>& lines, bool exclusive = false) {
   GroupEntry& e = g_state.groups[g];
-  e.text = static_cast<LineText*>(calloc(TEXT_BLOCK_LINES, sizeof(LineText)));
+  e.text.resize(TEXT_BLOCK_LINES);
   e.lineCount = int16_t(lines.size());
   e.maxWidth = 0;
   e.exclusive = exclusive;
@@ -25,7 +25,9 @@ void make_group(int g, const std::vector<std::string>& lines, bool exclusive = f
   e.itemCount = 0;
   for (size_t j = 0; j < lines.size(); ++j) {
     const std::string& line = lines[j];
-    e.text[j].assign(line.c_str());
+    LineText row;
+    row.assign(line.c_str());
+    e.text.put(int(j), row);
     if (int(line.size()) > e.maxWidth) e.maxWidth = int16_t(line.size());
     if (!isdigit(static_cast<unsigned char>(line[0]))) continue;
     size_t box = line.find("[ ]");
@@ -164,7 +166,7 @@ TEST_F(GroupTest, BoxAfterAnotherBracketKeepsTheLineText) {
   // The redraw after a declined quit puts the tick into the text.
   keys("<Space><Esc>n");
   EXPECT_EQ(run([] { select_group(0); }), 3);
-  EXPECT_STREQ(g_state.groups[0].text[0].c_str(), "04 [beta] tools [X]");
+  EXPECT_STREQ(g_state.groups[0].text.get(0).c_str(), "04 [beta] tools [X]");
   EXPECT_EQ(text(33, 13, 16), "[beta] tools [X]");
 }
 

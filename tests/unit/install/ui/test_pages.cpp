@@ -15,11 +15,13 @@ namespace uitest {
 namespace {
 
 void fill_block(TextBlock& block, const std::vector<std::string>& lines) {
-  block.text = static_cast<LineText*>(calloc(TEXT_BLOCK_LINES, sizeof(LineText)));
+  block.text.resize(TEXT_BLOCK_LINES);
   block.lineCount = int16_t(lines.size());
   block.maxWidth = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
-    block.text[i].assign(lines[i].c_str());
+    LineText line;
+    line.assign(lines[i].c_str());
+    block.text.put(int(i), line);
     if (int(lines[i].size()) > block.maxWidth) block.maxWidth = int16_t(lines[i].size());
   }
 }

@@ -33,10 +33,12 @@ class ProgressTest : public UiTest {
     p.popId = int16_t(id);
     p.lineCount = int16_t(lines);
     p.maxWidth = int16_t(width);
-    free(p.text);
-    p.text = static_cast<LineText*>(calloc(TEXT_BLOCK_LINES, sizeof(LineText)));
-    for (int i = 0; i < lines && i < TEXT_BLOCK_LINES; ++i)
-      p.text[i].assign(("Message " + std::to_string(id) + " line " + std::to_string(i)).c_str());
+    p.text.resize(TEXT_BLOCK_LINES);
+    for (int i = 0; i < lines && i < TEXT_BLOCK_LINES; ++i) {
+      LineText line;
+      line.assign(("Message " + std::to_string(id) + " line " + std::to_string(i)).c_str());
+      p.text.put(i, line);
+    }
   }
 };
 
