@@ -18,7 +18,8 @@
 #   format                   printf arguments that do not match at 16 bits
 #                            (%d with an int32_t); only where the function
 #                            carries the format attribute
-include_guard(GLOBAL)
+# In the cache, so that every directory's programs see it, whichever
+# included this first.
 set(CC86_STRICT_FLAGS
   -Werror=constant-conversion
   -Werror=integer-overflow
@@ -28,4 +29,5 @@ set(CC86_STRICT_FLAGS
   -Werror=implicit-int-conversion
   -Werror=shorten-64-to-32
   -Werror=sign-compare
-  -Werror=format)
+  -Werror=format
+  CACHE INTERNAL "the 16-bit front end's width warnings, as errors")
