@@ -61,14 +61,15 @@ void read_with_the_kit(const uint8_t* first, size_t firstSize, SecondPart second
 
 void set_rows() {
   const char* names[] = {"APP.PAK", "", "APP.002"};
-  g_state.files = static_cast<FileEntry*>(calloc(3, sizeof(FileEntry)));
+  g_state.files.resize(3);
   for (int i = 0; i < 3; ++i) {
-    FileEntry& e = g_state.files[i];
+    FileEntry e = g_state.files.get(i);
     e.kind = int16_t(i == 1);
     e.overwrite = OVERWRITE_YES;
     for (int16_t& g : e.groupItems) g = -1;
     e.name.assign(i == 1 ? "Disk 2" : names[i]);
     e.popId = -1;
+    g_state.files.put(i, e);
   }
   g_state.fileCount = 3;
 }
