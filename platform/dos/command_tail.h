@@ -3,6 +3,8 @@
 #pragma once
 #include <stdint.h>
 
+#include "cc86/rt/include/tail_words.h"
+
 // Copies the tail, without its length byte, NUL-terminated; out holds 128.
 inline void dos_command_tail(char* out) {
   uint8_t raw[128];
@@ -12,14 +14,4 @@ inline void dos_command_tail(char* out) {
   int n = raw[0] < 127 ? raw[0] : 127;
   for (int i = 0; i < n; ++i) out[i] = char(raw[1 + i]);
   out[n] = 0;
-}
-
-// The next word of the tail at p, cut off in place; none at its end.
-inline char* dos_next_word(char*& p) {
-  while (*p == ' ' || *p == '\t') ++p;
-  if (*p == '\r' || *p == 0) return nullptr;
-  char* start = p;
-  while (*p != ' ' && *p != '\t' && *p != '\r' && *p != 0) ++p;
-  if (*p) *p++ = 0;
-  return start;
 }

@@ -6,6 +6,7 @@
 #define CC86_DOS86CALL_H
 #include <dos86.h>
 #include <stdint.h>
+#include <tail_words.h>
 
 #ifdef __cplusplus
 struct DosRegs {
@@ -27,14 +28,5 @@ inline void dos_command_tail(char* out) {
   out[n] = 0;
 }
 
-/* The next word of the tail at p, cut off in place; none at its end. */
-inline char* dos_next_word(char*& p) {
-  while (*p == ' ' || *p == '\t') ++p;
-  if (*p == '\r' || *p == 0) return nullptr;
-  char* start = p;
-  while (*p != ' ' && *p != '\t' && *p != '\r' && *p != 0) ++p;
-  if (*p) *p++ = 0;
-  return start;
-}
 #endif
 #endif
