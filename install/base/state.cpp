@@ -20,8 +20,8 @@ const char* const kPromptDefaults[PROMPT_COUNT] = {
     "Do you wish this program to modify your AUTOEXEC.BAT?",
     // DOS's own words for a drive it cannot select, byte for byte as users
     // know them from the command line.
-    "Invalid drive spec"
-    "ification.",
+    ("Invalid drive spec"
+     "ification."),
     "Do you wish this program to modify your CONFIG.SYS?",
     "Installing file:",
     "The program requires a processor no less than",
